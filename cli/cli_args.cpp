@@ -1,0 +1,83 @@
+#include "cli_args.h"
+
+#include <charconv>
+
+namespace dorvale::cli {
+
+const char* const kUsage =
+    "usage: dorvale-cli scan TARGET [--format=summary|csv|ncdu] [--top=N] [--record-query]\n"
+    "                          [--walk|--mft] [--threads=N] [--no-progress]\n"
+    "       dorvale-cli dump-mft SOURCE OUTPUT [--force]\n";
+
+namespace {
+
+bool ParsePositive(const std::string& text, int& value) {
+    const auto* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && p == end && value > 0;
+}
+
+bool ParseOption(const std::string& a, TCliArgs& out, std::string& error) {
+    auto valueOf = [&](const std::string& name) -> const char* {
+        return a.rfind(name + "=", 0) == 0 ? a.c_str() + name.size() + 1 : nullptr;
+    };
+    const bool scan = out.Command == TCommand::Scan;
+    if (scan && valueOf("--format")) {
+        const std::string f = valueOf("--format");
+        if (f == "summary") out.Format = TFormat::Summary;
+        else if (f == "csv") out.Format = TFormat::Csv;
+        else if (f == "ncdu") out.Format = TFormat::Ncdu;
+        else return error = "unknown format: " + f, false;
+    } else if (scan && valueOf("--top")) {
+        if (!ParsePositive(valueOf("--top"), out.Top)) return error = "--top needs a positive number", false;
+    } else if (scan && valueOf("--threads")) {
+        if (!ParsePositive(valueOf("--threads"), out.Threads))
+            return error = "--threads needs a positive number", false;
+    } else if (scan && a == "--record-query") {
+        out.RecordQuery = true;
+    } else if (scan && a == "--walk") {
+        out.Mode = TScanMode::Walk;
+    } else if (scan && a == "--mft") {
+        out.Mode = TScanMode::Mft;
+    } else if (scan && a == "--no-progress") {
+        out.NoProgress = true;
+    } else if (out.Command == TCommand::DumpMft && a == "--force") {
+        out.Force = true;
+    } else {
+        return error = "unknown option: " + a, false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseCliArgs(const std::vector<std::string>& args, TCliArgs& out, std::string& error) {
+    out = TCliArgs{};
+    if (args.empty()) return error = "no command given", false;
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        out.Command = TCommand::Help;
+        return true;
+    }
+    if (args[0] == "scan") out.Command = TCommand::Scan;
+    else if (args[0] == "dump-mft") out.Command = TCommand::DumpMft;
+    else return error = "unknown command: " + args[0], false;
+    std::vector<std::string> plain;
+    bool optionsEnded = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!optionsEnded && a == "--") optionsEnded = true;
+        else if (!optionsEnded && a.rfind("--", 0) == 0) {
+            if (!ParseOption(a, out, error)) return false;
+        } else plain.push_back(a);
+    }
+    const size_t wanted = out.Command == TCommand::Scan ? 1 : 2;
+    if (plain.size() != wanted)
+        return error = out.Command == TCommand::Scan ? "scan needs one TARGET"
+                                                     : "dump-mft needs SOURCE and OUTPUT",
+               false;
+    out.Target = plain[0];
+    if (wanted == 2) out.Output = plain[1];
+    return true;
+}
+
+}  // namespace dorvale::cli

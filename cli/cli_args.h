@@ -1,0 +1,30 @@
+// Command-line parsing of dorvale-cli. Pure; no I/O.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace dorvale::cli {
+
+enum class TCommand { Scan, DumpMft, Help };
+enum class TFormat { Summary, Csv, Ncdu };
+enum class TScanMode { Auto, Walk, Mft };
+
+struct TCliArgs {
+    TCommand Command = TCommand::Help;
+    std::string Target;  // scan TARGET, dump-mft SOURCE
+    std::string Output;  // dump-mft OUTPUT
+    TFormat Format = TFormat::Summary;
+    TScanMode Mode = TScanMode::Auto;
+    int Top = 20;
+    int Threads = 0;  // 0: one per core
+    bool RecordQuery = false;
+    bool NoProgress = false;
+    bool Force = false;
+};
+
+// False with a message in `error` for wrong usage.
+bool ParseCliArgs(const std::vector<std::string>& args, TCliArgs& out, std::string& error);
+
+extern const char* const kUsage;
+
+}  // namespace dorvale::cli

@@ -1,0 +1,79 @@
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "names.h"
+#include "reports.h"
+
+namespace dorvale::cli {
+
+namespace {
+
+std::string Human(uint64_t bytes) {
+    static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
+    double v = static_cast<double>(bytes);
+    int u = 0;
+    while (v >= 1024 && u < 5) v /= 1024, ++u;
+    char text[32];
+    std::snprintf(text, sizeof text, u == 0 ? "%.0f %s" : "%.1f %s", v, kUnits[u]);
+    return text;
+}
+
+template <typename Key>
+std::vector<const TMFT_RECORD*> Largest(const TNTFS_FILES& scan, int top, bool folders, Key key) {
+    std::vector<const TMFT_RECORD*> picked;
+    for (const TMFT_RECORD* r : scan.FileList())
+        if (r && r->IsFolder() == folders && r->ParentMFTRec && !r->DoNotCountFlag) picked.push_back(r);
+    const size_t n = std::min(picked.size(), static_cast<size_t>(top));
+    std::partial_sort(picked.begin(), picked.begin() + static_cast<long>(n), picked.end(),
+                      [&](const TMFT_RECORD* a, const TMFT_RECORD* b) { return key(a) > key(b); });
+    picked.resize(n);
+    return picked;
+}
+
+void WriteTable(const TNTFS_FILES& scan, const std::vector<const TMFT_RECORD*>& rows, bool folders,
+                std::ostream& out) {
+    for (const TMFT_RECORD* r : rows) {
+        const uint64_t size = folders ? r->SubFoldersTotSize : r->FileSize;
+        const uint64_t alloc = folders ? r->SubFoldersTotSizeAlloc : r->AllocSize;
+        char line[96];
+        std::snprintf(line, sizeof line, "  %12s  %12s  ", Human(size).c_str(), Human(alloc).c_str());
+        out << line << Utf16ToBytes(scan.GetFullPath(r)) << '\n';
+    }
+}
+
+}  // namespace
+
+void WriteSummary(const TNTFS_FILES& scan, const TPhaseTimes& t, int top, std::ostream& out) {
+    const TMFT_RECORD* root = nullptr;
+    for (const TMFT_RECORD* r : scan.FileList())
+        if (r && !r->ParentMFTRec) {
+            root = r;
+            break;
+        }
+    if (!root) {
+        out << "No root folder found\n";
+        return;
+    }
+    out << "Root:      " << Utf16ToBytes(scan.GetFullPath(root)) << '\n';
+    out << "Files:     " << GroupThousands(static_cast<uint64_t>(root->SubFoldersNumFiles)) << '\n';
+    out << "Folders:   " << GroupThousands(static_cast<uint64_t>(root->SubFoldersNumDirs)) << '\n';
+    out << "Size:      " << GroupThousands(root->SubFoldersTotSize) << " bytes ("
+        << Human(root->SubFoldersTotSize) << ")\n";
+    out << "Allocated: " << GroupThousands(root->SubFoldersTotSizeAlloc) << " bytes ("
+        << Human(root->SubFoldersTotSizeAlloc) << ")\n";
+    char times[160];
+    std::snprintf(times, sizeof times,
+                  "Scan time: %.3f s (read and decode %.3f s, totals %.3f s, tree order %.3f s)\n",
+                  t.Read + t.Totals + t.Sort, t.Read, t.Totals, t.Sort);
+    out << times;
+    if (scan.Cancelled()) out << "(Cancelled)\n";
+    out << "\nLargest folders:\n";
+    WriteTable(scan, Largest(scan, top, true, [](const TMFT_RECORD* r) { return r->SubFoldersTotSize; }),
+               true, out);
+    out << "\nLargest files:\n";
+    WriteTable(scan, Largest(scan, top, false, [](const TMFT_RECORD* r) { return r->FileSize; }),
+               false, out);
+}
+
+}  // namespace dorvale::cli

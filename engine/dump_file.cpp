@@ -1,0 +1,120 @@
+// MFT dump files: writing one from a volume, and opening one for a scan.
+#include <algorithm>
+#include <cstring>
+
+#include "../platform/byte_source.h"
+#include "le_bytes.h"
+#include "mft_mapping.h"
+#include "ntfs_files.h"
+
+namespace dorvale {
+
+namespace {
+
+constexpr char kTrailerMarker[] = "VOLDATA";
+constexpr size_t kMarkerSize = 7;
+constexpr size_t kTrailerSize = kMarkerSize + kVolumeDataSize;
+constexpr uint64_t kCopyPiece = 262144;
+
+bool IsPowerOfTwoIn(uint64_t v, uint64_t lo, uint64_t hi) {
+    return v >= lo && v <= hi && (v & (v - 1)) == 0;
+}
+
+bool PlausibleGeometry(const TNTFS_VOLUME_DATA_BUFFER& g) {
+    return IsPowerOfTwoIn(g.BytesPerSector, 256, 4096) &&
+           IsPowerOfTwoIn(g.BytesPerFileRecordSegment, 256, 65536) &&
+           IsPowerOfTwoIn(g.BytesPerCluster, 256, 1ULL << 31) && g.MftValidDataLength >= 0;
+}
+
+int32_t Percent(uint64_t done, uint64_t total) {
+    return total == 0 ? 0 : static_cast<int32_t>(done * 100.0 / static_cast<double>(total));
+}
+
+}  // namespace
+
+std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateDump(std::unique_ptr<TByteSource> dump,
+                                                     const std::string& source, std::string& error) {
+    std::unique_ptr<TNTFS_FILES> s(new TNTFS_FILES(false, source));
+    const uint64_t size = dump->Size();
+    s->FVolData = TNTFS_VOLUME_DATA_BUFFER{};
+    s->FVolData.BytesPerFileRecordSegment = 1024;
+    s->FVolData.BytesPerCluster = 4096;
+    s->FVolData.BytesPerSector = 512;
+    s->FVolData.MftValidDataLength = static_cast<int64_t>(size);
+    s->FApplyUpcaseFactor = true;
+    if (size >= kTrailerSize) {
+        uint8_t trailer[kTrailerSize];
+        if (dump->ReadFully(trailer, kTrailerSize, size - kTrailerSize) == kTrailerSize &&
+            std::memcmp(trailer, kTrailerMarker, kMarkerSize) == 0) {
+            DecodeVolumeData(trailer + kMarkerSize, s->FVolData);
+            if (!PlausibleGeometry(s->FVolData)) {
+                error = "Could not open " + source + ", Error: the dump's volume data is invalid";
+                return nullptr;
+            }
+            // The real cluster size is known, so allocations need no correction.
+            s->FApplyUpcaseFactor = false;
+        }
+    }
+    s->FMFTFile = std::move(dump);
+    return s;
+}
+
+bool TNTFS_FILES::SaveFileToStream(const TMFT_RECORD& mft, std::ostream& dest, std::string& error) {
+    if (!FVolume) {
+        error = "Only a volume can be dumped";
+        return false;
+    }
+    const uint64_t T = mft.FileSize;
+    const uint32_t R = FVolData.BytesPerFileRecordSegment;
+    const uint32_t C = FVolData.BytesPerCluster;
+    auto report = [&](uint64_t done) {
+        if (OnProgress && T > 0)
+            OnProgress(Percent(done, T), static_cast<int64_t>(done), static_cast<int64_t>(T));
+    };
+    if (OnProgress) OnProgress(0, 0, static_cast<int64_t>(T));
+    std::vector<uint8_t> piece(std::max<uint64_t>(kCopyPiece, R));
+    uint64_t done = 0;
+    uint64_t cluster = 0;
+    while (done < T) {
+        const auto at = ClusterToVolumeOffset(mft.DataRuns(), cluster, C);
+        if (!at) {
+            if (mft.RecNo != 0) break;
+            for (uint64_t i = done / R; i < T / R; ++i) {
+                if (QueryFileRecord(i, piece.data(), R)) WriteU16(piece.data() + 0x06, 0);
+                dest.write(reinterpret_cast<const char*>(piece.data()), R);
+                done += R;
+                report(done);
+            }
+            break;
+        }
+        uint64_t m = std::min(at->Left * C, T - done);
+        uint64_t offset = at->VolumeOffset;
+        while (m > 0) {
+            const size_t want = static_cast<size_t>(std::min(m, kCopyPiece));
+            const size_t got = FVolume->ReadFully(piece.data(), want, offset);
+            if (got != want) {
+                error = "Could not read the volume at byte " + std::to_string(offset + got);
+                return false;
+            }
+            dest.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(got));
+            done += got;
+            offset += got;
+            m -= got;
+            report(done);
+        }
+        cluster += at->Left;
+    }
+    uint8_t trailer[kTrailerSize];
+    std::memcpy(trailer, kTrailerMarker, kMarkerSize);
+    EncodeVolumeData(FVolData, trailer + kMarkerSize);
+    dest.write(reinterpret_cast<const char*>(trailer), kTrailerSize);
+    dest.flush();
+    if (!dest) {
+        error = "Could not write the dump file";
+        return false;
+    }
+    if (OnProgress) OnProgress(100, static_cast<int64_t>(T), static_cast<int64_t>(T));
+    return true;
+}
+
+}  // namespace dorvale

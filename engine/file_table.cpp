@@ -1,0 +1,219 @@
+// Entering decoded records into the table, orphans, teardown and index lookups.
+#include <utility>
+
+#include "le_bytes.h"
+#include "ntfs_files.h"
+#include "upcase.h"
+
+namespace dorvale {
+
+namespace {
+
+constexpr uint64_t kRootRecNo = 5;
+constexpr int kIndexGrowth = 10000;
+
+int32_t IndexLookup(const std::vector<int32_t>& index, uint64_t recno) {
+    return recno < index.size() ? index[recno] - 1 : -1;
+}
+
+void GrowIndex(std::vector<int32_t>& index, uint64_t recno) {
+    if (index.size() < recno + 1) index.resize(recno + kIndexGrowth, 0);
+}
+
+// Copies every field, taking over the name buffer and arrays.
+void MoveRecordInto(TMFT_RECORD& dest, TMFT_RECORD& src) {
+    dest = std::move(src);
+    src.Filename = nullptr;
+    src.FilenameLen = 0;
+}
+
+}  // namespace
+
+int32_t TNTFS_FILES::SearchDirRec(uint64_t recno) const { return IndexLookup(FDirListIndex, recno); }
+
+int32_t TNTFS_FILES::FileListIndexOf(uint64_t recno) const {
+    return IndexLookup(FFileListIndex, recno);
+}
+
+void TNTFS_FILES::AddToFileList(TMFT_RECORD* rec) {
+    FFileList.push_back(rec);
+    GrowIndex(FFileListIndex, rec->RecNo);
+    if (rec->BaseFileRec == 0 && FFileListIndex[rec->RecNo] == 0)
+        FFileListIndex[rec->RecNo] = static_cast<int32_t>(FFileList.size());
+    FFileCount.store(static_cast<int64_t>(FFileList.size()), std::memory_order_relaxed);
+}
+
+void TNTFS_FILES::AddToDirList(TMFT_RECORD* rec) {
+    FDirList.push_back(rec);
+    GrowIndex(FDirListIndex, rec->RecNo);
+    if (FDirListIndex[rec->RecNo] == 0)
+        FDirListIndex[rec->RecNo] = static_cast<int32_t>(FDirList.size());
+    FDirCount.store(static_cast<int64_t>(FDirList.size()), std::memory_order_relaxed);
+}
+
+TMFT_RECORD* TNTFS_FILES::NewEntryFrom(TMFT_RECORD& rec) {
+    TMFT_RECORD* entry = FStore.NewRecord();
+    MoveRecordInto(*entry, rec);
+    return entry;
+}
+
+TMFT_RECORD* TNTFS_FILES::MakePlaceholder(uint64_t recno) {
+    TMFT_RECORD* holder = FStore.NewRecord();
+    holder->RecNo = recno;
+    holder->FileRecFlags = kRecDirectory;
+    AddToDirList(holder);
+    AddToFileList(holder);
+    return holder;
+}
+
+bool TNTFS_FILES::AddRecord(TMFT_RECORD& rec, bool isLink) {
+    if (rec.ParentRec == 0 && !ValidMFTRecNo(rec.RecNo)) return false;
+    if ((rec.FileRecFlags & kRecInUse) == 0) return false;
+    return rec.IsFolder() ? AddFolderRecord(rec) : AddFileRecord(rec, isLink);
+}
+
+bool TNTFS_FILES::AddFolderRecord(TMFT_RECORD& rec) {
+    const uint64_t ownNo = rec.RecNo;
+    const uint64_t parentNo = RecordNumberOf(rec.ParentRec);
+    TMFT_RECORD* d = nullptr;
+    bool isNew = false;
+    bool tookOver = false;
+    if (rec.BaseFileRec == 0) {
+        const int32_t pos = SearchDirRec(ownNo);
+        if (pos >= 0 && FDirList[pos] && FDirList[pos]->IsNamed()) return false;
+        if (pos >= 0 && FDirList[pos]) {
+            MoveRecordInto(*FDirList[pos], rec);
+            d = FDirList[pos];
+            tookOver = true;
+        } else {
+            d = NewEntryFrom(rec);
+            isNew = true;
+        }
+    } else {
+        const uint64_t b = RecordNumberOf(rec.BaseFileRec);
+        const int32_t pos = SearchDirRec(b);
+        if (pos >= 0 && FDirList[pos] && FDirList[pos]->IsNamed()) return false;
+        if (pos >= 0 && FDirList[pos]) {
+            d = FDirList[pos];
+            if (rec.IsNamed()) {
+                d->Filename = rec.Filename;
+                d->FilenameLen = rec.FilenameLen;
+                d->ParentRec = rec.ParentRec;
+            }
+            d->RecNo = b;
+        } else {
+            d = NewEntryFrom(rec);
+            d->RecNo = b;
+            isNew = true;
+        }
+    }
+    const int32_t p = SearchDirRec(parentNo);
+    if (p >= 0 && FDirList[p] && FDirList[p] != d) {
+        d->ParentMFTRec = FDirList[p];
+    } else if (p >= 0 && FDirList[p] == d) {
+        if (d->FilenameLen == 1 && d->Filename[0] == u'.') {
+            d->Filename = FStore.CopyName(FRootName.data(), FRootName.size());
+            d->FilenameLen = static_cast<uint8_t>(FRootName.size() > 255 ? 255 : FRootName.size());
+        }
+    } else if (p < 0 && ownNo != kRootRecNo && parentNo != 0) {
+        d->ParentMFTRec = MakePlaceholder(parentNo);
+    }
+    if (isNew) {
+        AddToDirList(d);
+        AddToFileList(d);
+    }
+    return isNew || tookOver;
+}
+
+bool TNTFS_FILES::AddFileRecord(TMFT_RECORD& rec, bool isLink) {
+    const uint64_t k = rec.BaseFileRec != 0 ? RecordNumberOf(rec.BaseFileRec) : rec.RecNo;
+    const uint64_t parentNo = RecordNumberOf(rec.ParentRec);
+    TMFT_RECORD* e = nullptr;
+    if (auto it = FExFileList.find(k); it != FExFileList.end()) e = it->second;
+    if (e) {
+        if (e->FileSize == 0 && rec.FileSize > 0) e->FileSize = rec.FileSize;
+        if (e->AllocSize == 0 && rec.AllocSize > 0) e->AllocSize = rec.AllocSize;
+        if (static_cast<int64_t>(e->ModifiedDate) == 0) e->ModifiedDate = rec.ModifiedDate;
+        e->FileFlags |= rec.FileFlags;
+        e->DOSAttrib |= rec.DOSAttrib;
+        if (!isLink && e->IsNamed() && rec.BaseFileRec == 0) return false;
+        if (rec.IsNamed() && !e->IsNamed()) {
+            e->Filename = rec.Filename;
+            e->FilenameLen = rec.FilenameLen;
+            e->ParentRec = rec.ParentRec;
+        }
+        if (isLink && e->IsNamed()) {
+            if (RecordNumberOf(e->ParentRec) == parentNo &&
+                CompareNames(rec.Filename, e->Filename) == 0) {
+                e->DoNotCountFlag = false;
+                return false;
+            }
+            e = nullptr;
+        }
+    }
+    bool isNew = false;
+    if (!e) {
+        if (rec.BaseFileRec != 0 && rec.RecNo > k && !isLink) return false;
+        e = NewEntryFrom(rec);
+        if (e->IndexMe) FIndexFileList.emplace(e->RecNo, e);
+        e->RecNo = k;
+        isNew = true;
+    }
+    const int32_t p = SearchDirRec(parentNo);
+    if (p >= 0 && FDirList[p]) {
+        if (!e->ParentMFTRec) e->ParentMFTRec = FDirList[p];
+    } else if (parentNo != 0) {
+        TMFT_RECORD* holder = MakePlaceholder(parentNo);
+        if (!e->ParentMFTRec) e->ParentMFTRec = holder;
+    }
+    if (!isNew) return false;
+    if (!e->IsNamed() || e->BaseFileRec != 0 || (e->FileSize == 0 && !isLink))
+        FExFileList.emplace(k, e);
+    if (e->AllocSize == 0 && e->FileSize == 0) FBaseFileList[k].push_back(e);
+    AddToFileList(e);
+    return true;
+}
+
+void TNTFS_FILES::RemoveOrphans() {
+    const int32_t rootPos = SearchDirRec(kRootRecNo);
+    const TMFT_RECORD* root = rootPos >= 0 ? FDirList[rootPos] : nullptr;
+    std::vector<size_t> orphans;
+    for (size_t i = 0; i < FFileList.size(); ++i) {
+        const TMFT_RECORD* e = FFileList[i];
+        if (e && e != root && !IsAncestor(root, e)) orphans.push_back(i);
+    }
+    for (auto it = orphans.rbegin(); it != orphans.rend(); ++it) {
+        TMFT_RECORD* e = FFileList[*it];
+        if (e->IsFolder()) {
+            const int32_t d = SearchDirRec(e->RecNo);
+            if (d >= 0 && FDirList[d] == e) FDirList[d] = nullptr;
+        }
+        FreeRecordContents(*e);
+        FFileList[*it] = nullptr;
+    }
+}
+
+void TNTFS_FILES::FreeRecordContents(TMFT_RECORD& rec) {
+    rec.Filename = nullptr;
+    rec.FilenameLen = 0;
+    rec.Arrays.reset();
+    rec.NumDataRuns = 0;
+    rec.NumAttrib = 0;
+}
+
+void TNTFS_FILES::FreeAllRecords() {
+    for (TMFT_RECORD* e : FFileList)
+        if (e) FreeRecordContents(*e);
+    FDirList.clear();
+    FFileList.clear();
+    FExFileList.clear();
+    FIndexFileList.clear();
+    FBaseFileList.clear();
+    FFileListIndex.clear();
+    FDirListIndex.clear();
+    FStore.Clear();
+    FFileCount = 0;
+    FDirCount = 0;
+}
+
+}  // namespace dorvale

@@ -1,0 +1,94 @@
+#include "mft_mapping.h"
+
+#include <cstring>
+
+#include "le_bytes.h"
+
+namespace dorvale {
+
+namespace {
+
+struct TRunCursor {
+    int64_t Lcn = 0;        // first cluster of the current run
+    uint64_t VcnStart = 0;  // clusters before it
+};
+
+// Finds the run holding cluster v; false when v lies beyond the runs.
+bool FindRun(const std::vector<TDATA_RUN>& runs, uint64_t v, TRunCursor& at, uint64_t& runLength) {
+    TRunCursor c;
+    for (const TDATA_RUN& r : runs) {
+        // Hostile offsets may overflow; wrap instead of invoking undefined behaviour.
+        c.Lcn = r.IsOffset ? static_cast<int64_t>(static_cast<uint64_t>(c.Lcn) +
+                                                  static_cast<uint64_t>(r.Offset))
+                           : r.Offset;
+        if (v >= c.VcnStart && v - c.VcnStart < r.RunLength) {
+            at = c;
+            runLength = r.RunLength;
+            return c.Lcn >= 0;
+        }
+        c.VcnStart += r.RunLength;
+    }
+    return false;
+}
+
+bool IsPowerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+}  // namespace
+
+std::optional<TMappedUnit> RecordToVolumeOffset(const std::vector<TDATA_RUN>& runs, uint64_t n,
+                                                uint32_t R, uint32_t C) {
+    if (R == 0 || C == 0) return std::nullopt;
+    const uint64_t v = n * R / C;
+    const uint64_t w = n * R - v * C;
+    TRunCursor at;
+    uint64_t runLength = 0;
+    if (!FindRun(runs, v, at, runLength)) return std::nullopt;
+    TMappedUnit m;
+    m.VolumeOffset = static_cast<uint64_t>(at.Lcn) * C + (v - at.VcnStart) * C + w;
+    m.Left = ((at.VcnStart + runLength - v) * C - w) / R;
+    return m;
+}
+
+std::optional<TMappedUnit> ClusterToVolumeOffset(const std::vector<TDATA_RUN>& runs, uint64_t v,
+                                                 uint32_t C) {
+    TRunCursor at;
+    uint64_t runLength = 0;
+    if (C == 0 || !FindRun(runs, v, at, runLength)) return std::nullopt;
+    TMappedUnit m;
+    m.VolumeOffset = static_cast<uint64_t>(at.Lcn) * C + (v - at.VcnStart) * C;
+    m.Left = at.VcnStart + runLength - v;
+    return m;
+}
+
+bool ParseBootSector(const uint8_t* b, size_t size, TNTFS_VOLUME_DATA_BUFFER& g) {
+    if (size < 512 || std::memcmp(b + 3, "NTFS    ", 8) != 0) return false;
+    g = TNTFS_VOLUME_DATA_BUFFER{};
+    g.BytesPerSector = ReadU16(b + 0x0B);
+    const uint8_t spcCode = b[0x0D];
+    const uint64_t sectorsPerCluster = spcCode > 0x80 ? (1ULL << (256 - spcCode)) : spcCode;
+    if (!IsPowerOfTwo(g.BytesPerSector) || g.BytesPerSector < 256 || g.BytesPerSector > 4096 ||
+        !IsPowerOfTwo(sectorsPerCluster) || sectorsPerCluster > (1u << 16))
+        return false;
+    const uint64_t cluster = g.BytesPerSector * sectorsPerCluster;
+    if (cluster > (1ULL << 31)) return false;
+    g.BytesPerCluster = static_cast<uint32_t>(cluster);
+    g.NumberSectors = static_cast<int64_t>(ReadU64(b + 0x28));
+    g.TotalClusters = g.NumberSectors / static_cast<int64_t>(sectorsPerCluster);
+    g.MftStartLcn = static_cast<int64_t>(ReadU64(b + 0x30));
+    g.Mft2StartLcn = static_cast<int64_t>(ReadU64(b + 0x38));
+    const int8_t perRecord = static_cast<int8_t>(b[0x40]);
+    uint64_t recordSize = 0;
+    if (perRecord < 0) {
+        if (-perRecord > 20) return false;
+        recordSize = 1ULL << (-perRecord);
+    } else {
+        recordSize = static_cast<uint64_t>(perRecord) * cluster;
+    }
+    if (!IsPowerOfTwo(recordSize) || recordSize < 256 || recordSize > 65536) return false;
+    g.BytesPerFileRecordSegment = static_cast<uint32_t>(recordSize);
+    g.ClustersPerFileRecordSegment = static_cast<uint32_t>(recordSize / cluster);
+    g.VolumeSerialNumber = static_cast<int64_t>(ReadU64(b + 0x48));
+    return g.MftStartLcn >= 0 && g.TotalClusters > 0;
+}
+
+}  // namespace dorvale

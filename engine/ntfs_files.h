@@ -1,0 +1,173 @@
+// TNTFS_FILES: the scanner. Owns every record of one scan.
+//
+// Call order: Create (volume, image or dump) or CreateSlow (folder) ->
+// ProcessMFTRecords -> CalculateDirSizes -> SortTreeSizeOrder -> read the lists.
+// Threading: during ProcessMFTRecords one worker thread writes the table while
+// the calling thread reads the source; callers may only read the progress
+// counts (FileCount, DirCount) and call CancelProcess from another thread.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "mft_record.h"
+#include "record_store.h"
+
+namespace dorvale {
+
+class TByteSource;
+class TMftRecordQuery;
+struct TAttributeView;
+
+// (percent, first count, second count): each producer says what it passes.
+using TNFTS_OnProgress = std::function<void(int32_t percent, int64_t a, int64_t b)>;
+
+struct TCreateOptions {
+    bool UseRecordQuery = false;  // fetch every record through the record query
+};
+
+class TNTFS_FILES {
+public:
+    ~TNTFS_FILES();
+    TNTFS_FILES(const TNTFS_FILES&) = delete;
+    TNTFS_FILES& operator=(const TNTFS_FILES&) = delete;
+
+    // A mounted NTFS volume's mount point, a block device or volume image, or any other
+    // file as an MFT dump. On failure returns null and sets `error`.
+    static std::unique_ptr<TNTFS_FILES> Create(const std::string& source, std::string& error,
+                                               const TCreateOptions& options = {});
+    // An NTFS volume on an already opened source. `rootName` names the root record.
+    static std::unique_ptr<TNTFS_FILES> CreateVolume(std::unique_ptr<TByteSource> volume,
+                                                     const std::string& source,
+                                                     const std::u16string& rootName,
+                                                     char16_t pathSeparator, std::string& error,
+                                                     const TCreateOptions& options = {});
+    static std::unique_ptr<TNTFS_FILES> CreateDump(std::unique_ptr<TByteSource> dump,
+                                                   const std::string& source, std::string& error);
+    static std::unique_ptr<TNTFS_FILES> CreateSlow(const std::string& rootFolder);
+
+    void ProcessMFTRecords(bool IncludeNTFSSpecialFiles = true);
+    void CancelProcess() { FCancelled = true; }
+    bool Cancelled() const { return FCancelled; }
+    void CalculateDirSizes(bool reset);
+    // Puts FFileList into the order of CompareTreeSizeOrder.
+    void SortTreeSizeOrder();
+
+    // Writes a dump of the volume this scanner was created for. False with `error` on failure.
+    bool SaveFileToStream(const TMFT_RECORD& mft, std::ostream& dest, std::string& error);
+    const TMFT_RECORD* GetMFTRecord() const { return &FMFT; }
+
+    static bool ValidMFTRecNo(uint64_t recno) { return recno >= 24 || recno == 5; }
+    int32_t SearchDirRec(uint64_t recno) const;
+    int32_t FileListIndexOf(uint64_t recno) const;
+
+    // Decodes one FILE record (fixups applied in place unless `reprocess` or `fixedUp`).
+    bool DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t recno,
+                          std::vector<TMFT_RECORD>& links, bool storeRuns, bool reprocess,
+                          bool fixedUp = false);
+    bool AddRecord(TMFT_RECORD& rec, bool isLink);
+    void RemoveOrphans();
+    void FreeAllRecords();
+    void FreeRecordContents(TMFT_RECORD& rec);
+
+    std::u16string GetFullPath(const TMFT_RECORD* rec) const;
+    std::u16string GetFullPathOfParent(const TMFT_RECORD* rec) const;
+    static bool IsAncestor(const TMFT_RECORD* anc, const TMFT_RECORD* rec);
+    static bool FindSiblingAncestors(const TMFT_RECORD* a, const TMFT_RECORD* b,
+                                     const TMFT_RECORD*& x, const TMFT_RECORD*& y);
+    static int32_t CompareTreeOrder(const TMFT_RECORD* a, const TMFT_RECORD* b);
+    static int32_t CompareTreeSizeOrder(const TMFT_RECORD* a, const TMFT_RECORD* b);
+    static int32_t CompareSizeDesc(const TMFT_RECORD* a, const TMFT_RECORD* b);
+
+    // Entries may be null (emptied slots).
+    const std::vector<TMFT_RECORD*>& FileList() const { return FFileList; }
+    const std::vector<TMFT_RECORD*>& DirList() const { return FDirList; }
+    std::vector<TMFT_RECORD*>& MutableFileList() { return FFileList; }
+    // Safe to read from another thread during a scan.
+    int64_t FileCount() const { return FFileCount; }
+    int64_t DirCount() const { return FDirCount; }
+    int64_t DeferredCount() const { return FOOSCount; }
+
+    const TNTFS_VOLUME_DATA_BUFFER& VolData() const { return FVolData; }
+    const std::string& Source() const { return FSource; }
+    bool SlowMode() const { return FSlowMode; }
+    bool IsDump() const { return FMFTFile != nullptr; }
+    bool UsesRecordQuery() const { return FUseReadMFTFunction; }
+    char16_t PathSeparator() const { return FPathSeparator; }
+    const std::u16string& RootName() const { return FRootName; }
+    TRecordStore& Store() { return FStore; }
+
+    TNFTS_OnProgress OnProgress;
+    bool WasError = false;
+    std::string ErrorMEssage;
+
+    // Sets the error state; the message is cut to 255 characters.
+    void SetError(const std::string& message);
+
+private:
+    friend class TNTFS_ProcessThread;
+    friend class TFolderWalk;
+    TNTFS_FILES(bool slowMode, const std::string& source);
+
+    bool OpenVolume(std::string& error);
+    bool ReadAndDecodeUpcase(std::string& error);
+    void ReadMFTChunks();
+    void ProcessDeferred(std::vector<TMFT_RECORD>& links);
+    void EnterDecoded(TMFT_RECORD& rec, std::vector<TMFT_RECORD>& links);
+    void WalkFolders();
+    void CloseSource();
+    bool QueryFileRecord(uint64_t n, uint8_t* buffer, size_t size);
+    uint64_t ReadAttributeData(const TMFT_RECORD& rec, uint8_t* dest, uint64_t maximum);
+
+    void AddToFileList(TMFT_RECORD* rec);
+    void AddToDirList(TMFT_RECORD* rec);
+    TMFT_RECORD* NewEntryFrom(TMFT_RECORD& rec);
+    TMFT_RECORD* MakePlaceholder(uint64_t recno);
+    bool AddFolderRecord(TMFT_RECORD& rec);
+    bool AddFileRecord(TMFT_RECORD& rec, bool isLink);
+    TMFT_RECORD* FindBaseEntry(uint64_t base) const;
+    void AddExtensionSizesToBase(TMFT_RECORD& rec);
+    void PullAttributeListSizes(TMFT_RECORD& rec, bool reprocess);
+    void PushExtensionSizes(const TMFT_RECORD& rec);
+    bool DecodeAttributes(const uint8_t* buffer, TMFT_RECORD& rec,
+                          std::vector<TMFT_RECORD>& links, bool storeRuns, bool& hadNonResident);
+    bool DecodeFileName(const uint8_t* value, size_t valueLen, TMFT_RECORD& rec,
+                        std::vector<TMFT_RECORD>& links);
+    bool DecodeDataAttribute(const TAttributeView& attr, TMFT_RECORD& rec,
+                             std::vector<TMFT_RECORD>& links, bool storeRuns, bool& hadNonResident);
+    void Defer(uint64_t recno, const uint8_t* buffer);
+    bool ApplyUpcaseFactor() const { return FApplyUpcaseFactor; }
+
+    bool FSlowMode;
+    std::string FSource;
+    std::unique_ptr<TByteSource> FMFTFile;     // dump mode
+    std::unique_ptr<TByteSource> FVolume;      // live volume or image
+    std::unique_ptr<TMftRecordQuery> FRecordQuery;
+    std::u16string FRootName = u"C:";
+    char16_t FPathSeparator = u'\\';
+    bool FApplyUpcaseFactor = false;  // only a raw MFT copy had to assume its cluster size
+    TNTFS_VOLUME_DATA_BUFFER FVolData;
+    TMFT_RECORD FMFT;
+    bool FUseReadMFTFunction = false;
+
+    TRecordStore FStore;
+    std::vector<TMFT_RECORD*> FDirList;
+    std::vector<TMFT_RECORD*> FFileList;
+    std::vector<std::vector<uint8_t>> FOOSFileList;
+    std::vector<int32_t> FFileListIndex;
+    std::vector<int32_t> FDirListIndex;
+    std::unordered_map<uint64_t, TMFT_RECORD*> FExFileList;
+    std::unordered_map<uint64_t, TMFT_RECORD*> FIndexFileList;
+    std::unordered_map<uint64_t, std::vector<TMFT_RECORD*>> FBaseFileList;
+    std::atomic<int64_t> FFileCount{0};
+    std::atomic<int64_t> FDirCount{0};
+    std::atomic<int64_t> FOOSCount{0};
+    std::atomic<bool> FCancelled{false};
+};
+
+}  // namespace dorvale

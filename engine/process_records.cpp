@@ -1,0 +1,131 @@
+// ProcessMFTRecords: reading chunks on the calling thread, decoding on one worker,
+// then the deferred pass, orphan removal and closing the source.
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+#include "../platform/byte_source.h"
+#include "le_bytes.h"
+#include "mft_mapping.h"
+#include "ntfs_files.h"
+#include "process_thread.h"
+
+namespace dorvale {
+
+namespace {
+
+constexpr uint64_t kChunkRecords = 512;
+constexpr int kChunksPerProgress = 10;
+
+}  // namespace
+
+void TNTFS_FILES::EnterDecoded(TMFT_RECORD& rec, std::vector<TMFT_RECORD>& links) {
+    if (!AddRecord(rec, false)) FreeRecordContents(rec);
+    for (TMFT_RECORD& link : links)
+        if (!AddRecord(link, true)) FreeRecordContents(link);
+    links.clear();
+}
+
+void TNTFS_FILES::ProcessMFTRecords(bool /*IncludeNTFSSpecialFiles*/) {
+    FreeAllRecords();
+    WasError = false;
+    ErrorMEssage.clear();
+    if (FSlowMode) {
+        WalkFolders();
+        return;
+    }
+    ReadMFTChunks();
+    std::vector<TMFT_RECORD> links;
+    ProcessDeferred(links);
+    RemoveOrphans();
+    CloseSource();
+}
+
+void TNTFS_FILES::ReadMFTChunks() {
+    const uint32_t R = FVolData.BytesPerFileRecordSegment;
+    const uint32_t C = FVolData.BytesPerCluster;
+    uint64_t N = static_cast<uint64_t>(FVolData.MftValidDataLength) / R;
+    std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(kChunkRecords * R),
+                                       std::vector<uint8_t>(kChunkRecords * R)};
+    int current = 0;
+    uint64_t next = 0;
+    if (FVolume && !FUseReadMFTFunction && !RecordToVolumeOffset(FMFT.DataRuns(), 0, R, C))
+        FUseReadMFTFunction = true;
+    TNTFS_ProcessThread worker(*this);
+    if (OnProgress) OnProgress(0, 0, 0);
+    try {
+        // Sized from what the source can hold, not from what its header claims.
+        const uint64_t sourceSize = FMFTFile ? FMFTFile->Size() : FVolume->Size();
+        const uint64_t expected = std::min(N, sourceSize / R);
+        FFileList.reserve(expected);
+        FFileListIndex.assign(expected, 0);
+        FDirListIndex.assign(expected, 0);
+        int chunks = 0;
+        while (next < N) {
+            uint8_t* buffer = buffers[current].data();
+            uint64_t count = 0;
+            uint64_t offset = 0;
+            if (FMFTFile) {
+                const uint64_t inFile = FMFTFile->Size() / R;
+                // A file that ends before the announced records is a truncated dump.
+                if (inFile <= next) throw std::runtime_error("Did not read correct number of bytes");
+                count = inFile - next;
+                offset = next * R;
+            } else if (!FUseReadMFTFunction) {
+                const auto at = RecordToVolumeOffset(FMFT.DataRuns(), next, R, C);
+                if (at) {
+                    count = at->Left;
+                    offset = at->VolumeOffset;
+                } else {
+                    FUseReadMFTFunction = true;
+                }
+            }
+            uint64_t n = 1;
+            bool fixedUp = false;
+            if (FVolume && (FUseReadMFTFunction || count < 1)) {
+                fixedUp = QueryFileRecord(next, buffer, R);
+            } else {
+                n = std::min(count, kChunkRecords);
+                TByteSource& source = FMFTFile ? *FMFTFile : *FVolume;
+                const size_t want = static_cast<size_t>(n * R);
+                const size_t got = source.ReadFully(buffer, want, offset);
+                if (got != want) {
+                    if (FMFTFile) throw std::runtime_error("Did not read correct number of bytes");
+                    std::memset(buffer + got, 0, want - got);
+                }
+            }
+            if (worker.WasError()) throw std::runtime_error(worker.ErrorMessage());
+            worker.StartChunk(next, static_cast<int32_t>(n), buffer, fixedUp);
+            current ^= 1;
+            next += n;
+            if (FCancelled) N = next;
+            if (++chunks % kChunksPerProgress == 0 && OnProgress) {
+                const double base = static_cast<double>(N + static_cast<uint64_t>(FOOSCount.load()));
+                OnProgress(static_cast<int32_t>(static_cast<double>(next) / base * 100.0),
+                           FFileCount.load() - FDirCount.load(), FDirCount.load());
+            }
+        }
+    } catch (const std::exception& e) {
+        SetError(e.what());
+    }
+    worker.WaitIdle();
+    if (worker.WasError() && !WasError) SetError(worker.ErrorMessage());
+}
+
+void TNTFS_FILES::ProcessDeferred(std::vector<TMFT_RECORD>& links) {
+    TMFT_RECORD rec;
+    std::vector<std::vector<uint8_t>> deferred;
+    deferred.swap(FOOSFileList);
+    for (std::vector<uint8_t>& buffer : deferred) {
+        const uint64_t recno = ReadU64(buffer.data());
+        if (DecodeFileRecord(buffer.data() + 8, rec, recno, links, false, true))
+            EnterDecoded(rec, links);
+        else
+            links.clear();
+        buffer = {};
+    }
+    FOOSCount = 0;
+}
+
+}  // namespace dorvale

@@ -1,0 +1,84 @@
+#include "process_thread.h"
+
+#include <exception>
+
+#include "ntfs_files.h"
+
+namespace dorvale {
+
+TNTFS_ProcessThread::TNTFS_ProcessThread(TNTFS_FILES& nf) : FNF(nf) {
+    FThread = std::thread([this] { Run(); });
+}
+
+TNTFS_ProcessThread::~TNTFS_ProcessThread() {
+    WaitIdle();
+    {
+        std::lock_guard<std::mutex> hold(FLock);
+        FTerminate = true;
+    }
+    FSignalRestart.notify_one();
+    FThread.join();
+}
+
+void TNTFS_ProcessThread::StartChunk(uint64_t first, int32_t count, uint8_t* buffer, bool fixedUp) {
+    WaitIdle();
+    {
+        std::lock_guard<std::mutex> hold(FLock);
+        FFromMFTRecNo = first;
+        FRecordsToProcess = count;
+        FMFTData = buffer;
+        FFixedUp = fixedUp;
+        FBusy = true;
+    }
+    FSignalRestart.notify_one();
+}
+
+void TNTFS_ProcessThread::WaitIdle() {
+    std::unique_lock<std::mutex> hold(FLock);
+    FIdle.wait(hold, [this] { return !FBusy || FWasError; });
+}
+
+std::string TNTFS_ProcessThread::ErrorMessage() const {
+    std::lock_guard<std::mutex> hold(FLock);
+    return FErrorMessage;
+}
+
+void TNTFS_ProcessThread::Run() {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(FLock);
+            FSignalRestart.wait(hold, [this] { return FBusy || FTerminate; });
+            if (FTerminate && !FBusy) return;
+        }
+        try {
+            ProcessChunk();
+        } catch (const std::exception& e) {
+            std::lock_guard<std::mutex> hold(FLock);
+            FErrorMessage = e.what();
+            FWasError = true;
+            FBusy = false;
+            FIdle.notify_all();
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> hold(FLock);
+            FBusy = false;
+        }
+        FIdle.notify_all();
+    }
+}
+
+void TNTFS_ProcessThread::ProcessChunk() {
+    const size_t R = FNF.FVolData.BytesPerFileRecordSegment;
+    const uint64_t N = static_cast<uint64_t>(FNF.FVolData.MftValidDataLength) / R;
+    for (int32_t i = 0; i < FRecordsToProcess; ++i) {
+        uint8_t* record = FMFTData + static_cast<size_t>(i) * R;
+        if (FNF.DecodeFileRecord(record, FTemp, FFromMFTRecNo, FLinks, false, false, FFixedUp))
+            FNF.EnterDecoded(FTemp, FLinks);
+        else
+            FLinks.clear();
+        if (++FFromMFTRecNo >= N) break;
+    }
+}
+
+}  // namespace dorvale

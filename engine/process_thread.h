@@ -1,0 +1,55 @@
+// TNTFS_ProcessThread: the one worker that decodes chunks and enters their records.
+// Call order: construct (thread starts, waits) -> StartChunk ... -> destroy (finishes the
+// chunk in hand, then ends). StartChunk and WaitIdle are called by the reading thread only.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mft_record.h"
+
+namespace dorvale {
+
+class TNTFS_FILES;
+
+class TNTFS_ProcessThread {
+public:
+    explicit TNTFS_ProcessThread(TNTFS_FILES& nf);
+    ~TNTFS_ProcessThread();
+    TNTFS_ProcessThread(const TNTFS_ProcessThread&) = delete;
+    TNTFS_ProcessThread& operator=(const TNTFS_ProcessThread&) = delete;
+
+    // Hands over `count` records starting at record `first`; `fixedUp` when they came
+    // from the record query.
+    void StartChunk(uint64_t first, int32_t count, uint8_t* buffer, bool fixedUp);
+    void WaitIdle();
+
+    bool WasError() const { return FWasError; }
+    std::string ErrorMessage() const;
+
+private:
+    void Run();
+    void ProcessChunk();
+
+    TNTFS_FILES& FNF;
+    mutable std::mutex FLock;
+    std::condition_variable FSignalRestart;
+    std::condition_variable FIdle;
+    bool FBusy = false;
+    bool FTerminate = false;
+    std::atomic<bool> FWasError{false};
+    std::string FErrorMessage;
+    uint64_t FFromMFTRecNo = 0;
+    int32_t FRecordsToProcess = 0;
+    uint8_t* FMFTData = nullptr;
+    bool FFixedUp = false;
+    TMFT_RECORD FTemp;
+    std::vector<TMFT_RECORD> FLinks;
+    std::thread FThread;
+};
+
+}  // namespace dorvale

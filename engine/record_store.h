@@ -1,0 +1,39 @@
+// Arena for records and their names: records never move and are freed all at once.
+// Single writer at a time (the thread filling the table).
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "mft_record.h"
+
+namespace dorvale {
+
+class TRecordStore {
+public:
+    TRecordStore() = default;
+    TRecordStore(const TRecordStore&) = delete;
+    TRecordStore& operator=(const TRecordStore&) = delete;
+    ~TRecordStore();
+
+    // A zeroed record owned by the store.
+    TMFT_RECORD* NewRecord();
+    // A NUL-terminated copy of `len` code units owned by the store.
+    char16_t* CopyName(const char16_t* name, size_t len);
+    // Destroys every record and name handed out.
+    void Clear();
+
+private:
+    static constexpr size_t kRecordsPerBlock = 4096;
+    static constexpr size_t kNameBlockUnits = 64 * 1024;
+
+    std::vector<std::unique_ptr<TMFT_RECORD[]>> FRecordBlocks;
+    size_t FUsedInLastBlock = kRecordsPerBlock;
+    std::vector<std::unique_ptr<char16_t[]>> FNameBlocks;
+    size_t FNameUsed = kNameBlockUnits;
+};
+
+// Gives `rec` a copy of `len` code units of `name`.
+void SetRecordName(TRecordStore& store, TMFT_RECORD& rec, const char16_t* name, size_t len);
+
+}  // namespace dorvale

@@ -1,0 +1,196 @@
+// Creating scanners: the common steps, live volumes and images, and the record query.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <cstring>
+
+#include "../platform/byte_source.h"
+#include "../platform/mountinfo.h"
+#include "le_bytes.h"
+#include "mft_mapping.h"
+#include "mft_record_query.h"
+#include "ntfs_files.h"
+#include "record_parse.h"
+#include "upcase.h"
+
+namespace dorvale {
+
+namespace {
+
+constexpr uint64_t kUpcaseRecNo = 10;
+constexpr int kFirstRecords = 16;
+
+bool HasNtfsBootSector(TByteSource& source) {
+    uint8_t sector[512];
+    return source.ReadFully(sector, sizeof sector, 0) == sizeof sector &&
+           std::memcmp(sector + 3, "NTFS    ", 8) == 0;
+}
+
+std::u16string AsciiToU16(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string StripTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+TNTFS_FILES::TNTFS_FILES(bool slowMode, const std::string& source)
+    : FSlowMode(slowMode), FSource(source) {}
+
+TNTFS_FILES::~TNTFS_FILES() {
+    FreeAllRecords();
+    CloseSource();
+}
+
+void TNTFS_FILES::SetError(const std::string& message) {
+    WasError = true;
+    ErrorMEssage = message.substr(0, 255);
+}
+
+std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateSlow(const std::string& rootFolder) {
+    return std::unique_ptr<TNTFS_FILES>(new TNTFS_FILES(true, rootFolder));
+}
+
+std::unique_ptr<TNTFS_FILES> TNTFS_FILES::Create(const std::string& source, std::string& error,
+                                                 const TCreateOptions& options) {
+    struct stat st {};
+    if (::stat(source.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        // A mount point: open the device or image mounted there.
+        const std::string mountPoint = StripTrailingSlashes(source);
+        const auto mounts = ReadMountInfo();
+        const TMountEntry* m = FindMountAt(mounts, mountPoint);
+        if (!m || !MayBeNtfsMount(*m) || m->Root != "/") {
+            error = "Could not open volume " + source + ", Error: not the mount point of an NTFS volume";
+            return nullptr;
+        }
+        std::string openError;
+        auto volume = OpenByteSource(m->Source, openError);
+        if (!volume) {
+            error = "Could not open volume " + m->Source + ", Error: " + openError;
+            return nullptr;
+        }
+        auto scanner = CreateVolume(std::move(volume), m->Source, AsciiToU16(mountPoint), u'/', error, options);
+        if (scanner) {
+            struct statvfs vfs {};
+            if (::statvfs(mountPoint.c_str(), &vfs) == 0 && scanner->FVolData.BytesPerCluster > 0)
+                scanner->FVolData.FreeClusters = static_cast<int64_t>(
+                    static_cast<uint64_t>(vfs.f_bfree) * vfs.f_frsize / scanner->FVolData.BytesPerCluster);
+        }
+        return scanner;
+    }
+    std::string openError;
+    auto file = OpenByteSource(source, openError);
+    if (!file) {
+        error = "Could not open " + source + ", Error: " + openError;
+        return nullptr;
+    }
+    if (file->IsBlockDevice() || HasNtfsBootSector(*file))
+        return CreateVolume(std::move(file), source, u"C:", u'\\', error, options);
+    return CreateDump(std::move(file), source, error);
+}
+
+std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateVolume(std::unique_ptr<TByteSource> volume,
+                                                       const std::string& source,
+                                                       const std::u16string& rootName,
+                                                       char16_t pathSeparator, std::string& error,
+                                                       const TCreateOptions& options) {
+    std::unique_ptr<TNTFS_FILES> s(new TNTFS_FILES(false, source));
+    s->FUseReadMFTFunction = options.UseRecordQuery;
+    s->FVolume = std::move(volume);
+    s->FRootName = rootName;
+    s->FPathSeparator = pathSeparator;
+    if (!s->OpenVolume(error)) return nullptr;
+    return s;
+}
+
+bool TNTFS_FILES::OpenVolume(std::string& error) {
+    uint8_t boot[512];
+    if (FVolume->ReadFully(boot, sizeof boot, 0) != sizeof boot ||
+        !ParseBootSector(boot, sizeof boot, FVolData)) {
+        error = "Could not get volume data for " + FSource + ", Error: not an NTFS volume";
+        return false;
+    }
+    const uint32_t R = FVolData.BytesPerFileRecordSegment;
+    const uint32_t C = FVolData.BytesPerCluster;
+    std::vector<uint8_t> first(static_cast<size_t>(kFirstRecords) * R, 0);
+    FVolume->ReadFully(first.data(), first.size(), static_cast<uint64_t>(FVolData.MftStartLcn) * C);
+    std::vector<TMFT_RECORD> links;
+    if (!DecodeFileRecord(first.data(), FMFT, 0, links, true, false)) {
+        error = "Could not decode first MFT record!";
+        return false;
+    }
+    const std::vector<uint8_t> record0(first.begin(), first.begin() + R);
+    FVolData.MftValidDataLength = static_cast<int64_t>(UnnamedDataInitializedSize(record0.data(), R));
+    for (const TATTRIB_RECORD& entry : std::vector<TATTRIB_RECORD>(FMFT.AttribList())) {
+        const uint64_t r = RecordNumberOf(entry.FileRef);
+        if (entry.AttribType != 0x80 || r < 1 || r >= kFirstRecords) continue;
+        TMFT_RECORD extension;
+        if (!DecodeFileRecord(first.data() + r * R, extension, r, links, true, false)) break;
+        auto& runs = FMFT.MutableArrays().DataRuns;
+        runs.insert(runs.end(), extension.DataRuns().begin(), extension.DataRuns().end());
+        FMFT.NumDataRuns += extension.NumDataRuns;
+    }
+    FRecordQuery = std::make_unique<TMftRecordQuery>(*FVolume, FVolData, record0.data());
+    if (!ReadAndDecodeUpcase(error)) return false;
+    FreeAllRecords();
+    FMFT.Filename = nullptr;
+    FMFT.FilenameLen = 0;
+    return true;
+}
+
+bool TNTFS_FILES::ReadAndDecodeUpcase(std::string& error) {
+    const uint32_t R = FVolData.BytesPerFileRecordSegment;
+    std::vector<uint8_t> buffer(R, 0);
+    const auto at = RecordToVolumeOffset(FMFT.DataRuns(), kUpcaseRecNo, R, FVolData.BytesPerCluster);
+    bool fixedUp = false;
+    if (at && at->Left > 0) {
+        FVolume->ReadFully(buffer.data(), R, at->VolumeOffset);
+    } else {
+        fixedUp = QueryFileRecord(kUpcaseRecNo, buffer.data(), R);
+    }
+    TMFT_RECORD upcase;
+    std::vector<TMFT_RECORD> links;
+    if (!DecodeFileRecord(buffer.data(), upcase, kUpcaseRecNo, links, true, false, fixedUp)) {
+        error = "Could not decode first MFT Upcase record!";
+        return false;
+    }
+    std::vector<uint8_t> table(kUpcaseBytes, 0);
+    const uint64_t got = ReadAttributeData(upcase, table.data(), kUpcaseBytes);
+    if (got == kUpcaseBytes) SetUpcaseTableFromBytes(table.data(), kUpcaseBytes);
+    return true;
+}
+
+// Reads by clusters so a run that ends inside a record-sized unit still gets read.
+uint64_t TNTFS_FILES::ReadAttributeData(const TMFT_RECORD& rec, uint8_t* dest, uint64_t maximum) {
+    const uint32_t C = FVolData.BytesPerCluster;
+    const uint64_t limit = std::min(maximum, rec.FileSize);
+    uint64_t got = 0;
+    uint64_t cluster = 0;
+    while (got < limit) {
+        const auto at = ClusterToVolumeOffset(rec.DataRuns(), cluster, C);
+        if (!at) break;
+        const uint64_t n = std::min(at->Left * C, limit - got);
+        if (FVolume->ReadFully(dest + got, n, at->VolumeOffset) != n) break;
+        got += n;
+        cluster += at->Left;
+    }
+    return got;
+}
+
+bool TNTFS_FILES::QueryFileRecord(uint64_t n, uint8_t* buffer, size_t size) {
+    const size_t R = FVolData.BytesPerFileRecordSegment;
+    if (!FRecordQuery || size < R) {
+        std::memset(buffer, 0, size);
+        return false;
+    }
+    return FRecordQuery->Query(n, buffer);
+}
+
+void TNTFS_FILES::CloseSource() {
+    FMFTFile.reset();
+    FRecordQuery.reset();
+    FVolume.reset();
+}
+
+}  // namespace dorvale

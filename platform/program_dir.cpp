@@ -1,0 +1,18 @@
+#include "program_dir.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+namespace dorvale {
+
+std::string ProgramDir() {
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    std::string exe(path, static_cast<size_t>(n));
+    const auto slash = exe.rfind('/');
+    return slash == std::string::npos ? "." : exe.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace dorvale
