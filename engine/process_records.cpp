@@ -67,6 +67,9 @@ void TNTFS_FILES::ReadMFTChunks() {
     const uint32_t C = FVolData.BytesPerCluster;
     uint64_t N = static_cast<uint64_t>(FVolData.MftValidDataLength) / R;
     TChunkBuffer buffers[2] = {TChunkBuffer(kChunkRecords * R), TChunkBuffer(kChunkRecords * R)};
+    // Parsing happens here, on the reading thread, so the worker only enters records.
+    std::vector<TParsedRecord> parsed[2] = {std::vector<TParsedRecord>(kChunkRecords),
+                                            std::vector<TParsedRecord>(kChunkRecords)};
     int current = 0;
     uint64_t next = 0;
     if (FVolume && !FUseReadMFTFunction && !RecordToVolumeOffset(FMFT.DataRuns(), 0, R, C))
@@ -116,7 +119,9 @@ void TNTFS_FILES::ReadMFTChunks() {
                 }
             }
             if (worker.WasError()) throw std::runtime_error(worker.ErrorMessage());
-            worker.StartChunk(next, static_cast<int32_t>(n), buffer, fixedUp);
+            for (uint64_t i = 0; i < n; ++i)
+                ParseRecord(buffer + i * R, R, FVolData.BytesPerSector, fixedUp, parsed[current][i]);
+            worker.StartChunk(next, static_cast<int32_t>(n), buffer, parsed[current].data());
             current ^= 1;
             next += n;
             if (FCancelled) N = next;

@@ -1,5 +1,7 @@
 #include "record_store.h"
 
+#include "huge_pages.h"
+
 #include <cstring>
 #include <new>
 
@@ -7,14 +9,19 @@ namespace dorvale {
 
 TRecordStore::~TRecordStore() { Clear(); }
 
-void TRecordStore::TBlockDelete::operator()(TMFT_RECORD* block) const {
-    ::operator delete(block, std::align_val_t(alignof(TMFT_RECORD)));
+void TRecordStore::TBlockDelete::operator()(void* block) const { FreeLargeBlock(block, Bytes); }
+
+namespace {
+void* NewBlock(size_t bytes) {
+    void* block = AllocateLargeBlock(bytes);
+    if (!block) throw std::bad_alloc();
+    return block;
 }
+}  // namespace
 
 TMFT_RECORD* TRecordStore::NewRecord() {
     if (FUsedInLastBlock == kRecordsPerBlock) {
-        void* raw = ::operator new(kRecordsPerBlock * sizeof(TMFT_RECORD), std::align_val_t(alignof(TMFT_RECORD)));
-        FRecordBlocks.emplace_back(static_cast<TMFT_RECORD*>(raw));
+        FRecordBlocks.emplace_back(static_cast<TMFT_RECORD*>(NewBlock(kBlockBytes)));
         FUsedInLastBlock = 0;
     }
     return new (FRecordBlocks.back().get() + FUsedInLastBlock++) TMFT_RECORD();
@@ -25,13 +32,14 @@ char16_t* TRecordStore::CopyName(const char16_t* name, size_t len) {
     char16_t* dest;
     if (units > kNameBlockUnits) {
         // Oversized: a block of its own, placed before the block being filled.
-        auto own = std::make_unique<char16_t[]>(units);
+        const size_t bytes = units * sizeof(char16_t);
+        std::unique_ptr<char16_t, TBlockDelete> own(static_cast<char16_t*>(NewBlock(bytes)), TBlockDelete{bytes});
         dest = own.get();
         FNameBlocks.insert(FNameBlocks.empty() ? FNameBlocks.end() : FNameBlocks.end() - 1,
                            std::move(own));
     } else {
         if (units > kNameBlockUnits - FNameUsed) {
-            FNameBlocks.push_back(std::make_unique<char16_t[]>(kNameBlockUnits));
+            FNameBlocks.emplace_back(static_cast<char16_t*>(NewBlock(kBlockBytes)));
             FNameUsed = 0;
         }
         dest = FNameBlocks.back().get() + FNameUsed;
