@@ -153,7 +153,7 @@ bool TNTFS_FILES::AddFileRecord(TMFT_RECORD& rec, bool isLink) {
         }
         if (isLink && e->IsNamed()) {
             if (RecordNumberOf(e->ParentRec) == parentNo &&
-                CompareNames(rec.Filename, e->Filename) == 0) {
+                SameName(rec.Filename, e->Filename)) {
                 e->DoNotCountFlag = false;
                 return false;
             }
@@ -235,6 +235,20 @@ void TNTFS_FILES::RemoveOrphans() {
     if (!removedFolders.empty())
         for (TMFT_RECORD*& d : FDirList)
             if (d && removedFolders.count(d)) d = nullptr;
+}
+
+// A hard-link entry made in an extension record holds the sizes known when it was made,
+// and a later $DATA there overwrites them with the extension's own; every name of a file
+// shows the file's sizes, so they are taken from its own entry once all records are in.
+void TNTFS_FILES::EqualiseLinkSizes() {
+    for (TMFT_RECORD* e : FFileList) {
+        if (!e || !e->DoNotCountFlag || e->IsFolder()) continue;
+        const int32_t pos = FileListIndexOf(e->RecNo);
+        const TMFT_RECORD* own = pos >= 0 ? FFileList[pos] : nullptr;
+        if (!own || own == e || own->IsFolder()) continue;
+        e->FileSize = own->FileSize;
+        e->AllocSize = own->AllocSize;
+    }
 }
 
 void TNTFS_FILES::FreeRecordContents(TMFT_RECORD& rec) {

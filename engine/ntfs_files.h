@@ -77,6 +77,7 @@ public:
                            uint64_t recno, std::vector<TMFT_RECORD>& links, bool storeRuns,
                            bool reprocess);
     bool AddRecord(TMFT_RECORD& rec, bool isLink);
+    void EqualiseLinkSizes();
     void RemoveOrphans();
     void FreeAllRecords();
     void FreeRecordContents(TMFT_RECORD& rec);

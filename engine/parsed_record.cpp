@@ -86,14 +86,14 @@ bool ParseAttribute(uint32_t type, const TAttributeView& attr, const uint8_t* re
 
 }  // namespace
 
-void ParseRecord(uint8_t* record, size_t R, uint32_t bytesPerSector, bool fixedUp, TParsedRecord& out) {
+void ParseRecord(uint8_t* record, size_t R, bool fixedUp, TParsedRecord& out) {
     out.IsFile = false;
     out.AttributesOk = false;
     out.Attributes.clear();
     out.Names.clear();
     out.AttributeLists.clear();
     if (!IsFileRecord(record, R)) return;
-    if (!fixedUp && !ApplyFixups(record, R, bytesPerSector)) return;
+    if (!fixedUp && !ApplyFixups(record, R)) return;
     out.IsFile = true;
     out.HardLinkCount = ReadU16(record + 0x12);
     out.Flags = ReadU16(record + 0x16);

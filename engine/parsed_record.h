@@ -42,6 +42,6 @@ struct TParsedRecord {
 };
 
 // Parses the R bytes of one record, applying the fixups in place unless `fixedUp`.
-void ParseRecord(uint8_t* record, size_t R, uint32_t bytesPerSector, bool fixedUp, TParsedRecord& out);
+void ParseRecord(uint8_t* record, size_t R, bool fixedUp, TParsedRecord& out);
 
 }  // namespace dorvale

@@ -58,6 +58,7 @@ void TNTFS_FILES::ProcessMFTRecords(bool /*IncludeNTFSSpecialFiles*/) {
     ReadMFTChunks();
     std::vector<TMFT_RECORD> links;
     ProcessDeferred(links);
+    EqualiseLinkSizes();
     RemoveOrphans();
     CloseSource();
 }
@@ -120,7 +121,7 @@ void TNTFS_FILES::ReadMFTChunks() {
             }
             if (worker.WasError()) throw std::runtime_error(worker.ErrorMessage());
             for (uint64_t i = 0; i < n; ++i)
-                ParseRecord(buffer + i * R, R, FVolData.BytesPerSector, fixedUp, parsed[current][i]);
+                ParseRecord(buffer + i * R, R, fixedUp, parsed[current][i]);
             worker.StartChunk(next, static_cast<int32_t>(n), buffer, parsed[current].data());
             current ^= 1;
             next += n;

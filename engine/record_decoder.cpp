@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kAttrData = 0x80;
 
 bool SameLinkKey(const TMFT_RECORD& link, uint64_t parent, const char16_t* name) {
-    return link.ParentRec == parent && CompareNames(link.Filename, name) == 0;
+    return link.ParentRec == parent && SameName(link.Filename, name);
 }
 
 void CopyArrays(const TMFT_RECORD& from, TMFT_RECORD& to) {
@@ -37,8 +37,7 @@ void TNTFS_FILES::Defer(uint64_t recno, const uint8_t* buffer) {
 bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t recno,
                                    std::vector<TMFT_RECORD>& links, bool storeRuns,
                                    bool reprocess, bool fixedUp) {
-    ParseRecord(buffer, FVolData.BytesPerFileRecordSegment, FVolData.BytesPerSector,
-                reprocess || fixedUp, FDecodeScratch);
+    ParseRecord(buffer, FVolData.BytesPerFileRecordSegment, reprocess || fixedUp, FDecodeScratch);
     return EnterParsedRecord(FDecodeScratch, buffer, rec, recno, links, storeRuns, reprocess);
 }
 
@@ -116,7 +115,7 @@ void TNTFS_FILES::EnterData(const TParsedAttribute& a, const uint8_t* buffer, TM
 void TNTFS_FILES::EnterFileName(uint64_t P, const char16_t* N, uint8_t length, TMFT_RECORD& rec,
                                 std::vector<TMFT_RECORD>& links) {
     const bool isExtension = rec.BaseFileRec != 0;
-    const bool differs = CompareNames(N, rec.Filename) != 0;
+    const bool differs = !SameName(N, rec.Filename);
     const bool makeLink = (rec.ParentRec != 0 && P != 0 && P != rec.ParentRec) ||
                           (isExtension && P != 0 && (P != rec.ParentRec || differs)) ||
                           (!isExtension && rec.IsNamed() && differs);
