@@ -301,16 +301,30 @@ TSK_FLAG_LETTERS = {"Read Only": "R", "Hidden": "H", "System": "S", "Archive": "
 
 
 @dataclasses.dataclass
+class DataAttribute:
+    name: str           # None for the unnamed stream
+    nonresident: bool
+    clusters: int       # allocated clusters The Sleuth Kit lists (it stops at the data's end)
+    plain: bool         # no sparse (or compressed) runs listed
+
+
+@dataclasses.dataclass
 class InodeFacts:
-    allocated_clusters: int
     attributes: str
     mtime: str
-    unnamed_nonresident: bool
-    other_nonresident_data: bool
+    data: list
+
+    @property
+    def unnamed_nonresident(self):
+        return any(d.nonresident for d in self.data if d.name is None)
+
+    @property
+    def named_nonresident(self):
+        return any(d.nonresident for d in self.data if d.name is not None)
 
 
 def tsk_inode(image, inode):
-    """Allocation, attribute letters and modification time of one record from `istat -r`."""
+    """Attribute letters, modification time and $DATA attributes of one record (`istat -r`)."""
     p = run(["istat", "-r", image, str(inode)])
     if p.returncode != 0:
         raise AssertionError(f"istat {inode} failed: {p.stderr.decode(errors='replace')}")
@@ -321,21 +335,21 @@ def tsk_inode(image, inode):
                       if any(TSK_FLAG_LETTERS.get(f) == l for f in flags))
     modified = re.search(r"^File Modified:\s+(\S+ \S+)", si, re.M).group(1).split(".")[0]
     stamp = datetime.datetime.strptime(modified, "%Y-%m-%d %H:%M:%S").replace(tzinfo=datetime.timezone.utc)
-    mtime = tsk_time_iso(int(stamp.timestamp()))
-    clusters = 0
-    unnamed_nonresident = other_nonresident = False
-    in_data = False
+    data, current = [], None
     for line in text.split("\nAttributes:", 1)[1].splitlines():
         if line.startswith("Type: "):
-            in_data = line.startswith("Type: $DATA ")
-            if in_data and "Non-Resident" in line:
-                if "Name: N/A" in line:
-                    unnamed_nonresident = True
-                else:
-                    other_nonresident = True
-        elif in_data and "Starting address:" in line and not re.search(r"Sparse|Filler", line):
-            clusters += int(re.search(r"length: (\d+)", line).group(1))
-    return InodeFacts(clusters, letters, mtime, unnamed_nonresident, other_nonresident)
+            current = None
+            m = re.match(r"Type: \$DATA \(\S+\)\s+Name: (.*?)\s+(Resident|Non-Resident)(.*?)\s+size:", line)
+            if m:
+                name = None if m.group(1) == "N/A" else m.group(1)
+                current = DataAttribute(name, m.group(2) == "Non-Resident", 0, not m.group(3).strip())
+                data.append(current)
+        elif current and "Starting address:" in line:
+            if re.search(r"Sparse|Filler", line):
+                current.plain = False
+            else:
+                current.clusters += int(re.search(r"length: (\d+)", line).group(1))
+    return InodeFacts(letters, tsk_time_iso(int(stamp.timestamp())), data)
 
 
 def cluster_size(image):
@@ -346,21 +360,37 @@ def cluster_size(image):
     return per_sector * (spc if spc <= 0x80 else 1 << (256 - spc))
 
 
-def fill_from_tsk(entries, image, needs_istat):
-    """Adds allocation and attributes from istat to the entries whose inode needs it."""
+def fill_from_tsk(entries, image, needs_istat, mount_point=None):
+    """Adds allocation and attributes from istat to the entries whose record needs it.
+
+    The Sleuth Kit lists a stream's runs only up to the end of its data, so clusters
+    allocated beyond it (ntfs-3g grows $MFT ahead of use) are missing there. Where the
+    volume is mounted with its system files shown, a plain non-resident stream's allocation
+    is taken from ntfs-3g instead, which reports the attribute's allocated size.
+    """
     C = cluster_size(image)
-    facts = {}
-    for e in entries.values():
+    facts, first_name = {}, {}
+    for rel, e in entries.items():
+        first_name.setdefault(e.inode, rel)
         if e.inode not in facts and needs_istat(e):
             facts[e.inode] = tsk_inode(image, e.inode)
     for e in entries.values():
         f = facts.get(e.inode)
         if f:
-            e.allocated = f.allocated_clusters * C
+            e.allocated = sum(stream_allocation(d, C, mount_point, first_name[e.inode]) for d in f.data)
             e.attributes = f.attributes
         elif not e.is_dir and e.size == 0 and not any(e.streams.values()):
             e.allocated = 0
     return facts
+
+
+def stream_allocation(d, C, mount_point, rel):
+    if not d.nonresident:
+        return 0
+    if mount_point and d.plain and d.clusters > 0:
+        path = os.path.join(mount_point, rel) + (":" + d.name if d.name else "")
+        return os.lstat(path).st_blocks * 512
+    return d.clusters * C
 
 
 def root_entry_from_tsk(image):
@@ -478,9 +508,15 @@ def walk_mount(mount_point):
 
 # --- running the cases ------------------------------------------------------------------
 
-def scratch_dir(prefix):
-    base = os.environ.get("DORVALE_ITEST_TMP") or None
-    return tempfile.mkdtemp(prefix=prefix, dir=base)
+def scratch_dir(test_class, prefix):
+    """A temporary folder removed after the class's cases, unless DORVALE_ITEST_KEEP is set
+    (then its path is printed, for looking at a failure)."""
+    path = tempfile.mkdtemp(prefix=prefix, dir=os.environ.get("DORVALE_ITEST_TMP") or None)
+    if os.environ.get("DORVALE_ITEST_KEEP"):
+        print(f"keeping {path}", file=sys.stderr)
+    else:
+        test_class.addClassCleanup(shutil.rmtree, path, True)
+    return path
 
 
 def main(argv=None):

@@ -34,8 +34,7 @@ class WindowsVolumes(unittest.TestCase):
             raise unittest.SkipTest(f"the NTFS fixtures are missing (looked in {fixtures!r})")
         if shutil.which("xz") is None:
             raise unittest.SkipTest("xz is missing")
-        cls.tmp = ns.scratch_dir("dorvale-fixtures-")
-        cls.addClassCleanup(shutil.rmtree, cls.tmp, True)
+        cls.tmp = ns.scratch_dir(cls, "dorvale-fixtures-")
         cls.listing = os.path.join(fixtures, "win10-4k.listing.tsv")
         cls.vol4k = unpack(fixtures, "win10-4k", cls.tmp)
         cls.vol2m = unpack(fixtures, "win10-2m-clusters", cls.tmp)

@@ -1,0 +1,213 @@
+"""dorvale-cli on an NTFS volume made here with mkntfs and filled through ntfs-3g, checked
+against The Sleuth Kit and the mounted tree; its dump, its raw MFT copy, the record query
+and its mount point must all give the same table.
+
+usage: test_volume.py DORVALE_CLI LAYOUT     (LAYOUT: general, clusters-64k, mft-fragments)
+"""
+import json
+import os
+import shutil
+import sys
+import unittest
+
+import layouts
+import ntfs_support as ns
+
+ROOT = "C:\\"
+
+
+class Volume(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.layout = layouts.LAYOUTS[ns.ARGS[0]]
+        try:
+            ns.require_fuse()
+            ns.require_tools("fls", "istat", "icat")
+        except ns.Unavailable as e:
+            raise unittest.SkipTest(str(e))
+        cls.tmp = ns.scratch_dir(cls, "dorvale-volume-")
+        cls.image = os.path.join(cls.tmp, "volume.ntfs")
+        cls.mount_point = os.path.join(cls.tmp, "mnt")
+        os.mkdir(cls.mount_point)
+        try:
+            cls.layout.build(cls.image, cls.mount_point)
+        except ns.Unavailable as e:
+            raise unittest.SkipTest(str(e))
+        cls.loop = ns.LoopDevice(cls.image)
+        cls.addClassCleanup(cls.loop.close)
+        source = cls.loop.device or cls.image
+        cls.mount = ns.Mount(source, cls.mount_point, read_only=True, options=("show_sys_files",))
+        cls.addClassCleanup(cls.mount.close)
+
+        cls.order, cls.table = ns.scan_table(cls.image)
+        cls.entries = ns.tsk_listing(cls.image)
+        cls.facts = ns.fill_from_tsk(
+            cls.entries, cls.image, lambda e: e.is_dir or e.size > 0 or any(e.streams.values()),
+            cls.mount_point)
+        cls.root_entry = ns.root_entry_from_tsk(cls.image)
+        cls.tree = ns.walk_mount(cls.mount_point)
+
+    def assertSameTable(self, expected, actual, what):
+        problems = ns.table_differences(expected, actual)
+        self.assertFalse(problems, f"{what}:\n  " + "\n  ".join(problems))
+
+    def path(self, rel):
+        return ns.join(ROOT, "\\", rel)
+
+    def test_volume_has_the_intended_shape(self):
+        problems = self.layout.shape_problems(self)
+        self.assertFalse(problems, "the volume did not come out as the test needs:\n  " + "\n  ".join(problems))
+
+    def test_table_matches_sleuthkit(self):
+        expected = ns.expected_table(self.entries, self.root_entry, ROOT, "\\", self.table)
+        self.assertSameTable(expected, self.table, "volume against fls and istat")
+        problems = ns.link_problems(self.entries, self.table, ROOT, "\\")
+        self.assertFalse(problems, "hard links:\n  " + "\n  ".join(problems))
+
+    def test_table_matches_mounted_tree(self):
+        problems = []
+        names_of = {}
+        for rel, st in self.tree.items():
+            names_of.setdefault(st.st_ino, []).append(rel)
+        for rel, st in sorted(self.tree.items()):
+            row = self.table.get(self.path(rel))
+            if row is None:
+                problems.append(f"{rel!r} is mounted but not in the table")
+                continue
+            attrs = ns.letters(ns.windows_attributes(os.path.join(self.mount_point, rel)) & 0x827)
+            if row.attributes.replace("D", "") != attrs:
+                problems.append(f"{rel!r}: attributes {row.attributes!r}, the mount says {attrs!r}")
+            if os.path.isdir(os.path.join(self.mount_point, rel)):
+                continue
+            if row.size != st.st_size:
+                problems.append(f"{rel!r}: size {row.size}, the mount says {st.st_size}")
+            if row.modified != ns.iso_utc(st.st_mtime_ns // 10**9):
+                problems.append(f"{rel!r}: modified {row.modified}, the mount says {ns.iso_utc(st.st_mtime_ns // 10**9)}")
+            if st.st_nlink != len(names_of[st.st_ino]):
+                problems.append(f"{rel!r}: {st.st_nlink} links but {len(names_of[st.st_ino])} names mounted")
+            facts = self.facts.get(st.st_ino)
+            if facts and facts.unnamed_nonresident and not facts.named_nonresident:
+                if row.allocated != st.st_blocks * 512:
+                    problems.append(f"{rel!r}: allocated {row.allocated}, the mount says {st.st_blocks * 512}")
+        for path in self.table:
+            rel = path[len(ROOT):].replace("\\", "/")
+            if rel and rel not in self.tree and not rel.startswith("$"):
+                problems.append(f"{path!r} is in the table but not mounted")
+        self.assertFalse(problems, "\n  ".join(problems[:25]))
+
+    def test_table_is_in_tree_order(self):
+        self.assertFalse(ns.tree_order_problems(self.order, self.table, ROOT, "\\"))
+
+    def test_record_query_gives_the_same_table(self):
+        self.assertSameTable(self.table, ns.scan_table(self.image, "--record-query")[1],
+                             "--record-query against a direct read")
+
+    def test_mount_point_scan_names_the_root_by_the_mount_point(self):
+        _, mounted = ns.scan_table(self.mount_point)
+        expected = ns.renamed_root(self.table, ROOT, self.mount_point, "\\", "/")
+        self.assertSameTable(expected, mounted, "scan of the mount point")
+
+    def test_dumps_scan_to_the_same_table(self):
+        raw = ns.run(["icat", self.image, "0"]).stdout
+        for source in (self.image, self.mount_point):
+            with self.subTest(source=source):
+                dump = os.path.join(self.tmp, f"dump-{len(os.listdir(self.tmp))}.MFT")
+                ns.cli_ok("dump-mft", source, dump)
+                with open(dump, "rb") as f:
+                    data = f.read()
+                self.assertEqual(len(data), len(raw) + 103)
+                self.assertTrue(data[:len(raw)] == raw, "the dump's records differ from icat's copy of $MFT")
+                self.assertEqual(data[len(raw):len(raw) + 7], b"VOLDATA")
+                geometry = data[len(raw) + 7:]
+                self.assertEqual(int.from_bytes(geometry[44:48], "little"), ns.cluster_size(self.image))
+                self.assertEqual(int.from_bytes(geometry[56:64], "little"), len(raw))
+                self.assertSameTable(self.table, ns.scan_table(dump)[1], f"dump of {source}")
+
+    def test_raw_mft_copy_scans_with_corrected_allocations(self):
+        raw = os.path.join(self.tmp, "raw-copy.MFT")
+        with open(raw, "wb") as f:
+            f.write(ns.run(["icat", self.image, "0"]).stdout)
+        self.assertSameTable(self.table, ns.scan_table(raw)[1], "raw MFT copy (cluster size assumed)")
+
+    def test_ncdu_export(self):
+        export = os.path.join(self.tmp, "export.json")
+        with open(export, "wb") as f:
+            f.write(ns.cli_ok("scan", self.image, "--format=ncdu", "--no-progress"))
+        with open(export, encoding="utf-8", errors="surrogateescape") as f:
+            ours = json.load(f)
+        self.assertEqual(ours[:2], [1, 2])
+        files = ncdu_files(ours[3])
+        root = self.table[ROOT]
+        self.assertEqual(sum(a for a, _, _ in files.values()), root.size)
+        self.assertEqual(len(files), root.files)
+        self.assertEqual(deduplicated_disk_size(files), root.allocated)
+        for tool, check in (("ncdu", self.check_ncdu_reads), ("gdu", self.check_gdu_reads)):
+            with self.subTest(tool):
+                if shutil.which(tool) is None:
+                    self.skipTest(f"{tool} is missing")
+                check(export, ours, files)
+
+    def check_ncdu_reads(self, export, ours, files):
+        again = os.path.join(self.tmp, "ncdu-again.json")
+        p = ns.run(["ncdu", "-f", export, "-o", again])
+        self.assertEqual(p.returncode, 0, p.stderr.decode(errors="replace"))
+        with open(again, encoding="utf-8", errors="surrogateescape") as f:
+            theirs = ncdu_files(json.load(f)[3])
+        self.assertEqual({k: v[:2] for k, v in theirs.items()}, {k: v[:2] for k, v in files.items()})
+
+    def check_gdu_reads(self, export, ours, files):
+        folders = ncdu_folders(ours[3])
+        # gdu gives a folder entry without sizes the size of one 4 KiB block.
+        extra = sum(info.get("dsize", 4096) for info in folders)
+        extra_apparent = sum(info.get("asize", 4096) for info in folders)
+        for flags, expected in ((["-s"], deduplicated_disk_size(files) + extra),
+                                (["-s", "-a"], deduplicated_apparent_size(files) + extra_apparent)):
+            p = ns.run(["gdu", "-f", export, "-n", "-p", "--no-prefix", *flags])
+            self.assertEqual(p.returncode, 0, p.stderr.decode(errors="replace"))
+            self.assertEqual(int(p.stdout.split()[0]), expected, p.stdout)
+
+
+def ncdu_files(tree, prefix=""):
+    """{path: (asize, dsize, ino or None)} of every file in an ncdu export tree."""
+    info, children = tree[0], tree[1:]
+    here = prefix + "/" + info["name"] if prefix else info["name"]
+    files = {}
+    for child in children:
+        if isinstance(child, list):
+            files.update(ncdu_files(child, here))
+        else:
+            ino = child["ino"] if child.get("hlnkc") else None
+            files[here + "/" + child["name"]] = (child.get("asize", 0), child.get("dsize", 0), ino)
+    return files
+
+
+def ncdu_folders(tree):
+    found = [tree[0]]
+    for child in tree[1:]:
+        if isinstance(child, list):
+            found += ncdu_folders(child)
+    return found
+
+
+def deduplicated_disk_size(files):
+    seen, total = set(), 0
+    for asize, dsize, ino in files.values():
+        if ino is None or ino not in seen:
+            total += dsize
+        if ino is not None:
+            seen.add(ino)
+    return total
+
+
+def deduplicated_apparent_size(files):
+    seen, total = set(), 0
+    for asize, dsize, ino in files.values():
+        if ino is None or ino not in seen:
+            total += asize
+        if ino is not None:
+            seen.add(ino)
+    return total
+
+
+if __name__ == "__main__":
+    sys.exit(ns.main())
