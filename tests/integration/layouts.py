@@ -82,6 +82,8 @@ def fill_general(mp):
     j = lambda *p: os.path.join(mp, *p)
     rnd = random.Random(7)
     fragmented_file(mp, "fragmented.bin", 4 * KiB, 700, 6 * MiB)
+    for i in range(12):  # low record numbers, freed below for later extension records
+        write(j(f"early{i}.tmp"), b"")
 
     write(j("hello.txt"), b"hello\n")
     write(j("empty.txt"), b"")
@@ -127,11 +129,54 @@ def fill_general(mp):
         write(j(name), name.encode())
         ns.set_attributes(j(name), bits)
 
+    write(j("Long File Name.txt"), b"has a short name too")
+    os.setxattr(j("Long File Name.txt"), "system.ntfs_dos_name", b"LONGFI~1.TXT")
+    write(j("empty folder:folder stream"), rnd.randbytes(100000))
+    with open(j("huge sparse.bin"), "wb") as f:
+        f.seek(6 * 1024 * MiB)
+        f.write(b"z")
+    write(j("late.dat"), b"late")
+    fill_records_after(mp)
+    for i in range(12):
+        os.unlink(j(f"early{i}.tmp"))
+
     set_mtime(j("a", "b", "c", "d", "deep.txt"), "2100-01-02T03:04:05")
     set_mtime(j("hello.txt"), "2001-02-03T04:05:06.9999999")
     set_mtime(j("links", "original.bin"), "1999-12-31T23:59:59")
     set_mtime(j("elsewhere"), "2030-06-15T12:00:00")
     set_mtime(j("empty folder"), "1980-01-01T00:00:00")
+
+
+def fill_records_after(mp):
+    """Uses up every record the $MFT bitmap covers (it grows 64 records at a time) after
+    the last one in use, so that ntfs-3g's search for a free record wraps around to the
+    low numbers. ntfs-3g's inode numbers are record numbers."""
+    for i in range(64):
+        pad = os.path.join(mp, f"pad{i}.txt")
+        write(pad, b"")
+        if os.lstat(pad).st_ino % 64 == 63:
+            return
+    raise AssertionError("could not fill the $MFT bitmap up to its end")
+
+
+def fill_general_late(mp):
+    # After a remount ntfs-3g hands out the freed low record numbers again, so these
+    # names go to extension records numbered below their base record.
+    for i in range(40):
+        os.link(os.path.join(mp, "late.dat"), os.path.join(mp, f"late link {i:02d} " + "q" * 180))
+    set_mtime(os.path.join(mp, "late.dat"), "2011-11-11T11:11:11")
+
+
+def extension_records(image):
+    """(record number, base record number) of every extension record in use."""
+    mft = ns.run(["icat", image, "0"]).stdout
+    found = []
+    for n in range(len(mft) // 1024):
+        r = mft[n * 1024:n * 1024 + 0x28]
+        base = int.from_bytes(r[0x20:0x26], "little")
+        if r[:4] == b"FILE" and r[0x16] & 1 and base:
+            found.append((n, base))
+    return found
 
 
 def general_shape(t):
@@ -146,6 +191,9 @@ def general_shape(t):
         problems.append("packed/text.txt is not compressed")
     if t.entries["sparse.bin"].allocated >= 64 * KiB:
         problems.append("sparse.bin is not sparse")
+    late = t.entries["late.dat"].inode
+    if not any(n < base == late for n, base in extension_records(t.image)):
+        problems.append("no extension record of late.dat precedes it")
     return problems
 
 
@@ -243,7 +291,7 @@ class Layout:
 
 
 LAYOUTS = {
-    "general": Layout(32 * MiB, None, [fill_general], general_shape),
+    "general": Layout(32 * MiB, None, [fill_general, fill_general_late], general_shape),
     "clusters-64k": Layout(64 * MiB, 64 * KiB, [fill_64k], clusters_64k_shape),
     "mft-fragments": Layout(6 * MiB, 512, [fill_mft_fragments, fill_mft_files], mft_fragments_shape),
 }

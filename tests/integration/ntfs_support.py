@@ -180,6 +180,7 @@ class Entry:
     streams: dict = dataclasses.field(default_factory=dict)  # named stream -> size
     allocated: int = None    # bytes of every non-resident $DATA attribute of the inode
     attributes: str = None   # attribute letters
+    unreadable: bool = False  # the other reader could not decode the record's attributes
 
 
 def expected_table(entries, root_entry, root, sep, actual):
@@ -264,8 +265,10 @@ def read_listing_tsv(path):
     return entries
 
 
-def add_stream(entries, rel, inode, is_dir, mtime, size):
+def add_stream(entries, rel, inode, is_dir, mtime, size, unreadable=False):
     name, _, stream = rel.partition(":")
+    if name.endswith("/."):
+        return  # The Sleuth Kit lists a folder's named streams a second time under "."
     e = entries.setdefault(name, Entry(inode, is_dir and not stream, mtime=mtime))
     if is_dir and not stream:
         e.is_dir = True
@@ -273,6 +276,7 @@ def add_stream(entries, rel, inode, is_dir, mtime, size):
         e.streams[stream] = size
     elif not is_dir:
         e.size = size
+    e.unreadable = e.unreadable or unreadable
 
 
 def tsk_listing(image):
@@ -291,8 +295,9 @@ def tsk_listing(image):
         rel = name[3:]
         if rel.startswith("$OrphanFiles"):
             continue
+        # An address without attribute type and id: fls could not decode the record.
         add_stream(entries, rel, int(addr.split("-")[0]), mode.startswith("d"),
-                   tsk_time_iso(int(mtime)), int(size))
+                   tsk_time_iso(int(mtime)), int(size), unreadable="-" not in addr)
     return entries
 
 
@@ -372,7 +377,7 @@ def fill_from_tsk(entries, image, needs_istat, mount_point=None):
     facts, first_name = {}, {}
     for rel, e in entries.items():
         first_name.setdefault(e.inode, rel)
-        if e.inode not in facts and needs_istat(e):
+        if e.inode not in facts and needs_istat(e) and not e.unreadable:
             facts[e.inode] = tsk_inode(image, e.inode)
     for e in entries.values():
         f = facts.get(e.inode)
@@ -391,6 +396,19 @@ def stream_allocation(d, C, mount_point, rel):
         path = os.path.join(mount_point, rel) + (":" + d.name if d.name else "")
         return os.lstat(path).st_blocks * 512
     return d.clusters * C
+
+
+def fill_unreadable_from_mount(entries, mount_point):
+    """Takes what The Sleuth Kit could not decode (it rejects a sparse run longer than the
+    volume, for one) from the mounted tree."""
+    for rel, e in entries.items():
+        if e.unreadable:
+            full = os.path.join(mount_point, rel)
+            st = os.lstat(full)
+            e.size = 0 if e.is_dir else st.st_size
+            e.mtime = iso_utc(st.st_mtime_ns // 10**9)
+            e.allocated = None if e.is_dir else st.st_blocks * 512
+            e.attributes = letters(windows_attributes(full) & 0x827)
 
 
 def root_entry_from_tsk(image):

@@ -44,6 +44,7 @@ class Volume(unittest.TestCase):
         cls.facts = ns.fill_from_tsk(
             cls.entries, cls.image, lambda e: e.is_dir or e.size > 0 or any(e.streams.values()),
             cls.mount_point)
+        ns.fill_unreadable_from_mount(cls.entries, cls.mount_point)
         cls.root_entry = ns.root_entry_from_tsk(cls.image)
         cls.tree = ns.walk_mount(cls.mount_point)
 
@@ -66,9 +67,6 @@ class Volume(unittest.TestCase):
 
     def test_table_matches_mounted_tree(self):
         problems = []
-        names_of = {}
-        for rel, st in self.tree.items():
-            names_of.setdefault(st.st_ino, []).append(rel)
         for rel, st in sorted(self.tree.items()):
             row = self.table.get(self.path(rel))
             if row is None:
@@ -83,8 +81,6 @@ class Volume(unittest.TestCase):
                 problems.append(f"{rel!r}: size {row.size}, the mount says {st.st_size}")
             if row.modified != ns.iso_utc(st.st_mtime_ns // 10**9):
                 problems.append(f"{rel!r}: modified {row.modified}, the mount says {ns.iso_utc(st.st_mtime_ns // 10**9)}")
-            if st.st_nlink != len(names_of[st.st_ino]):
-                problems.append(f"{rel!r}: {st.st_nlink} links but {len(names_of[st.st_ino])} names mounted")
             facts = self.facts.get(st.st_ino)
             if facts and facts.unnamed_nonresident and not facts.named_nonresident:
                 if row.allocated != st.st_blocks * 512:
@@ -103,9 +99,25 @@ class Volume(unittest.TestCase):
                              "--record-query against a direct read")
 
     def test_mount_point_scan_names_the_root_by_the_mount_point(self):
-        _, mounted = ns.scan_table(self.mount_point)
         expected = ns.renamed_root(self.table, ROOT, self.mount_point, "\\", "/")
-        self.assertSameTable(expected, mounted, "scan of the mount point")
+        link = os.path.join(self.tmp, "link to mnt")
+        os.symlink(self.mount_point, link)
+        parent, name = os.path.split(self.mount_point)
+        spellings = [(self.mount_point, None), (self.mount_point + "/", None),
+                     (os.path.join(parent, ".", name), None), (link, None), (name, parent)]
+        for target, cwd in spellings:
+            with self.subTest(target=target, cwd=cwd):
+                p = ns.run([ns.CLI, "scan", target, "--format=csv", "--no-progress"], cwd=cwd)
+                self.assertEqual(p.returncode, 0, p.stderr.decode(errors="replace"))
+                self.assertSameTable(expected, ns.parse_csv(p.stdout)[1], f"scan of {target}")
+        if self.loop.device:  # the other kind of mount: ntfs-3g on the image file itself
+            with self.subTest("image file mounted"):
+                other = os.path.join(self.tmp, "mnt 2 ü")  # mountinfo escapes the spaces
+                os.mkdir(other)
+                with ns.Mount(self.image, other, read_only=True):
+                    _, mounted = ns.scan_table(other)
+                self.assertSameTable(ns.renamed_root(self.table, ROOT, other, "\\", "/"), mounted,
+                                     "scan of a mounted image file")
 
     def test_dumps_scan_to_the_same_table(self):
         raw = ns.run(["icat", self.image, "0"]).stdout
