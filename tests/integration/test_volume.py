@@ -110,14 +110,14 @@ class Volume(unittest.TestCase):
                 p = ns.run([ns.CLI, "scan", target, "--format=csv", "--no-progress"], cwd=cwd)
                 self.assertEqual(p.returncode, 0, p.stderr.decode(errors="replace"))
                 self.assertSameTable(expected, ns.parse_csv(p.stdout)[1], f"scan of {target}")
-        if self.loop.device:  # the other kind of mount: ntfs-3g on the image file itself
-            with self.subTest("image file mounted"):
-                other = os.path.join(self.tmp, "mnt 2 ü")  # mountinfo escapes the spaces
-                os.mkdir(other)
-                with ns.Mount(self.image, other, read_only=True):
-                    _, mounted = ns.scan_table(other)
-                self.assertSameTable(ns.renamed_root(self.table, ROOT, other, "\\", "/"), mounted,
-                                     "scan of a mounted image file")
+        # ntfs-3g on the image file itself (the first mount uses a loop device where it can)
+        with self.subTest("image file mounted"):
+            other = os.path.join(self.tmp, "mnt 2 ü")  # mountinfo escapes the spaces
+            os.mkdir(other)
+            with ns.Mount(self.image, other, read_only=True):
+                _, mounted = ns.scan_table(other)
+            self.assertSameTable(ns.renamed_root(self.table, ROOT, other, "\\", "/"), mounted,
+                                 "scan of a mounted image file")
 
     def test_dumps_scan_to_the_same_table(self):
         raw = ns.run(["icat", self.image, "0"]).stdout
