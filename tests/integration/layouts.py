@@ -8,6 +8,7 @@ import re
 import ntfs_support as ns
 
 KiB, MiB = 1024, 1024 * 1024
+QUOTED_NAME = 'comma, "quote".txt'
 
 
 def stamp(text):
@@ -121,7 +122,7 @@ def fill_general(mp):
     for i in range(3):
         write(j(f"manystreams.dat:large{i}"), rnd.randbytes(20000))
 
-    write(j('comma, "quote".txt'), b"q")
+    write(j(QUOTED_NAME), b"q")
     write(j("naïve – 日本語.txt"), "ünïcödé".encode())
     os.makedirs(j("a", "b", "c", "d"))
     write(j("a", "b", "c", "d", "deep.txt"), b"deep")
@@ -278,8 +279,9 @@ ROOT = "C:\\"
 
 
 class Layout:
-    def __init__(self, size, cluster, fillers, shape):
+    def __init__(self, size, cluster, fillers, shape, quoted_name=None):
         self.size, self.cluster, self.fillers, self.shape = size, cluster, fillers, shape
+        self.quoted_name = quoted_name  # a name in the root that CSV must quote
 
     def build(self, image, mount_point):
         ns.make_volume(image, self.size, self.cluster)
@@ -291,7 +293,8 @@ class Layout:
 
 
 LAYOUTS = {
-    "general": Layout(32 * MiB, None, [fill_general, fill_general_late], general_shape),
+    "general": Layout(32 * MiB, None, [fill_general, fill_general_late], general_shape,
+                      quoted_name=QUOTED_NAME),
     "clusters-64k": Layout(64 * MiB, 64 * KiB, [fill_64k], clusters_64k_shape),
     "mft-fragments": Layout(6 * MiB, 512, [fill_mft_fragments, fill_mft_files], mft_fragments_shape),
 }

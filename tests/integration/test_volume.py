@@ -4,6 +4,8 @@ and its mount point must all give the same table.
 
 usage: test_volume.py DORVALE_CLI LAYOUT     (LAYOUT: general, clusters-64k, mft-fragments)
 """
+import csv
+import io
 import json
 import os
 import shutil
@@ -90,6 +92,16 @@ class Volume(unittest.TestCase):
             if rel and rel not in self.tree and not rel.startswith("$"):
                 problems.append(f"{path!r} is in the table but not mounted")
         self.assertFalse(problems, "\n  ".join(problems[:25]))
+
+    def test_csv_fields_are_quoted_as_rfc_4180_says(self):
+        raw = ns.cli_ok("scan", self.image, "--format=csv", "--no-progress").decode("utf-8", "surrogateescape")
+        rows = list(csv.reader(io.StringIO(raw, newline="")))
+        again = io.StringIO()
+        csv.writer(again, lineterminator="\n").writerows(rows)
+        self.assertEqual(raw, again.getvalue())
+        weird = self.layout.quoted_name
+        if weird:
+            self.assertIn(f'\n"{ROOT}{weird.replace(chr(34), chr(34) * 2)}",file,', raw)
 
     def test_table_is_in_tree_order(self):
         self.assertFalse(ns.tree_order_problems(self.order, self.table, ROOT, "\\"))
