@@ -108,13 +108,15 @@ bool TNTFS_FILES::AddFolderRecord(TMFT_RECORD& rec) {
         }
     }
     const int32_t p = SearchDirRec(parentNo);
-    if (p >= 0 && FDirList[p] && FDirList[p] != d) {
-        d->ParentMFTRec = FDirList[p];
-    } else if (p >= 0 && FDirList[p] == d) {
+    // The volume root names itself as its parent, whether or not it is listed yet.
+    const bool selfParent = (p >= 0 && FDirList[p] == d) || parentNo == d->RecNo;
+    if (selfParent) {
         if (d->FilenameLen == 1 && d->Filename[0] == u'.') {
             d->Filename = FStore.CopyName(FRootName.data(), FRootName.size());
             d->FilenameLen = static_cast<uint8_t>(FRootName.size() > 255 ? 255 : FRootName.size());
         }
+    } else if (p >= 0 && FDirList[p]) {
+        d->ParentMFTRec = FDirList[p];
     } else if (p < 0 && ownNo != kRootRecNo && parentNo != 0) {
         d->ParentMFTRec = MakePlaceholder(parentNo);
     }

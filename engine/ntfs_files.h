@@ -122,6 +122,7 @@ private:
     void WalkFolders();
     void CloseSource();
     bool QueryFileRecord(uint64_t n, uint8_t* buffer, size_t size);
+    int64_t CountFreeClusters();
     uint64_t ReadAttributeData(const TMFT_RECORD& rec, uint8_t* dest, uint64_t maximum);
 
     void AddToFileList(TMFT_RECORD* rec);

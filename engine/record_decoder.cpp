@@ -61,9 +61,11 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t r
         links.clear();
         return false;
     }
-    if (base != 0) AddExtensionSizesToBase(rec);
-    if (base == 0 && rec.NumAttrib > 0) PullAttributeListSizes(rec, reprocess);
-    if (base != 0 && hadNonResident) PushExtensionSizes(rec);
+    // An extension of $MFT names record 0 as its base: the stored reference decides, not its number.
+    const bool isExtension = rec.BaseFileRec != 0;
+    if (isExtension) AddExtensionSizesToBase(rec);
+    if (!isExtension && rec.NumAttrib > 0) PullAttributeListSizes(rec, reprocess);
+    if (isExtension && hadNonResident) PushExtensionSizes(rec);
     return true;
 }
 

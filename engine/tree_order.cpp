@@ -103,62 +103,64 @@ int32_t TNTFS_FILES::CompareSizeDesc(const TMFT_RECORD* a, const TMFT_RECORD* b)
     return CompareTreeOrder(a, b);
 }
 
-// Builds the order of CompareTreeSizeOrder without pairwise ancestor walks: children
-// grouped under their parent, siblings sorted once, then emitted depth first.
+// Builds the order of CompareTreeSizeOrder without pairwise ancestor walks: children are
+// grouped under their parent by a counting sort, each group is sorted once, and the tree
+// is emitted depth first. Extra memory stays at two pointers per entry.
 void TNTFS_FILES::SortTreeSizeOrder() {
-    std::vector<TMFT_RECORD*> live;
-    live.reserve(FFileList.size());
-    for (TMFT_RECORD* e : FFileList)
-        if (e) live.push_back(e);
-    const size_t emptySlots = FFileList.size() - live.size();
-
-    // Children of each parent are contiguous after sorting by (parent, sibling order).
+    // Slot 0 holds the top-level entries, slot s > 0 the children of the s-th folder.
     std::unordered_map<const TMFT_RECORD*, uint32_t> slotOf;
     slotOf.reserve(FDirList.size() + 1);
-    uint32_t nextSlot = 1;  // slot 0: top-level entries
-    for (TMFT_RECORD* e : live)
-        if (e->IsFolder()) slotOf.emplace(e, nextSlot++);
+    size_t live = 0;
+    for (const TMFT_RECORD* e : FFileList) {
+        if (!e) continue;
+        ++live;
+        if (e->IsFolder()) slotOf.emplace(e, static_cast<uint32_t>(slotOf.size() + 1));
+    }
+    const size_t slots = slotOf.size() + 1;
     auto parentSlot = [&](const TMFT_RECORD* e) -> uint32_t {
         if (!e->ParentMFTRec) return 0;
         auto it = slotOf.find(e->ParentMFTRec);
         return it == slotOf.end() ? 0 : it->second;
     };
-    std::vector<std::pair<uint32_t, TMFT_RECORD*>> keyed;
-    keyed.reserve(live.size());
-    for (TMFT_RECORD* e : live) keyed.emplace_back(parentSlot(e), e);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& l, const auto& r) {
-        if (l.first != r.first) return l.first < r.first;
-        return SiblingOrder(l.second, r.second) < 0;
-    });
-    std::vector<uint32_t> firstChild(nextSlot + 1, 0);
-    for (const auto& k : keyed) ++firstChild[k.first + 1];
-    for (size_t s = 1; s < firstChild.size(); ++s) firstChild[s] += firstChild[s - 1];
+    std::vector<uint32_t> groupStart(slots + 1, 0);
+    for (const TMFT_RECORD* e : FFileList)
+        if (e) ++groupStart[parentSlot(e) + 1];
+    for (size_t g = 1; g <= slots; ++g) groupStart[g] += groupStart[g - 1];
+    std::vector<TMFT_RECORD*> children(live);
+    {
+        std::vector<uint32_t> fill(groupStart.begin(), groupStart.end() - 1);
+        for (TMFT_RECORD* e : FFileList)
+            if (e) children[fill[parentSlot(e)]++] = e;
+    }
+    for (size_t g = 0; g < slots; ++g)
+        std::stable_sort(children.begin() + groupStart[g], children.begin() + groupStart[g + 1],
+                         [](const TMFT_RECORD* a, const TMFT_RECORD* b) { return SiblingOrder(a, b) < 0; });
 
     std::vector<TMFT_RECORD*> ordered;
     ordered.reserve(FFileList.size());
     std::vector<std::pair<uint32_t, uint32_t>> stack;  // (next child, end) per open folder
-    stack.emplace_back(firstChild[0], firstChild[1]);
+    stack.emplace_back(groupStart[0], groupStart[1]);
     while (!stack.empty()) {
         auto& top = stack.back();
         if (top.first == top.second) {
             stack.pop_back();
             continue;
         }
-        TMFT_RECORD* e = keyed[top.first++].second;
+        TMFT_RECORD* e = children[top.first++];
         ordered.push_back(e);
         if (e->IsFolder()) {
             const uint32_t s = slotOf[e];
-            stack.emplace_back(firstChild[s], firstChild[s + 1]);
+            stack.emplace_back(groupStart[s], groupStart[s + 1]);
         }
     }
-    // Entries on a parent cycle are reachable from no top-level entry; keep them after the tree.
-    if (ordered.size() < live.size()) {
+    // Entries on a parent cycle hang below no top-level entry; keep them after the tree.
+    if (ordered.size() < live) {
         std::unordered_map<const TMFT_RECORD*, bool> placed;
-        for (auto* e : ordered) placed[e] = true;
-        for (auto* e : live)
+        for (const TMFT_RECORD* e : ordered) placed[e] = true;
+        for (TMFT_RECORD* e : children)
             if (!placed.count(e)) ordered.push_back(e);
     }
-    ordered.resize(ordered.size() + emptySlots, nullptr);
+    ordered.resize(FFileList.size(), nullptr);
     FFileList.swap(ordered);
 }
 

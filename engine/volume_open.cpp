@@ -18,6 +18,7 @@ namespace dorvale {
 namespace {
 
 constexpr uint64_t kUpcaseRecNo = 10;
+constexpr uint64_t kBitmapRecNo = 6;
 constexpr int kFirstRecords = 16;
 
 bool HasNtfsBootSector(TByteSource& source) {
@@ -176,6 +177,24 @@ uint64_t TNTFS_FILES::ReadAttributeData(const TMFT_RECORD& rec, uint8_t* dest, u
         cluster += at->Left;
     }
     return got;
+}
+
+// Free clusters from $Bitmap, for volumes that are not mounted here (statvfs answers otherwise).
+int64_t TNTFS_FILES::CountFreeClusters() {
+    const uint32_t R = FVolData.BytesPerFileRecordSegment;
+    std::vector<uint8_t> buffer(R, 0);
+    TMFT_RECORD bitmap;
+    std::vector<TMFT_RECORD> links;
+    if (!QueryFileRecord(kBitmapRecNo, buffer.data(), R) ||
+        !DecodeFileRecord(buffer.data(), bitmap, kBitmapRecNo, links, true, false, true))
+        return 0;
+    const uint64_t total = static_cast<uint64_t>(FVolData.TotalClusters);
+    std::vector<uint8_t> bits((total + 7) / 8, 0);
+    const uint64_t got = ReadAttributeData(bitmap, bits.data(), bits.size());
+    uint64_t used = 0;
+    for (uint64_t c = 0; c < total && c / 8 < got; ++c) used += (bits[c / 8] >> (c % 8)) & 1;
+    FreeAllRecords();
+    return static_cast<int64_t>(total - used);
 }
 
 bool TNTFS_FILES::QueryFileRecord(uint64_t n, uint8_t* buffer, size_t size) {
