@@ -273,18 +273,45 @@ def mft_fragments_shape(t):
     return problems
 
 
+# --- 4096-byte sectors, and so 4096-byte records -----------------------------------------
+
+def fill_4k_records(mp):
+    j = lambda *p: os.path.join(mp, *p)
+    rnd = random.Random(4096)
+    os.mkdir(j("names"))
+    for i in range(60):  # names and sizes spread over every part of the records
+        write(j("names", f"file {i:03d} " + "x" * (i * 3)), rnd.randbytes(i * 97))
+    write(j("target.bin"), rnd.randbytes(30000))
+    for i in range(40):
+        os.link(j("target.bin"), j("names", f"link {i:02d} " + "y" * 200))
+    write(j("target.bin:stream"), rnd.randbytes(9000))
+
+
+def records_4k_shape(t):
+    with open(t.image, "rb") as f:
+        boot = f.read(512)
+    problems = []
+    if int.from_bytes(boot[0x0B:0x0D], "little") != 4096:
+        problems.append("the volume does not have 4096-byte sectors")
+    mft = ns.run(["icat", t.image, "0"]).stdout
+    if int.from_bytes(mft[0x1C:0x20], "little") != 4096:
+        problems.append("the MFT records are not 4096 bytes long")
+    return problems
+
+
 # --- the table --------------------------------------------------------------------------
 
 ROOT = "C:\\"
 
 
 class Layout:
-    def __init__(self, size, cluster, fillers, shape, quoted_name=None):
+    def __init__(self, size, cluster, fillers, shape, quoted_name=None, sector=None):
         self.size, self.cluster, self.fillers, self.shape = size, cluster, fillers, shape
         self.quoted_name = quoted_name  # a name in the root that CSV must quote
+        self.sector = sector
 
     def build(self, image, mount_point):
-        ns.make_volume(image, self.size, self.cluster)
+        ns.make_volume(image, self.size, self.cluster, self.sector)
         for filler in self.fillers:  # remounting lets ntfs-3g really free what was deleted
             fill(image, mount_point, filler)
 
@@ -296,5 +323,6 @@ LAYOUTS = {
     "general": Layout(32 * MiB, None, [fill_general, fill_general_late], general_shape,
                       quoted_name=QUOTED_NAME),
     "clusters-64k": Layout(64 * MiB, 64 * KiB, [fill_64k], clusters_64k_shape),
+    "records-4k": Layout(32 * MiB, None, [fill_4k_records], records_4k_shape, sector=4096),
     "mft-fragments": Layout(6 * MiB, 512, [fill_mft_fragments, fill_mft_files], mft_fragments_shape),
 }

@@ -432,12 +432,14 @@ def require_fuse():
     require_tools("mkntfs", "ntfs-3g", "umount")
 
 
-def make_volume(path, size, cluster=None):
+def make_volume(path, size, cluster=None, sector=None):
     with open(path, "wb") as f:
         f.truncate(size)
     argv = ["mkntfs", "-F", "-q", "-Q", "-L", "itest"]
     if cluster:
         argv += ["-c", str(cluster)]
+    if sector:
+        argv += ["-s", str(sector)]
     p = run(argv + [path])
     if p.returncode != 0:
         raise AssertionError(f"mkntfs failed: {p.stderr.decode(errors='replace')}")
