@@ -94,6 +94,7 @@ def fill_general(mp):
     write(j("links", "original.bin"), rnd.randbytes(10000))
     os.link(j("links", "original.bin"), j("links", "same folder link.bin"))
     os.link(j("links", "original.bin"), j("elsewhere", "other folder link.bin"))
+    os.link(j("links", "original.bin"), j("links", "ORIGINAL.BIN"))  # POSIX names keep case
 
     write(j("streams.txt"), b"0123456789")
     write(j("streams.txt:big"), rnd.randbytes(MiB))
@@ -124,6 +125,7 @@ def fill_general(mp):
 
     write(j(QUOTED_NAME), b"q")
     write(j("naïve – 日本語.txt"), "ünïcödé".encode())
+    write(j("emoji 😀 outside the BMP.txt"), b"surrogate pair")
     os.makedirs(j("a", "b", "c", "d"))
     write(j("a", "b", "c", "d", "deep.txt"), b"deep")
     for name, bits in (("hidden.txt", 0x2), ("readonly.txt", 0x1), ("system.txt", 0x4)):

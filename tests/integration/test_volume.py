@@ -2,7 +2,7 @@
 against The Sleuth Kit and the mounted tree; its dump, its raw MFT copy, the record query
 and its mount point must all give the same table.
 
-usage: test_volume.py DORVALE_CLI LAYOUT     (LAYOUT: general, clusters-64k, mft-fragments)
+usage: test_volume.py DORVALE_CLI LAYOUT     (a name from layouts.LAYOUTS)
 """
 import csv
 import io
@@ -109,6 +109,11 @@ class Volume(unittest.TestCase):
     def test_record_query_gives_the_same_table(self):
         self.assertSameTable(self.table, ns.scan_table(self.image, "--record-query")[1],
                              "--record-query against a direct read")
+
+    def test_block_device_scans_like_the_image(self):
+        if not self.loop.device:
+            self.skipTest("no loop device")
+        self.assertSameTable(self.table, ns.scan_table(self.loop.device)[1], "scan of the loop device")
 
     def test_mount_point_scan_names_the_root_by_the_mount_point(self):
         expected = ns.renamed_root(self.table, ROOT, self.mount_point, "\\", "/")
