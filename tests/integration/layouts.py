@@ -145,6 +145,8 @@ def fill_general(mp):
 
     set_mtime(j("a", "b", "c", "d", "deep.txt"), "2100-01-02T03:04:05")
     set_mtime(j("hello.txt"), "2001-02-03T04:05:06.9999999")
+    write(j("before 1970.txt"), b"old")
+    set_mtime(j("before 1970.txt"), "1950-06-15T12:00:00")  # whole: ntfs-3g rounds fractions up there
     set_mtime(j("links", "original.bin"), "1999-12-31T23:59:59")
     set_mtime(j("elsewhere"), "2030-06-15T12:00:00")
     set_mtime(j("empty folder"), "1980-01-01T00:00:00")

@@ -190,13 +190,19 @@ def expected_table(entries, root_entry, root, sep, actual):
     one counts its allocation; which one is the tool's choice, so it is taken from
     `actual` after checking that the choice is sound (see link_problems).
     """
-    kinds = {}
+    kinds, counted = {}, set()
     for rel, e in entries.items():
+        got = actual.get(join(root, sep, rel))
         if e.is_dir:
             kinds[rel] = "folder"
-        else:
-            got = actual.get(join(root, sep, rel))
-            kinds[rel] = got.kind if got and got.kind in ("file", "link") else "file"
+        elif got and got.kind in ("file", "link"):
+            kinds[rel] = got.kind
+            if got.kind == "file":
+                counted.add(e.inode)
+    for rel, e in entries.items():  # names missing from the table
+        if rel not in kinds:
+            kinds[rel] = "link" if e.inode in counted else "file"
+            counted.add(e.inode)
     rows = {}
     folders = {"": Row("folder", 0, 0, 0, 0, root_entry.mtime, root_entry.attributes)}
     for rel, e in entries.items():

@@ -19,6 +19,7 @@ ROOT = "C:\\"
 
 
 class Volume(unittest.TestCase):
+    longMessage = False
     @classmethod
     def setUpClass(cls):
         cls.layout = layouts.LAYOUTS[ns.ARGS[0]]
@@ -49,6 +50,9 @@ class Volume(unittest.TestCase):
         ns.fill_unreadable_from_mount(cls.entries, cls.mount_point)
         cls.root_entry = ns.root_entry_from_tsk(cls.image)
         cls.tree = ns.walk_mount(cls.mount_point)
+        for rel, st in cls.tree.items():  # The Sleuth Kit's unsigned arithmetic cannot show these
+            if st.st_mtime_ns < 0:
+                cls.entries[rel].mtime = ns.iso_utc(st.st_mtime_ns // 10**9)
 
     def assertSameTable(self, expected, actual, what):
         problems = ns.table_differences(expected, actual)
