@@ -120,6 +120,7 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.tmp)), before)
         ns.cli_ok("dump-mft", self.image, out, "--force")
         self.assertEqual(ns.scan_table(out)[1], self.table)
+        self.assertEqual(os.stat(out).st_mode & 0o077, 0, "a dump lists every name: owner only")
         self.assertEqual(sorted(os.listdir(self.tmp)), before)
 
     def test_failed_dump_leaves_no_file_behind(self):

@@ -110,9 +110,11 @@ class Volume(unittest.TestCase):
     def test_table_is_in_tree_order(self):
         self.assertFalse(ns.tree_order_problems(self.order, self.table, ROOT, "\\"))
 
-    def test_record_query_gives_the_same_table(self):
-        self.assertSameTable(self.table, ns.scan_table(self.image, "--record-query")[1],
-                             "--record-query against a direct read")
+    def test_record_query_and_thread_counts_give_the_same_table(self):
+        for options in (["--record-query"], ["--threads=1"], ["--threads=3"]):
+            with self.subTest(options=options):
+                self.assertSameTable(self.table, ns.scan_table(self.image, *options)[1],
+                                     f"{' '.join(options)} against a plain read")
 
     def test_block_device_scans_like_the_image(self):
         if not self.loop.device:
