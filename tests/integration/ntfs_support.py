@@ -460,12 +460,14 @@ class Mount:
         if read_only:
             opts.append("ro")
         self.mount_point = mount_point
+        self.log = tempfile.TemporaryFile()  # a pipe could fill up and stall the driver
         self.proc = subprocess.Popen(["ntfs-3g", "-o", ",".join(opts), source, mount_point],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                     stdout=subprocess.DEVNULL, stderr=self.log)
         deadline = time.monotonic() + 20
         while not os.path.ismount(mount_point):
             if self.proc.poll() is not None:
-                raise Unavailable(f"ntfs-3g could not mount: {self.proc.stderr.read().decode(errors='replace')}")
+                self.log.seek(0)
+                raise Unavailable(f"ntfs-3g could not mount: {self.log.read().decode(errors='replace')}")
             if time.monotonic() > deadline:
                 self.proc.kill()
                 raise AssertionError("ntfs-3g did not mount in time")
@@ -481,6 +483,7 @@ class Mount:
             self.proc.kill()
             self.proc.wait()
         self.proc = None
+        self.log.close()
 
     def __enter__(self):
         return self

@@ -93,7 +93,8 @@ class Volume(unittest.TestCase):
                     problems.append(f"{rel!r}: allocated {row.allocated}, the mount says {st.st_blocks * 512}")
         for path in self.table:
             rel = path[len(ROOT):].replace("\\", "/")
-            if rel and rel not in self.tree and not rel.startswith("$"):
+            # ntfs-3g leaves $MFT out of its listing even with system files shown
+            if rel and rel not in self.tree and not os.path.lexists(os.path.join(self.mount_point, rel)):
                 problems.append(f"{path!r} is in the table but not mounted")
         self.assertFalse(problems, "\n  ".join(problems[:25]))
 
