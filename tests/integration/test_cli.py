@@ -21,6 +21,7 @@ R = 1024
 
 class CommandLine(unittest.TestCase):
     longMessage = False
+
     @classmethod
     def setUpClass(cls):
         try:

@@ -28,6 +28,7 @@ def unpack(fixtures, name, into):
 
 class WindowsVolumes(unittest.TestCase):
     longMessage = False
+
     @classmethod
     def setUpClass(cls):
         fixtures = ns.ARGS[0] if ns.ARGS else ""

@@ -20,6 +20,7 @@ ROOT = "C:\\"
 
 class Volume(unittest.TestCase):
     longMessage = False
+
     @classmethod
     def setUpClass(cls):
         cls.layout = layouts.LAYOUTS[ns.ARGS[0]]
@@ -176,7 +177,7 @@ class Volume(unittest.TestCase):
         root = self.table[ROOT]
         self.assertEqual(sum(a for a, _, _ in files.values()), root.size)
         self.assertEqual(len(files), root.files)
-        self.assertEqual(deduplicated_disk_size(files), root.allocated)
+        self.assertEqual(counted_once(files, 1), root.allocated)
         for tool, check in (("ncdu", self.check_ncdu_reads), ("gdu", self.check_gdu_reads)):
             with self.subTest(tool):
                 if shutil.which(tool) is None:
@@ -196,8 +197,8 @@ class Volume(unittest.TestCase):
         # gdu gives a folder entry without sizes the size of one 4 KiB block.
         extra = sum(info.get("dsize", 4096) for info in folders)
         extra_apparent = sum(info.get("asize", 4096) for info in folders)
-        for flags, expected in ((["-s"], deduplicated_disk_size(files) + extra),
-                                (["-s", "-a"], deduplicated_apparent_size(files) + extra_apparent)):
+        for flags, expected in ((["-s"], counted_once(files, 1) + extra),
+                                (["-s", "-a"], counted_once(files, 0) + extra_apparent)):
             p = ns.run(["gdu", "-f", export, "-n", "-p", "--no-prefix", *flags])
             self.assertEqual(p.returncode, 0, p.stderr.decode(errors="replace"))
             self.assertEqual(int(p.stdout.split()[0]), expected, p.stdout)
@@ -225,23 +226,14 @@ def ncdu_folders(tree):
     return found
 
 
-def deduplicated_disk_size(files):
+def counted_once(files, field):
+    """Sum of asize (field 0) or dsize (field 1), each hard-linked file counted once."""
     seen, total = set(), 0
-    for asize, dsize, ino in files.values():
+    for values in files.values():
+        ino = values[2]
         if ino is None or ino not in seen:
-            total += dsize
-        if ino is not None:
-            seen.add(ino)
-    return total
-
-
-def deduplicated_apparent_size(files):
-    seen, total = set(), 0
-    for asize, dsize, ino in files.values():
-        if ino is None or ino not in seen:
-            total += asize
-        if ino is not None:
-            seen.add(ino)
+            total += values[field]
+        seen.add(ino)
     return total
 
 
