@@ -8,6 +8,7 @@ import re
 import ntfs_support as ns
 
 KiB, MiB = 1024, 1024 * 1024
+ROOT = "C:\\"
 QUOTED_NAME = 'comma, "quote".txt'
 
 
@@ -227,9 +228,6 @@ def clusters_64k_shape(t):
 
 # --- 512-byte clusters and a $MFT in many pieces ------------------------------------------
 
-MFT_FILES = 800
-
-
 def fill_mft_fragments(mp):
     # Interleaving leaves one- and three-cluster holes everywhere; once the MFT zone is used
     # up the MFT has to grow into them, and a 1024-byte record then often spans two runs.
@@ -251,7 +249,7 @@ def fill_mft_fragments(mp):
 
 def fill_mft_files(mp):
     j = lambda *p: os.path.join(mp, *p)
-    for i in range(MFT_FILES):
+    for i in range(800):
         if i % 400 == 0:
             os.mkdir(j(f"d{i // 400}"))
         try:
@@ -305,10 +303,9 @@ def records_4k_shape(t):
 
 # --- the table --------------------------------------------------------------------------
 
-ROOT = "C:\\"
-
-
 class Layout:
+    """`shape` (test) lists what the built volume lacks for the cases to mean anything."""
+
     def __init__(self, size, cluster, fillers, shape, quoted_name=None, sector=None):
         self.size, self.cluster, self.fillers, self.shape = size, cluster, fillers, shape
         self.quoted_name = quoted_name  # a name in the root that CSV must quote
@@ -318,9 +315,6 @@ class Layout:
         ns.make_volume(image, self.size, self.cluster, self.sector)
         for filler in self.fillers:  # remounting lets ntfs-3g really free what was deleted
             fill(image, mount_point, filler)
-
-    def shape_problems(self, test):
-        return self.shape(test)
 
 
 LAYOUTS = {

@@ -63,7 +63,7 @@ class Volume(unittest.TestCase):
         return ns.join(ROOT, "\\", rel)
 
     def test_volume_has_the_intended_shape(self):
-        problems = self.layout.shape_problems(self)
+        problems = self.layout.shape(self)
         self.assertFalse(problems, "the volume did not come out as the test needs:\n  " + "\n  ".join(problems))
 
     def test_table_matches_sleuthkit(self):
