@@ -1,4 +1,5 @@
 // Entering decoded records into the table, orphans, teardown and index lookups.
+#include <unordered_set>
 #include <utility>
 
 #include "le_bytes.h"
@@ -30,6 +31,12 @@ void MoveRecordInto(TMFT_RECORD& dest, TMFT_RECORD& src) {
 }  // namespace
 
 int32_t TNTFS_FILES::SearchDirRec(uint64_t recno) const { return IndexLookup(FDirListIndex, recno); }
+
+const TMFT_RECORD* TNTFS_FILES::Root() const {
+    const int32_t pos = SearchDirRec(kRootRecNo);
+    const TMFT_RECORD* root = pos >= 0 ? FDirList[pos] : nullptr;
+    return root && root->IsNamed() && !root->ParentMFTRec ? root : nullptr;
+}
 
 int32_t TNTFS_FILES::FileListIndexOf(uint64_t recno) const {
     return IndexLookup(FFileListIndex, recno);
@@ -117,7 +124,7 @@ bool TNTFS_FILES::AddFolderRecord(TMFT_RECORD& rec) {
         }
     } else if (p >= 0 && FDirList[p]) {
         d->ParentMFTRec = FDirList[p];
-    } else if (p < 0 && ownNo != kRootRecNo && parentNo != 0) {
+    } else if (p < 0 && ownNo != kRootRecNo && parentNo != 0 && parentNo < FRecordLimit) {
         d->ParentMFTRec = MakePlaceholder(parentNo);
     }
     if (isNew) {
@@ -155,7 +162,10 @@ bool TNTFS_FILES::AddFileRecord(TMFT_RECORD& rec, bool isLink) {
     }
     bool isNew = false;
     if (!e) {
-        if (rec.BaseFileRec != 0 && rec.RecNo > k && !isLink) return false;
+        // An extension record whose base is already entered completes that entry through the
+        // decoder; as an entry of its own it would count the file twice.
+        if (rec.BaseFileRec != 0 && !isLink && (rec.RecNo > k || FileListIndexOf(k) >= 0))
+            return false;
         e = NewEntryFrom(rec);
         if (e->IndexMe) FIndexFileList.emplace(e->RecNo, e);
         e->RecNo = k;
@@ -164,7 +174,7 @@ bool TNTFS_FILES::AddFileRecord(TMFT_RECORD& rec, bool isLink) {
     const int32_t p = SearchDirRec(parentNo);
     if (p >= 0 && FDirList[p]) {
         if (!e->ParentMFTRec) e->ParentMFTRec = FDirList[p];
-    } else if (parentNo != 0) {
+    } else if (parentNo != 0 && parentNo < FRecordLimit) {
         TMFT_RECORD* holder = MakePlaceholder(parentNo);
         if (!e->ParentMFTRec) e->ParentMFTRec = holder;
     }
@@ -184,15 +194,17 @@ void TNTFS_FILES::RemoveOrphans() {
         const TMFT_RECORD* e = FFileList[i];
         if (e && e != root && !IsAncestor(root, e)) orphans.push_back(i);
     }
+    std::unordered_set<const TMFT_RECORD*> removedFolders;
     for (auto it = orphans.rbegin(); it != orphans.rend(); ++it) {
         TMFT_RECORD* e = FFileList[*it];
-        if (e->IsFolder()) {
-            const int32_t d = SearchDirRec(e->RecNo);
-            if (d >= 0 && FDirList[d] == e) FDirList[d] = nullptr;
-        }
+        if (e->IsFolder()) removedFolders.insert(e);
         FreeRecordContents(*e);
         FFileList[*it] = nullptr;
     }
+    // Swept by pointer: a folder's slot is emptied even where its number was indexed elsewhere.
+    if (!removedFolders.empty())
+        for (TMFT_RECORD*& d : FDirList)
+            if (d && removedFolders.count(d)) d = nullptr;
 }
 
 void TNTFS_FILES::FreeRecordContents(TMFT_RECORD& rec) {

@@ -64,6 +64,8 @@ public:
 
     static bool ValidMFTRecNo(uint64_t recno) { return recno >= 24 || recno == 5; }
     int32_t SearchDirRec(uint64_t recno) const;
+    // The root folder (record 5), or null when the scan found none.
+    const TMFT_RECORD* Root() const;
     int32_t FileListIndexOf(uint64_t recno) const;
 
     // Decodes one FILE record (fixups applied in place unless `reprocess` or `fixedUp`).
@@ -155,6 +157,8 @@ private:
     TNTFS_VOLUME_DATA_BUFFER FVolData;
     TMFT_RECORD FMFT;
     bool FUseReadMFTFunction = false;
+    // Record numbers the source can hold; references at or beyond it are treated as unknown.
+    uint64_t FRecordLimit = UINT64_MAX;
 
     TRecordStore FStore;
     std::vector<TMFT_RECORD*> FDirList;

@@ -58,6 +58,7 @@ void TNTFS_FILES::ReadMFTChunks() {
         // Sized from what the source can hold, not from what its header claims.
         const uint64_t sourceSize = FMFTFile ? FMFTFile->Size() : FVolume->Size();
         const uint64_t expected = std::min(N, sourceSize / R);
+        FRecordLimit = expected;
         FFileList.reserve(expected);
         FFileListIndex.assign(expected, 0);
         FDirListIndex.assign(expected, 0);

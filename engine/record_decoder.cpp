@@ -50,6 +50,7 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t r
     rec.RecNo = recno;
     rec.BaseFileRec = ReadU64(buffer + 0x20);
     const uint64_t base = RecordNumberOf(rec.BaseFileRec);
+    if (base >= FRecordLimit) return false;
     if (!reprocess && base > recno) {
         Defer(recno, buffer);
         return false;
