@@ -118,6 +118,11 @@ def fill_general(mp):
     for i in range(5):
         os.link(j("manylinks", "target.dat"), j("elsewhere", f"far link {i} " + "m" * 180))
 
+    write(j("links and stream.bin"), rnd.randbytes(30000))
+    for i in range(12):  # names, then a stream, spilling into the same extension records
+        os.link(j("links and stream.bin"), j("elsewhere", f"stream link {i:02d} " + "s" * 200))
+    write(j("links and stream.bin:stream"), rnd.randbytes(9000))
+
     write(j("manystreams.dat"), b"base data")
     for i in range(40):
         write(j(f"manystreams.dat:stream{i:02d}"), bytes([i]) * 100)
