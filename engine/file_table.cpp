@@ -138,7 +138,7 @@ bool TNTFS_FILES::AddFileRecord(TMFT_RECORD& rec, bool isLink) {
     const uint64_t k = rec.BaseFileRec != 0 ? RecordNumberOf(rec.BaseFileRec) : rec.RecNo;
     const uint64_t parentNo = RecordNumberOf(rec.ParentRec);
     TMFT_RECORD* e = nullptr;
-    if (auto it = FExFileList.find(k); it != FExFileList.end()) e = it->second;
+    if (TMFT_RECORD* const* found = FExFileList.Find(k)) e = *found;
     if (e) {
         if (e->FileSize == 0 && rec.FileSize > 0) e->FileSize = rec.FileSize;
         if (e->AllocSize == 0 && rec.AllocSize > 0) e->AllocSize = rec.AllocSize;
@@ -167,7 +167,7 @@ bool TNTFS_FILES::AddFileRecord(TMFT_RECORD& rec, bool isLink) {
         if (rec.BaseFileRec != 0 && !isLink && (rec.RecNo > k || FileListIndexOf(k) >= 0))
             return false;
         e = NewEntryFrom(rec);
-        if (e->IndexMe) FIndexFileList.emplace(e->RecNo, e);
+        if (e->IndexMe) FIndexFileList.InsertFirst(e->RecNo, e);
         e->RecNo = k;
         isNew = true;
     }
@@ -180,20 +180,50 @@ bool TNTFS_FILES::AddFileRecord(TMFT_RECORD& rec, bool isLink) {
     }
     if (!isNew) return false;
     if (!e->IsNamed() || e->BaseFileRec != 0 || (e->FileSize == 0 && !isLink))
-        FExFileList.emplace(k, e);
-    if (e->AllocSize == 0 && e->FileSize == 0) FBaseFileList[k].push_back(e);
+        FExFileList.InsertFirst(k, e);
+    if (e->AllocSize == 0 && e->FileSize == 0) FBaseFileList.At(k).push_back(e);
     AddToFileList(e);
+    return true;
+}
+
+// True when `e`'s parent chain reaches `root` within 256 steps. Folders found rooted keep
+// their depth + 1 in FileFlags (no scanner sets it), so each chain is walked only once.
+bool TNTFS_FILES::ReachesRoot(const TMFT_RECORD* root, TMFT_RECORD* e) {
+    constexpr uint32_t kMaxSteps = 256;
+    std::vector<TMFT_RECORD*>& path = FScratchPath;
+    path.clear();
+    uint32_t depth = 0;
+    bool rooted = false;
+    for (TMFT_RECORD* a = e->ParentMFTRec; a && path.size() < kMaxSteps; a = a->ParentMFTRec) {
+        path.push_back(a);
+        if (a == root) {
+            rooted = true;
+            break;
+        }
+        if (a->FileFlags != 0) {
+            depth = a->FileFlags - 1;
+            rooted = depth + path.size() <= kMaxSteps;
+            break;
+        }
+    }
+    if (!root) return !rooted && path.size() < kMaxSteps;
+    if (!rooted) return false;
+    // path.back() is the root or a marked folder at `depth`; mark the folders below it.
+    for (size_t i = path.size() - 1; i-- > 0;)
+        if (path[i]->FileFlags == 0) path[i]->FileFlags = static_cast<uint32_t>(depth + (path.size() - 1 - i)) + 1;
     return true;
 }
 
 void TNTFS_FILES::RemoveOrphans() {
     const int32_t rootPos = SearchDirRec(kRootRecNo);
-    const TMFT_RECORD* root = rootPos >= 0 ? FDirList[rootPos] : nullptr;
+    TMFT_RECORD* root = rootPos >= 0 ? FDirList[rootPos] : nullptr;
     std::vector<size_t> orphans;
     for (size_t i = 0; i < FFileList.size(); ++i) {
-        const TMFT_RECORD* e = FFileList[i];
-        if (e && e != root && !IsAncestor(root, e)) orphans.push_back(i);
+        TMFT_RECORD* e = FFileList[i];
+        if (e && e != root && !ReachesRoot(root, e)) orphans.push_back(i);
     }
+    for (TMFT_RECORD* e : FFileList)
+        if (e) e->FileFlags = 0;
     std::unordered_set<const TMFT_RECORD*> removedFolders;
     for (auto it = orphans.rbegin(); it != orphans.rend(); ++it) {
         TMFT_RECORD* e = FFileList[*it];
@@ -220,9 +250,9 @@ void TNTFS_FILES::FreeAllRecords() {
         if (e) FreeRecordContents(*e);
     FDirList.clear();
     FFileList.clear();
-    FExFileList.clear();
-    FIndexFileList.clear();
-    FBaseFileList.clear();
+    FExFileList.Clear();
+    FIndexFileList.Clear();
+    FBaseFileList.Clear();
     FFileListIndex.clear();
     FDirListIndex.clear();
     FStore.Clear();

@@ -12,9 +12,9 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "keyed_list.h"
 #include "mft_record.h"
 #include "record_store.h"
 
@@ -127,6 +127,7 @@ private:
     int64_t CountFreeClusters();
     uint64_t ReadAttributeData(const TMFT_RECORD& rec, uint8_t* dest, uint64_t maximum);
 
+    bool ReachesRoot(const TMFT_RECORD* root, TMFT_RECORD* e);
     void AddToFileList(TMFT_RECORD* rec);
     void AddToDirList(TMFT_RECORD* rec);
     TMFT_RECORD* NewEntryFrom(TMFT_RECORD& rec);
@@ -166,9 +167,10 @@ private:
     std::vector<std::vector<uint8_t>> FOOSFileList;
     std::vector<int32_t> FFileListIndex;
     std::vector<int32_t> FDirListIndex;
-    std::unordered_map<uint64_t, TMFT_RECORD*> FExFileList;
-    std::unordered_map<uint64_t, TMFT_RECORD*> FIndexFileList;
-    std::unordered_map<uint64_t, std::vector<TMFT_RECORD*>> FBaseFileList;
+    TKeyedList<TMFT_RECORD*> FExFileList;
+    TKeyedList<TMFT_RECORD*> FIndexFileList;
+    TKeyedList<std::vector<TMFT_RECORD*>> FBaseFileList;
+    std::vector<TMFT_RECORD*> FScratchPath;
     std::atomic<int64_t> FFileCount{0};
     std::atomic<int64_t> FDirCount{0};
     std::atomic<int64_t> FOOSCount{0};

@@ -1,6 +1,8 @@
 // ProcessMFTRecords: reading chunks on the calling thread, decoding on one worker,
 // then the deferred pass, orphan removal and closing the source.
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -17,6 +19,24 @@ namespace {
 
 constexpr uint64_t kChunkRecords = 512;
 constexpr int kChunksPerProgress = 10;
+constexpr size_t kPageSize = 4096;
+
+// Page-aligned: the kernel copies page-cache data into aligned buffers several times faster.
+class TChunkBuffer {
+public:
+    explicit TChunkBuffer(size_t size)
+        : FData(static_cast<uint8_t*>(std::aligned_alloc(kPageSize, RoundUp(size)))) {
+        if (!FData) throw std::bad_alloc();
+    }
+    ~TChunkBuffer() { std::free(FData); }
+    TChunkBuffer(const TChunkBuffer&) = delete;
+    TChunkBuffer& operator=(const TChunkBuffer&) = delete;
+    uint8_t* data() { return FData; }
+
+private:
+    static size_t RoundUp(size_t size) { return (size + kPageSize - 1) / kPageSize * kPageSize; }
+    uint8_t* FData;
+};
 
 }  // namespace
 
@@ -46,8 +66,7 @@ void TNTFS_FILES::ReadMFTChunks() {
     const uint32_t R = FVolData.BytesPerFileRecordSegment;
     const uint32_t C = FVolData.BytesPerCluster;
     uint64_t N = static_cast<uint64_t>(FVolData.MftValidDataLength) / R;
-    std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(kChunkRecords * R),
-                                       std::vector<uint8_t>(kChunkRecords * R)};
+    TChunkBuffer buffers[2] = {TChunkBuffer(kChunkRecords * R), TChunkBuffer(kChunkRecords * R)};
     int current = 0;
     uint64_t next = 0;
     if (FVolume && !FUseReadMFTFunction && !RecordToVolumeOffset(FMFT.DataRuns(), 0, R, C))

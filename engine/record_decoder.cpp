@@ -182,8 +182,8 @@ bool TNTFS_FILES::DecodeFileName(const uint8_t* value, size_t valueLen, TMFT_REC
 }
 
 TMFT_RECORD* TNTFS_FILES::FindBaseEntry(uint64_t base) const {
-    if (auto it = FIndexFileList.find(base); it != FIndexFileList.end()) return it->second;
-    if (auto it = FExFileList.find(base); it != FExFileList.end()) return it->second;
+    if (TMFT_RECORD* const* found = FIndexFileList.Find(base)) return *found;
+    if (TMFT_RECORD* const* found = FExFileList.Find(base)) return *found;
     const int32_t pos = FileListIndexOf(base);
     return pos >= 0 && static_cast<size_t>(pos) < FFileList.size() ? FFileList[pos] : nullptr;
 }
@@ -208,9 +208,9 @@ void TNTFS_FILES::PullAttributeListSizes(TMFT_RECORD& rec, bool reprocess) {
         for (uint64_t p : pulled) seen = seen || p == n;
         if (seen) continue;
         pulled.push_back(n);
-        if (auto it = FIndexFileList.find(n); it != FIndexFileList.end()) {
-            rec.TotDataRunClusters += it->second->TotDataRunClusters;
-            rec.AllocSize += it->second->AllocSize;
+        if (TMFT_RECORD* const* found = FIndexFileList.Find(n)) {
+            rec.TotDataRunClusters += (*found)->TotDataRunClusters;
+            rec.AllocSize += (*found)->AllocSize;
         }
     }
 }
@@ -222,9 +222,9 @@ void TNTFS_FILES::PushExtensionSizes(const TMFT_RECORD& rec) {
                                                                                  : nullptr;
     if (!base) return;
     if (base->FileSize == 0) base->FileSize = rec.FileSize;
-    auto it = FBaseFileList.find(b);
-    if (it == FBaseFileList.end()) return;
-    for (TMFT_RECORD* waiting : it->second) {
+    const std::vector<TMFT_RECORD*>* waitingList = FBaseFileList.Find(b);
+    if (!waitingList) return;
+    for (TMFT_RECORD* waiting : *waitingList) {
         waiting->FileSize = base->FileSize;
         waiting->AllocSize = base->AllocSize;
         waiting->TotDataRunClusters = base->TotDataRunClusters;

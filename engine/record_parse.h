@@ -39,7 +39,7 @@ struct TFileNameView {
     uint64_t ParentRef = 0;
     uint8_t NameLength = 0;
     uint8_t Namespace = 0;
-    char16_t Name[256] = {};  // NUL-terminated
+    char16_t Name[256];  // NUL-terminated; left uninitialised, filled by ParseFileName
 };
 bool ParseFileName(const uint8_t* value, size_t valueLen, TFileNameView& name);
 

@@ -1,17 +1,23 @@
 #include "record_store.h"
 
 #include <cstring>
+#include <new>
 
 namespace dorvale {
 
-TRecordStore::~TRecordStore() = default;
+TRecordStore::~TRecordStore() { Clear(); }
+
+void TRecordStore::TBlockDelete::operator()(TMFT_RECORD* block) const {
+    ::operator delete(block, std::align_val_t(alignof(TMFT_RECORD)));
+}
 
 TMFT_RECORD* TRecordStore::NewRecord() {
     if (FUsedInLastBlock == kRecordsPerBlock) {
-        FRecordBlocks.push_back(std::make_unique<TMFT_RECORD[]>(kRecordsPerBlock));
+        void* raw = ::operator new(kRecordsPerBlock * sizeof(TMFT_RECORD), std::align_val_t(alignof(TMFT_RECORD)));
+        FRecordBlocks.emplace_back(static_cast<TMFT_RECORD*>(raw));
         FUsedInLastBlock = 0;
     }
-    return &FRecordBlocks.back()[FUsedInLastBlock++];
+    return new (FRecordBlocks.back().get() + FUsedInLastBlock++) TMFT_RECORD();
 }
 
 char16_t* TRecordStore::CopyName(const char16_t* name, size_t len) {
@@ -37,6 +43,10 @@ char16_t* TRecordStore::CopyName(const char16_t* name, size_t len) {
 }
 
 void TRecordStore::Clear() {
+    for (size_t b = 0; b < FRecordBlocks.size(); ++b) {
+        const size_t used = b + 1 == FRecordBlocks.size() ? FUsedInLastBlock : kRecordsPerBlock;
+        for (size_t i = 0; i < used; ++i) FRecordBlocks[b].get()[i].~TMFT_RECORD();
+    }
     FRecordBlocks.clear();
     FNameBlocks.clear();
     FUsedInLastBlock = kRecordsPerBlock;

@@ -24,10 +24,14 @@ public:
     void Clear();
 
 private:
-    static constexpr size_t kRecordsPerBlock = 4096;
-    static constexpr size_t kNameBlockUnits = 64 * 1024;
+    static constexpr size_t kRecordsPerBlock = 16384;
+    static constexpr size_t kNameBlockUnits = 256 * 1024;
 
-    std::vector<std::unique_ptr<TMFT_RECORD[]>> FRecordBlocks;
+    struct TBlockDelete {
+        void operator()(TMFT_RECORD* block) const;
+    };
+    // Raw storage; records are constructed one by one as they are handed out.
+    std::vector<std::unique_ptr<TMFT_RECORD, TBlockDelete>> FRecordBlocks;
     size_t FUsedInLastBlock = kRecordsPerBlock;
     std::vector<std::unique_ptr<char16_t[]>> FNameBlocks;
     size_t FNameUsed = kNameBlockUnits;
