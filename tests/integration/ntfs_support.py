@@ -10,7 +10,9 @@ import dataclasses
 import datetime
 import io
 import os
+import pty
 import re
+import select
 import shutil
 import subprocess
 import sys
@@ -166,6 +168,32 @@ def iso_utc(seconds):
 
 def tsk_time_iso(seconds):
     return FILETIME_ZERO_ISO if seconds == TSK_ZERO_FILETIME else iso_utc(seconds)
+
+
+def run_with_terminal_stderr(argv):
+    """Runs argv with stdout on a pipe and stderr on a pseudo-terminal, reading both."""
+    main, side = pty.openpty()
+    p = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=side, stdin=subprocess.DEVNULL)
+    os.close(side)
+    stdout, open_fds = [], {p.stdout.fileno(), main}
+    try:
+        while open_fds:
+            ready, _, _ = select.select(list(open_fds), [], [], 60)
+            if not ready:
+                raise AssertionError("dorvale-cli hung")
+            for fd in ready:
+                try:
+                    chunk = os.read(fd, 65536)
+                except OSError:  # the terminal's other side closed
+                    chunk = b""
+                if not chunk:
+                    open_fds.discard(fd)
+                elif fd != main:
+                    stdout.append(chunk)
+        return b"".join(stdout), p.wait(timeout=60)
+    finally:
+        os.close(main)
+        p.stdout.close()
 
 
 # --- what a volume holds, read independently -----------------------------------------

@@ -4,10 +4,8 @@ leaving a partial or replaced file behind, progress kept off the output, summary
 usage: test_cli.py DORVALE_CLI
 """
 import os
-import pty
 import random
 import re
-import select
 import shutil
 import subprocess
 import sys
@@ -154,10 +152,18 @@ class CommandLine(unittest.TestCase):
         for argv, check in ((["scan", self.image, "--format=csv"], lambda stdout: stdout == plain),
                             (["dump-mft", self.image, out], lambda stdout: stdout == b"")):
             with self.subTest(argv[0]):
-                stdout, status = run_with_terminal_stderr([ns.CLI, *argv])
+                stdout, status = ns.run_with_terminal_stderr([ns.CLI, *argv])
                 self.assertEqual(status, 0)
                 self.assertTrue(check(stdout), "stdout changed when stderr is a terminal")
         self.assertEqual(ns.scan_table(out)[1], self.table)
+
+    def test_output_does_not_depend_on_time_zone_or_locale(self):
+        plain = ns.cli_ok("scan", self.image, "--format=csv")
+        for env in ({"TZ": "Asia/Kathmandu"}, {"TZ": "America/St_Johns", "LC_ALL": "de_DE.UTF-8"}):
+            with self.subTest(env=env):
+                p = ns.run([ns.CLI, "scan", self.image, "--format=csv"], env={**os.environ, **env})
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertEqual(p.stdout, plain)
 
     def test_summary_totals_and_largest_entries(self):
         text = ns.cli_ok("scan", self.image, "--top=3").decode()
@@ -171,32 +177,6 @@ class CommandLine(unittest.TestCase):
         for line, size in zip(largest, files):
             path = line[line.index(ROOT):]
             self.assertEqual(self.table[path].size, size, line)
-
-
-def run_with_terminal_stderr(argv):
-    """Runs argv with stdout on a pipe and stderr on a pseudo-terminal, reading both."""
-    main, side = pty.openpty()
-    p = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=side, stdin=subprocess.DEVNULL)
-    os.close(side)
-    stdout, open_fds = [], {p.stdout.fileno(), main}
-    try:
-        while open_fds:
-            ready, _, _ = select.select(list(open_fds), [], [], 60)
-            if not ready:
-                raise AssertionError("dorvale-cli hung")
-            for fd in ready:
-                try:
-                    chunk = os.read(fd, 65536)
-                except OSError:  # the terminal's other side closed
-                    chunk = b""
-                if not chunk:
-                    open_fds.discard(fd)
-                elif fd != main:
-                    stdout.append(chunk)
-        return b"".join(stdout), p.wait(timeout=60)
-    finally:
-        os.close(main)
-        p.stdout.close()
 
 
 if __name__ == "__main__":

@@ -109,6 +109,12 @@ class Volume(unittest.TestCase):
         if weird:
             self.assertIn(f'\n"{ROOT}{weird.replace(chr(34), chr(34) * 2)}",file,', raw)
 
+    def test_progress_on_a_terminal_stays_out_of_the_output(self):
+        argv = [ns.CLI, "scan", self.image, "--format=csv"]
+        stdout, status = ns.run_with_terminal_stderr(argv)
+        self.assertEqual(status, 0)
+        self.assertEqual(ns.parse_csv(stdout)[1], self.table)
+
     def test_table_is_in_tree_order(self):
         self.assertFalse(ns.tree_order_problems(self.order, self.table, ROOT, "\\"))
 
@@ -159,6 +165,8 @@ class Volume(unittest.TestCase):
                 self.assertEqual(int.from_bytes(geometry[44:48], "little"), ns.cluster_size(self.image))
                 self.assertEqual(int.from_bytes(geometry[56:64], "little"), len(raw))
                 self.assertSameTable(self.table, ns.scan_table(dump)[1], f"dump of {source}")
+                self.assertSameTable(self.table, ns.scan_table(dump, "--record-query")[1],
+                                     f"dump of {source} with --record-query, which dumps ignore")
 
     def test_raw_mft_copy_scans_with_corrected_allocations(self):
         raw = os.path.join(self.tmp, "raw-copy.MFT")
