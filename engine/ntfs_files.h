@@ -16,13 +16,13 @@
 
 #include "keyed_list.h"
 #include "mft_record.h"
+#include "parsed_record.h"
 #include "record_store.h"
 
 namespace dorvale {
 
 class TByteSource;
 class TMftRecordQuery;
-struct TAttributeView;
 
 // (percent, first count, second count): each producer says what it passes.
 using TNFTS_OnProgress = std::function<void(int32_t percent, int64_t a, int64_t b)>;
@@ -72,6 +72,10 @@ public:
     bool DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t recno,
                           std::vector<TMFT_RECORD>& links, bool storeRuns, bool reprocess,
                           bool fixedUp = false);
+    // The table half of DecodeFileRecord, for a record parsed elsewhere (parsed_record.h).
+    bool EnterParsedRecord(const TParsedRecord& parsed, const uint8_t* buffer, TMFT_RECORD& rec,
+                           uint64_t recno, std::vector<TMFT_RECORD>& links, bool storeRuns,
+                           bool reprocess);
     bool AddRecord(TMFT_RECORD& rec, bool isLink);
     void RemoveOrphans();
     void FreeAllRecords();
@@ -138,12 +142,11 @@ private:
     void AddExtensionSizesToBase(TMFT_RECORD& rec);
     void PullAttributeListSizes(TMFT_RECORD& rec, bool reprocess);
     void PushExtensionSizes(const TMFT_RECORD& rec);
-    bool DecodeAttributes(const uint8_t* buffer, TMFT_RECORD& rec,
-                          std::vector<TMFT_RECORD>& links, bool storeRuns, bool& hadNonResident);
-    bool DecodeFileName(const uint8_t* value, size_t valueLen, TMFT_RECORD& rec,
-                        std::vector<TMFT_RECORD>& links);
-    bool DecodeDataAttribute(const TAttributeView& attr, TMFT_RECORD& rec,
-                             std::vector<TMFT_RECORD>& links, bool storeRuns, bool& hadNonResident);
+    void EnterData(const TParsedAttribute& a, const uint8_t* buffer, TMFT_RECORD& rec,
+                   std::vector<TMFT_RECORD>& links, bool storeRuns);
+    void EnterFileName(uint64_t P, const char16_t* N, uint8_t length, TMFT_RECORD& rec,
+                       std::vector<TMFT_RECORD>& links);
+    TMFT_RECORD MakeLinkEntry(const TMFT_RECORD& rec, uint64_t P, const char16_t* N, uint8_t length);
     void Defer(uint64_t recno, const uint8_t* buffer);
     bool ApplyUpcaseFactor() const { return FApplyUpcaseFactor; }
 
@@ -171,6 +174,7 @@ private:
     TKeyedList<TMFT_RECORD*> FIndexFileList;
     TKeyedList<std::vector<TMFT_RECORD*>> FBaseFileList;
     std::vector<TMFT_RECORD*> FScratchPath;
+    TParsedRecord FDecodeScratch;  // DecodeFileRecord's, used by one thread at a time
     std::atomic<int64_t> FFileCount{0};
     std::atomic<int64_t> FDirCount{0};
     std::atomic<int64_t> FOOSCount{0};
