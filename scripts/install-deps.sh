@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config xz-utils)
-test_packages=(libgtest-dev python3 ntfs-3g sleuthkit clang libclang-rt-14-dev fuse3)
+test_packages=(libgtest-dev python3 ntfs-3g sleuthkit clang libclang-rt-14-dev fuse3 ncdu gdu)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = test ]; then wanted+=("${test_packages[@]}"); fi
