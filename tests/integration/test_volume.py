@@ -172,6 +172,13 @@ class Volume(unittest.TestCase):
         raw = os.path.join(self.tmp, "raw-copy.MFT")
         with open(raw, "wb") as f:
             f.write(ns.run(["icat", self.image, "0"]).stdout)
+        if self.layout.sector == 4096:
+            # A copy without its geometry is read as 1024-byte records: 4096-byte records
+            # cannot be told apart and must fail clearly, not look like an empty volume.
+            p = ns.run([ns.CLI, "scan", raw, "--format=csv", "--no-progress"])
+            self.assertEqual(p.returncode, 1)
+            self.assertIn(b"MFT root not found!", p.stderr)
+            return
         self.assertSameTable(self.table, ns.scan_table(raw)[1], "raw MFT copy (cluster size assumed)")
 
     def test_ncdu_export(self):
