@@ -17,8 +17,8 @@ public:
     // Runs covering `clusters` in `fragments` pieces; with `sparseMiddle` the middle piece is a hole.
     std::vector<TRun> Place(uint64_t clusters, uint32_t fragments, bool sparseMiddle);
 
-    uint64_t End() const { return FNext; }    // one past the highest cluster handed out
-    uint64_t Used() const { return FUsed; }   // clusters handed out
+    uint64_t End() const { return FNext; }   // one past the highest cluster handed out
+    uint64_t Used() const { return FUsed; }  // clusters handed out
 
 private:
     TRandom FRnd;

@@ -59,13 +59,20 @@ uint64_t DrawSize(TRandom& rnd, TFolderTheme theme) {
     if (rnd.Chance(0.03)) return 0;
     if (rnd.Chance(0.0002)) return static_cast<uint64_t>(LogUniform(rnd, 1e9, 16e9));
     switch (theme) {
-        case TFolderTheme::Photos: return static_cast<uint64_t>(LogUniform(rnd, 1.5e6, 12e6));
-        case TFolderTheme::Music: return static_cast<uint64_t>(LogUniform(rnd, 2e6, 15e6));
-        case TFolderTheme::Documents: return static_cast<uint64_t>(LogUniform(rnd, 8e3, 5e6));
-        case TFolderTheme::Source: return static_cast<uint64_t>(LogUniform(rnd, 300, 200e3));
-        case TFolderTheme::Binaries: return static_cast<uint64_t>(LogUniform(rnd, 8e3, 30e6));
-        case TFolderTheme::Cache: return static_cast<uint64_t>(LogUniform(rnd, 100, 2e6));
-        case TFolderTheme::Mixed: break;
+        case TFolderTheme::Photos:
+            return static_cast<uint64_t>(LogUniform(rnd, 1.5e6, 12e6));
+        case TFolderTheme::Music:
+            return static_cast<uint64_t>(LogUniform(rnd, 2e6, 15e6));
+        case TFolderTheme::Documents:
+            return static_cast<uint64_t>(LogUniform(rnd, 8e3, 5e6));
+        case TFolderTheme::Source:
+            return static_cast<uint64_t>(LogUniform(rnd, 300, 200e3));
+        case TFolderTheme::Binaries:
+            return static_cast<uint64_t>(LogUniform(rnd, 8e3, 30e6));
+        case TFolderTheme::Cache:
+            return static_cast<uint64_t>(LogUniform(rnd, 100, 2e6));
+        case TFolderTheme::Mixed:
+            break;
     }
     return static_cast<uint64_t>(LogUniform(rnd, 500, 50e6));
 }
@@ -80,13 +87,11 @@ uint32_t DrawAttributes(TRandom& rnd, TFolderTheme theme) {
 }
 
 void DrawStreams(TRandom& rnd, std::vector<TNamedStream>& streams) {
-    if (rnd.Chance(0.04))
-        streams.push_back({u"Zone.Identifier", rnd.Between(26, 140), true});
-    if (rnd.Chance(0.002))
-        streams.push_back({u"\u0005SummaryInformation", rnd.Between(150, 300), true});
+    if (rnd.Chance(0.04)) streams.push_back({u"Zone.Identifier", rnd.Between(26, 140), true});
+    if (rnd.Chance(0.002)) streams.push_back({u"\u0005SummaryInformation", rnd.Between(150, 300), true});
     if (rnd.Chance(0.005)) {
-        const char16_t* name = rnd.Chance(0.5) ? u"{4c8cc155-6c1e-11d1-8e41-00c04fb9386d}"
-                                               : u"com.apple.ResourceFork";
+        const char16_t* name =
+            rnd.Chance(0.5) ? u"{4c8cc155-6c1e-11d1-8e41-00c04fb9386d}" : u"com.apple.ResourceFork";
         streams.push_back({name, static_cast<uint64_t>(LogUniform(rnd, 4e3, 2e6)), false});
     }
     // Streams of one record are kept sorted by name, as NTFS orders same-type attributes.
@@ -108,7 +113,8 @@ size_t NamesBytes(const TFileShape& s) {
 }
 
 size_t AttributeListBytes(const TFileShape& s) {
-    size_t entries = 2 + (s.Names.ShortName.empty() ? 0 : 1) + (s.LinkName.empty() ? 0 : 1) + (s.ObjectId ? 1 : 0);
+    size_t entries =
+        2 + (s.Names.ShortName.empty() ? 0 : 1) + (s.LinkName.empty() ? 0 : 1) + (s.ObjectId ? 1 : 0);
     size_t n = (entries + 2) * AttributeListEntryBytes(0);  // plus the two data extents
     for (const TNamedStream& st : s.Streams) n += AttributeListEntryBytes(st.Name.size());
     return ResidentAttributeBytes(0, n);
@@ -116,7 +122,8 @@ size_t AttributeListBytes(const TFileShape& s) {
 
 // Bytes of the base record without its unnamed data.
 size_t BaseBytesWithoutData(const TFileShape& s, const TItem& item) {
-    size_t used = RecordOverheadBytes(kRecordSize, kSectorSize) + ResidentAttributeBytes(0, 0x48) + NamesBytes(s);
+    size_t used =
+        RecordOverheadBytes(kRecordSize, kSectorSize) + ResidentAttributeBytes(0, 0x48) + NamesBytes(s);
     if (s.ObjectId) used += ResidentAttributeBytes(0, 16);
     for (const TNamedStream& st : s.Streams)
         used += st.Resident ? ResidentAttributeBytes(st.Name.size(), st.Size)
@@ -125,15 +132,18 @@ size_t BaseBytesWithoutData(const TFileShape& s, const TItem& item) {
     return used;
 }
 
-// Drops what a crowded record cannot hold, as NTFS would move it elsewhere.
+// Drops optional parts (streams, object id, then name length) until the base record fits.
 void FitIntoRecord(TFileShape& s, const TItem& item) {
     const size_t data = item.ExtensionKind == TExtensionKind::WholeData
                             ? 0
                             : NonResidentAttributeBytes(0, kMaxRunListBytes, true);
     while (BaseBytesWithoutData(s, item) + data > kRecordSize) {
-        if (!s.Streams.empty()) s.Streams.pop_back();
-        else if (s.ObjectId) s.ObjectId = false;
-        else s.Names.Name.erase(0, s.Names.Name.size() / 2);
+        if (!s.Streams.empty())
+            s.Streams.pop_back();
+        else if (s.ObjectId)
+            s.ObjectId = false;
+        else
+            s.Names.Name.erase(0, s.Names.Name.size() / 2);
     }
 }
 
@@ -167,7 +177,8 @@ TFileShape MakeFileShape(const TItem& item, uint64_t parentSeed) {
     DrawStreams(rnd, s.Streams);
     FitIntoRecord(s, item);
     const size_t used = BaseBytesWithoutData(s, item) + ResidentAttributeBytes(0, 0) + kResidentMargin;
-    s.Resident = item.ExtensionKind == TExtensionKind::None && used <= kRecordSize && s.Size <= kRecordSize - used;
+    s.Resident =
+        item.ExtensionKind == TExtensionKind::None && used <= kRecordSize && s.Size <= kRecordSize - used;
     if (item.ExtensionKind != TExtensionKind::None && s.Size < 2 * kClusterSize)
         s.Size = kClusterSize * rnd.Between(3, 400) - rnd.Below(kClusterSize);
     if (!s.Resident) {

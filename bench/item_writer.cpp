@@ -23,15 +23,14 @@ struct TNameRef {
 };
 
 std::vector<TNameRef> NamesInOrder(const TNames& n, uint64_t parent) {
-    std::vector<TNameRef> out;
     const TNameRef main{n.Name, n.Namespace, parent};
     if (n.ShortName.empty()) return {main};
     const TNameRef dos{n.ShortName, kNamespaceDos, parent};
     return n.ShortFirst ? std::vector<TNameRef>{dos, main} : std::vector<TNameRef>{main, dos};
 }
 
-bool AddNames(TRecordWriter& w, const std::vector<TNameRef>& names, const TTimes& times,
-              uint64_t allocated, uint64_t size, uint32_t flags) {
+bool AddNames(TRecordWriter& w, const std::vector<TNameRef>& names, const TTimes& times, uint64_t allocated,
+              uint64_t size, uint32_t flags) {
     for (const TNameRef& n : names) {
         TFileNameValue fn{n.Parent, n.Name, n.Namespace, allocated, size, flags};
         if (w.AddFileName(fn, times) < 0) return false;
@@ -39,13 +38,11 @@ bool AddNames(TRecordWriter& w, const std::vector<TNameRef>& names, const TTimes
     return true;
 }
 
-uint64_t CountVcns(const std::vector<TRun>& runs) { return TotalClusters(runs); }
-
 TNonResident Extent(const std::vector<TRun>& runs, uint64_t firstVcn, uint64_t allClusters, uint64_t size,
                     bool first, bool sparse) {
     TNonResident nr;
     nr.LowestVcn = firstVcn;
-    nr.HighestVcn = firstVcn + CountVcns(runs) - 1;
+    nr.HighestVcn = firstVcn + TotalClusters(runs) - 1;
     if (first) {
         nr.AllocatedSize = allClusters * kClusterSize;
         nr.RealSize = size;
@@ -59,25 +56,18 @@ TNonResident Extent(const std::vector<TRun>& runs, uint64_t firstVcn, uint64_t a
 
 void FillText(uint8_t* v, size_t length, const char* text) {
     const size_t n = std::strlen(text);
-    for (size_t i = 0; i < length; ++i) v[i] = i < n ? static_cast<uint8_t>(text[i]) : static_cast<uint8_t>('a' + i % 26);
+    for (size_t i = 0; i < length; ++i)
+        v[i] = i < n ? static_cast<uint8_t>(text[i]) : static_cast<uint8_t>('a' + i % 26);
 }
 
-struct TListEntry {
-    uint32_t Type;
-    std::u16string_view Name;
-    uint64_t Vcn;
-    uint64_t Ref;
-    uint16_t Id;
-};
-
-size_t ListBytes(const std::vector<TListEntry>& list) {
+size_t ListBytes(const std::vector<TItemWriter::TListEntry>& list) {
     size_t n = 0;
-    for (const TListEntry& e : list) n += AttributeListEntryBytes(e.Name.size());
+    for (const TItemWriter::TListEntry& e : list) n += AttributeListEntryBytes(e.Name.size());
     return n;
 }
 
-void FillAttributeList(uint8_t* v, const std::vector<TListEntry>& list) {
-    for (const TListEntry& e : list) {
+void FillAttributeList(uint8_t* v, const std::vector<TItemWriter::TListEntry>& list) {
+    for (const TItemWriter::TListEntry& e : list) {
         const size_t len = AttributeListEntryBytes(e.Name.size());
         WriteU32(v + 0x00, e.Type);
         WriteU16(v + 0x04, static_cast<uint16_t>(len));
@@ -86,7 +76,8 @@ void FillAttributeList(uint8_t* v, const std::vector<TListEntry>& list) {
         WriteU64(v + 0x08, e.Vcn);
         WriteU64(v + 0x10, e.Ref);
         WriteU16(v + 0x18, e.Id);
-        for (size_t i = 0; i < e.Name.size(); ++i) WriteU16(v + 0x1A + 2 * i, static_cast<uint16_t>(e.Name[i]));
+        for (size_t i = 0; i < e.Name.size(); ++i)
+            WriteU16(v + 0x1A + 2 * i, static_cast<uint16_t>(e.Name[i]));
         v += len;
     }
 }
@@ -119,7 +110,8 @@ bool TItemWriter::WriteFolder(const TItem& item, uint8_t* slot) {
     const std::vector<TNameRef> names = NamesInOrder(s.Names, ParentRef(item.Parent));
     const bool large = item.Children > kSmallFolderEntries;
     TRecordWriter w(slot, kRecordSize, kSectorSize);
-    w.Header(item.Record, item.Seq, kFlagInUse | kFlagDirectory, 0, static_cast<uint16_t>(names.size()), NextLsn());
+    w.Header(item.Record, item.Seq, kFlagInUse | kFlagDirectory, 0, static_cast<uint16_t>(names.size()),
+             NextLsn());
     w.AddStandardInformation(s.Times, s.Attributes, kSecurityIdBase + static_cast<uint32_t>(FRnd.Below(40)));
     if (!AddNames(w, names, s.Times, 0, 0, kDirectoryNameFlag | s.Attributes)) return false;
     const size_t rootBytes = kIndexRootHeader + (large ? 0x18 : item.Children * kIndexEntryBytes + 0x10);
@@ -129,56 +121,55 @@ bool TItemWriter::WriteFolder(const TItem& item, uint8_t* slot) {
     if (large) {
         const uint64_t blocks = (item.Children + kEntriesPerIndexBlock - 1) / kEntriesPerIndexBlock;
         const std::vector<TRun> runs = FClusters.Place(blocks, blocks > 8 ? 2 : 1, false);
-        w.AddNonResident(kAttrIndexAllocation, u"$I30", Extent(runs, 0, blocks, blocks * kClusterSize, true, false));
+        w.AddNonResident(kAttrIndexAllocation, u"$I30",
+                         Extent(runs, 0, blocks, blocks * kClusterSize, true, false));
         uint8_t* bitmap = nullptr;
         if (w.AddResident(kAttrBitmap, u"$I30", 8, bitmap) >= 0)
-            for (uint64_t b = 0; b < blocks && b < 64; ++b) bitmap[b / 8] |= static_cast<uint8_t>(1u << (b % 8));
+            for (uint64_t b = 0; b < blocks && b < 64; ++b)
+                bitmap[b / 8] |= static_cast<uint8_t>(1u << (b % 8));
     }
     FTally.Folders++;
     FTally.ShortNames += s.Names.ShortName.empty() ? 0 : 1;
     return w.Finish(static_cast<uint16_t>(FRnd.Between(1, 0xFFFF)));
 }
 
-bool TItemWriter::WriteFile(const TItem& item, uint8_t* slot) {
-    const TFileShape s = MakeFileShape(item, FPlan.Items[item.Parent].Seed);
-    const uint64_t clusters = s.Resident ? 0 : (s.Size + kClusterSize - 1) / kClusterSize;
-    std::vector<TRun> runs = s.Resident ? std::vector<TRun>{} : FClusters.Place(clusters, s.Fragments, s.Sparse);
-    std::vector<TRun> extRuns;
+TItemWriter::TFileLayout TItemWriter::PlaceFile(const TItem& item, const TFileShape& s) {
+    TFileLayout l;
+    l.Clusters = s.Resident ? 0 : (s.Size + kClusterSize - 1) / kClusterSize;
+    if (!s.Resident) l.BaseRuns = FClusters.Place(l.Clusters, s.Fragments, s.Sparse);
     if (item.ExtensionKind == TExtensionKind::WholeData) {
-        extRuns.swap(runs);
+        l.ExtensionRuns.swap(l.BaseRuns);
     } else if (item.ExtensionKind == TExtensionKind::SplitData) {
-        const size_t k = 1 + FRnd.Below(runs.size() - 1);
-        extRuns.assign(runs.begin() + static_cast<long>(k), runs.end());
-        runs.resize(k);
+        const size_t k = 1 + FRnd.Below(l.BaseRuns.size() - 1);
+        l.ExtensionRuns.assign(l.BaseRuns.begin() + static_cast<long>(k), l.BaseRuns.end());
+        l.BaseRuns.resize(k);
     }
-    std::vector<std::vector<TRun>> streamRuns(s.Streams.size());
-    uint64_t allocated = AllocatedClusters(runs) + AllocatedClusters(extRuns);
-    for (size_t i = 0; i < s.Streams.size(); ++i)
-        if (!s.Streams[i].Resident) {
-            streamRuns[i] = FClusters.Place((s.Streams[i].Size + kClusterSize - 1) / kClusterSize, 1, false);
-            allocated += AllocatedClusters(streamRuns[i]);
-        }
+    l.AllocatedClusters = AllocatedClusters(l.BaseRuns) + AllocatedClusters(l.ExtensionRuns);
+    l.StreamRuns.resize(s.Streams.size());
+    for (size_t i = 0; i < s.Streams.size(); ++i) {
+        if (s.Streams[i].Resident) continue;
+        l.StreamRuns[i] = FClusters.Place((s.Streams[i].Size + kClusterSize - 1) / kClusterSize, 1, false);
+        l.AllocatedClusters += AllocatedClusters(l.StreamRuns[i]);
+    }
+    return l;
+}
 
-    std::vector<TNameRef> names = NamesInOrder(s.Names, ParentRef(item.Parent));
-    if (!s.LinkName.empty()) names.push_back({s.LinkName, kNamespaceWin32, ParentRef(item.LinkFolder)});
-    const bool hasList = item.ExtensionKind != TExtensionKind::None;
-    const uint64_t baseRef = FileRef(item.Record, item.Seq);
+// The base record's attribute list. Ids follow the order of adding: $STANDARD_INFORMATION 0,
+// the list itself 1, then each attribute in turn; the extension record's extent has id 0 there.
+std::vector<TItemWriter::TListEntry> TItemWriter::ListFor(const TItem& item, const TFileShape& s,
+                                                          const TFileLayout& l, size_t names) const {
+    const uint64_t base = FileRef(item.Record, item.Seq);
+    std::vector<TListEntry> list{{kAttrStandardInformation, {}, 0, base, 0}};
+    uint16_t id = 2;
+    for (size_t i = 0; i < names; ++i) list.push_back({kAttrFileName, {}, 0, base, id++});
+    if (s.ObjectId) list.push_back({kAttrObjectId, {}, 0, base, id++});
+    if (!l.BaseRuns.empty()) list.push_back({kAttrData, {}, 0, base, id++});
+    list.push_back({kAttrData, {}, TotalClusters(l.BaseRuns), FileRef(item.Extension, item.ExtensionSeq), 0});
+    for (const TNamedStream& st : s.Streams) list.push_back({kAttrData, st.Name, 0, base, id++});
+    return list;
+}
 
-    // Attribute ids follow the order of adding: SI 0, the list 1, then the rest in turn.
-    std::vector<TListEntry> list{{kAttrStandardInformation, {}, 0, baseRef, 0}};
-    uint16_t id = hasList ? 2 : 1;
-    for (size_t i = 0; i < names.size(); ++i) list.push_back({kAttrFileName, {}, 0, baseRef, id++});
-    if (s.ObjectId) list.push_back({kAttrObjectId, {}, 0, baseRef, id++});
-    if (!runs.empty() || s.Resident) list.push_back({kAttrData, {}, 0, baseRef, id++});
-    if (hasList) list.push_back({kAttrData, {}, CountVcns(runs), FileRef(item.Extension, item.ExtensionSeq), 0});
-    for (const TNamedStream& st : s.Streams) list.push_back({kAttrData, st.Name, 0, baseRef, id++});
-
-    TRecordWriter w(slot, kRecordSize, kSectorSize);
-    w.Header(item.Record, item.Seq, item.Live ? kFlagInUse : 0, 0, static_cast<uint16_t>(names.size()), NextLsn());
-    w.AddStandardInformation(s.Times, s.Attributes, kSecurityIdBase + static_cast<uint32_t>(FRnd.Below(40)));
-    uint8_t* listValue = nullptr;
-    if (hasList && w.AddResident(kAttrAttributeList, {}, ListBytes(list), listValue) < 0) return false;
-    if (!AddNames(w, names, s.Times, clusters * kClusterSize, s.Size, s.Attributes)) return false;
+bool TItemWriter::AddFileData(TRecordWriter& w, const TFileShape& s, const TFileLayout& l) {
     if (s.ObjectId) {
         uint8_t* guid = nullptr;
         if (w.AddResident(kAttrObjectId, {}, 16, guid) < 0) return false;
@@ -189,8 +180,8 @@ bool TItemWriter::WriteFile(const TItem& item, uint8_t* slot) {
         uint8_t* data = nullptr;
         if (w.AddResident(kAttrData, {}, s.Size, data) < 0) return false;
         FillText(data, s.Size, "");
-    } else if (!runs.empty()) {
-        w.AddNonResident(kAttrData, {}, Extent(runs, 0, clusters, s.Size, true, s.Sparse));
+    } else if (!l.BaseRuns.empty()) {
+        w.AddNonResident(kAttrData, {}, Extent(l.BaseRuns, 0, l.Clusters, s.Size, true, s.Sparse));
     }
     for (size_t i = 0; i < s.Streams.size(); ++i) {
         const TNamedStream& st = s.Streams[i];
@@ -199,19 +190,40 @@ bool TItemWriter::WriteFile(const TItem& item, uint8_t* slot) {
             if (w.AddResident(kAttrData, st.Name, st.Size, v) < 0) return false;
             FillText(v, st.Size, "[ZoneTransfer]\r\nZoneId=3\r\nReferrerUrl=");
         } else {
-            const uint64_t c = TotalClusters(streamRuns[i]);
-            w.AddNonResident(kAttrData, st.Name, Extent(streamRuns[i], 0, c, st.Size, true, false));
+            const uint64_t c = TotalClusters(l.StreamRuns[i]);
+            w.AddNonResident(kAttrData, st.Name, Extent(l.StreamRuns[i], 0, c, st.Size, true, false));
         }
     }
+    return !w.Overflowed();
+}
+
+bool TItemWriter::WriteFile(const TItem& item, uint8_t* slot) {
+    const TFileShape s = MakeFileShape(item, FPlan.Items[item.Parent].Seed);
+    TFileLayout l = PlaceFile(item, s);
+    std::vector<TNameRef> names = NamesInOrder(s.Names, ParentRef(item.Parent));
+    if (!s.LinkName.empty()) names.push_back({s.LinkName, kNamespaceWin32, ParentRef(item.LinkFolder)});
+    const bool hasList = item.ExtensionKind != TExtensionKind::None;
+    const std::vector<TListEntry> list =
+        hasList ? ListFor(item, s, l, names.size()) : std::vector<TListEntry>{};
+
+    TRecordWriter w(slot, kRecordSize, kSectorSize);
+    w.Header(item.Record, item.Seq, item.Live ? kFlagInUse : 0, 0, static_cast<uint16_t>(names.size()),
+             NextLsn());
+    w.AddStandardInformation(s.Times, s.Attributes, kSecurityIdBase + static_cast<uint32_t>(FRnd.Below(40)));
+    uint8_t* listValue = nullptr;
+    if (hasList && w.AddResident(kAttrAttributeList, {}, ListBytes(list), listValue) < 0) return false;
+    if (!AddNames(w, names, s.Times, l.Clusters * kClusterSize, s.Size, s.Attributes)) return false;
+    if (!AddFileData(w, s, l)) return false;
     if (!w.Finish(static_cast<uint16_t>(FRnd.Between(1, 0xFFFF)))) return false;
     if (hasList) {
         FillAttributeList(listValue, list);
         TPendingExtension& p = FPending[item.Extension];
-        p.Runs = std::move(extRuns);
-        p.Data = Extent(p.Runs, CountVcns(runs), clusters, s.Size, item.ExtensionKind == TExtensionKind::WholeData, false);
-        p.BaseRef = baseRef;
+        p.Runs = std::move(l.ExtensionRuns);
+        p.Data = Extent(p.Runs, TotalClusters(l.BaseRuns), l.Clusters, s.Size,
+                        item.ExtensionKind == TExtensionKind::WholeData, false);
+        p.BaseRef = FileRef(item.Record, item.Seq);
     }
-    if (item.Live) Count(item, s, allocated);
+    if (item.Live) Count(item, s, l.AllocatedClusters);
     return true;
 }
 

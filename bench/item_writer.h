@@ -16,6 +16,14 @@ namespace dorvale::bench {
 
 class TItemWriter {
 public:
+    struct TListEntry {
+        uint32_t Type;
+        std::u16string_view Name;
+        uint64_t Vcn;
+        uint64_t Ref;
+        uint16_t Id;
+    };
+
     TItemWriter(const TVolumePlan& plan, TClusterAllocator& clusters, TTally& tally, uint64_t seed);
 
     // Fills the kRecordSize-byte slot of `record`. False when a planned record did not fit.
@@ -29,6 +37,20 @@ private:
         uint64_t BaseRef = 0;
     };
 
+    // Where a file's data lies: the runs kept in the base record, those moved to its
+    // extension record, and the runs of its non-resident named streams.
+    struct TFileLayout {
+        uint64_t Clusters = 0;
+        std::vector<TRun> BaseRuns;
+        std::vector<TRun> ExtensionRuns;
+        std::vector<std::vector<TRun>> StreamRuns;
+        uint64_t AllocatedClusters = 0;
+    };
+
+    TFileLayout PlaceFile(const TItem& item, const TFileShape& shape);
+    std::vector<TListEntry> ListFor(const TItem& item, const TFileShape& shape, const TFileLayout& layout,
+                                    size_t names) const;
+    bool AddFileData(TRecordWriter& w, const TFileShape& shape, const TFileLayout& layout);
     bool WriteFolder(const TItem& item, uint8_t* slot);
     bool WriteFile(const TItem& item, uint8_t* slot);
     bool WriteExtension(const TItem& item, uint32_t record, uint8_t* slot);

@@ -43,6 +43,11 @@ cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVALE_BENCH
 cmake --build "$build" -j "$(nproc)" --target dorvale-cli make-mft-dump > "$dir/build.log"
 cli="$build/cli/dorvale-cli"
 gen="$build/bench/make-mft-dump"
+# hyperfine runs the command without a shell and splits it at spaces.
+if [[ "$cli$dir" =~ [[:space:]] ]]; then
+  echo "paths with spaces are not supported: $cli, $dir" >&2
+  exit 2
+fi
 
 # The value after "key: " in the generator's report.
 counted() { sed -n "s/^$1: //p" "$2"; }

@@ -109,13 +109,15 @@ size_t RecordOverheadBytes(size_t recordSize, uint32_t bytesPerSector) {
 }
 
 TRecordWriter::TRecordWriter(uint8_t* slot, size_t recordSize, uint32_t bytesPerSector)
-    : FRec(slot), FSize(recordSize), FSector(bytesPerSector),
+    : FRec(slot),
+      FSize(recordSize),
+      FSector(bytesPerSector),
       FPos(FirstAttributeOffset(recordSize, bytesPerSector)) {
     std::memset(FRec, 0, FSize);
 }
 
-void TRecordWriter::Header(uint64_t recno, uint16_t seq, uint16_t flags, uint64_t baseRef,
-                           uint16_t linkCount, uint64_t lsn) {
+void TRecordWriter::Header(uint64_t recno, uint16_t seq, uint16_t flags, uint64_t baseRef, uint16_t linkCount,
+                           uint64_t lsn) {
     std::memcpy(FRec, "FILE", 4);
     WriteU16(FRec + 0x04, kUsaOffset);
     WriteU16(FRec + 0x06, static_cast<uint16_t>(FSize / FSector + 1));
@@ -129,8 +131,8 @@ void TRecordWriter::Header(uint64_t recno, uint16_t seq, uint16_t flags, uint64_
     WriteU32(FRec + 0x2C, static_cast<uint32_t>(recno));
 }
 
-uint8_t* TRecordWriter::Begin(uint32_t type, size_t length, bool nonResident,
-                              std::u16string_view name, size_t nameOffset) {
+uint8_t* TRecordWriter::Begin(uint32_t type, size_t length, bool nonResident, std::u16string_view name,
+                              size_t nameOffset) {
     if (FOverflow || length > FSize - kEndMarker - FPos) {
         FOverflow = true;
         return nullptr;
@@ -147,8 +149,8 @@ uint8_t* TRecordWriter::Begin(uint32_t type, size_t length, bool nonResident,
     return a;
 }
 
-int TRecordWriter::AddResident(uint32_t type, std::u16string_view name, size_t length,
-                               uint8_t*& value, bool indexed) {
+int TRecordWriter::AddResident(uint32_t type, std::u16string_view name, size_t length, uint8_t*& value,
+                               bool indexed) {
     const size_t valueOffset = Align8(kResidentHeader + 2 * name.size());
     uint8_t* a = Begin(type, ResidentAttributeBytes(name.size(), length), false, name, kResidentHeader);
     if (!a) return -1;
@@ -196,8 +198,8 @@ int TRecordWriter::AddNonResident(uint32_t type, std::u16string_view name, const
     const std::vector<uint8_t> runList = EncodeRunList(*nr.Runs);
     const size_t header = nr.Sparse ? kSparseHeader : kNonResidentHeader;
     const size_t runOffset = Align8(header + 2 * name.size());
-    uint8_t* a = Begin(type, NonResidentAttributeBytes(name.size(), runList.size(), nr.Sparse), true,
-                       name, header);
+    uint8_t* a =
+        Begin(type, NonResidentAttributeBytes(name.size(), runList.size(), nr.Sparse), true, name, header);
     if (!a) return -1;
     if (nr.Sparse) WriteU16(a + 0x0C, kSparseFlag);
     WriteU64(a + 0x10, nr.LowestVcn);

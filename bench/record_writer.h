@@ -32,9 +32,7 @@ constexpr uint8_t kNamespaceDos = 2;
 constexpr uint8_t kNamespaceWin32AndDos = 3;
 
 // A file reference: record number in the low 48 bits, sequence number above.
-inline uint64_t FileRef(uint64_t recno, uint16_t seq) {
-    return recno | (static_cast<uint64_t>(seq) << 48);
-}
+inline uint64_t FileRef(uint64_t recno, uint16_t seq) { return recno | (static_cast<uint64_t>(seq) << 48); }
 
 struct TRun {
     uint64_t Length = 0;  // clusters

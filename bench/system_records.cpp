@@ -32,7 +32,9 @@ uint64_t ClustersFor(uint64_t bytes) { return (bytes + kClusterSize - 1) / kClus
 using TAttr = TSystemVolume::TAttr;
 using TRecord = TSystemVolume::TRecord;
 
-TAttr Resident(uint32_t type, std::u16string name, uint64_t size) { return {type, std::move(name), size, {}}; }
+TAttr Resident(uint32_t type, std::u16string name, uint64_t size) {
+    return {type, std::move(name), size, {}};
+}
 
 TAttr NonResident(uint32_t type, std::u16string name, uint64_t size, uint64_t lcn) {
     return {type, std::move(name), size, {{ClustersFor(size), lcn, false}}};
@@ -71,7 +73,8 @@ void TSystemVolume::AddMetadataFiles(std::vector<TRecord>& out) const {
     TAttr bad{kAttrData, u"$Bad", T * kClusterSize, {{T, 0, true}}};
     out.push_back(Named(0, 1, kFlagInUse, 5, u"$MFT", kHiddenSystem,
                         {mftData, NonResident(kAttrBitmap, {}, mftBitmap, kMftBitmapLcn)}));
-    out.push_back(Named(1, 1, kFlagInUse, 5, u"$MFTMirr", kHiddenSystem, {NonResident(kAttrData, {}, 4096, T / 2)}));
+    out.push_back(
+        Named(1, 1, kFlagInUse, 5, u"$MFTMirr", kHiddenSystem, {NonResident(kAttrData, {}, 4096, T / 2)}));
     out.push_back(Named(2, 2, kFlagInUse, 5, u"$LogFile", kHiddenSystem,
                         {NonResident(kAttrData, {}, kLogFileBytes, kLogFileLcn)}));
     out.push_back(Named(3, 3, kFlagInUse, 5, u"$Volume", kHiddenSystem,
@@ -91,11 +94,12 @@ void TSystemVolume::AddMetadataFiles(std::vector<TRecord>& out) const {
                         {Resident(kAttrSecurityDescriptor, {}, 0x68), NonResident(kAttrData, {}, 8192, 0)}));
     out.push_back(Named(8, 8, kFlagInUse, 5, u"$BadClus", kHiddenSystem, {Resident(kAttrData, {}, 0), bad}));
     out.push_back(Named(9, 9, kFlagInUse | kFlagViewIndex, 5, u"$Secure", kHiddenSystem,
-                        {NonResident(kAttrData, u"$SDS", kSdsBytes, 35), Resident(kAttrIndexRoot, u"$SDH", 0x38),
-                         Resident(kAttrIndexRoot, u"$SII", 0x38)}));
+                        {NonResident(kAttrData, u"$SDS", kSdsBytes, 35),
+                         Resident(kAttrIndexRoot, u"$SDH", 0x38), Resident(kAttrIndexRoot, u"$SII", 0x38)}));
     out.push_back(Named(10, 10, kFlagInUse, 5, u"$UpCase", kHiddenSystem,
                         {NonResident(kAttrData, {}, kUpcaseBytes, 2), Resident(kAttrData, u"$Info", 32)}));
-    out.push_back(Named(11, 11, kFlagsDirectory, 5, u"$Extend", kHiddenSystem, {Resident(kAttrIndexRoot, u"$I30", 0x228)}));
+    out.push_back(Named(11, 11, kFlagsDirectory, 5, u"$Extend", kHiddenSystem,
+                        {Resident(kAttrIndexRoot, u"$I30", 0x228)}));
     for (uint32_t n = 12; n < 16; ++n)
         out.push_back(Named(n, static_cast<uint16_t>(n), kFlagInUse, 0, {}, kHiddenSystem,
                             {Resident(kAttrSecurityDescriptor, {}, 0x64), Resident(kAttrData, {}, 0)}));
@@ -117,12 +121,14 @@ void TSystemVolume::AddExtendFiles(std::vector<TRecord>& out) const {
     out.push_back(Named(27, 1, kFlagsDirectory, kExtendRecord, u"$RmMetadata", kHiddenSystem,
                         {Resident(kAttrIndexRoot, u"$I30", 0x150)}));
     out.push_back(Named(28, 1, kFlagInUse, 27, u"$Repair", kHiddenSystem,
-                        {Resident(kAttrData, {}, 0), Resident(kAttrData, u"$Config", 8), placed(u"$Corrupt", 4096),
-                         placed(u"$Verify", 4096)}));
+                        {Resident(kAttrData, {}, 0), Resident(kAttrData, u"$Config", 8),
+                         placed(u"$Corrupt", 4096), placed(u"$Verify", 4096)}));
     out.push_back(Named(29, 1, kFlagsDirectory, kExtendRecord, u"$Deleted", kHiddenSystem,
                         {Resident(kAttrIndexRoot, u"$I30", 0x38)}));
-    out.push_back(Named(30, 1, kFlagsDirectory, 27, u"$TxfLog", kHiddenSystem, {Resident(kAttrIndexRoot, u"$I30", 0x238)}));
-    out.push_back(Named(31, 1, kFlagsDirectory, 27, u"$Txf", kHiddenSystem, {Resident(kAttrIndexRoot, u"$I30", 0x38)}));
+    out.push_back(Named(30, 1, kFlagsDirectory, 27, u"$TxfLog", kHiddenSystem,
+                        {Resident(kAttrIndexRoot, u"$I30", 0x238)}));
+    out.push_back(
+        Named(31, 1, kFlagsDirectory, 27, u"$Txf", kHiddenSystem, {Resident(kAttrIndexRoot, u"$I30", 0x38)}));
     out.push_back(Named(32, 1, kFlagInUse, 30, u"$Tops", kHiddenSystem,
                         {Resident(kAttrData, {}, 0x3C), placed(u"$T", 1 << 20)}));
     out.push_back(Named(33, 1, kFlagInUse, 30, u"$TxfLog.blf", kHiddenSystem, {placed({}, 65536)}));
@@ -135,12 +141,15 @@ void TSystemVolume::AddExtendFiles(std::vector<TRecord>& out) const {
 void TSystemVolume::AddRootFolders(std::vector<TRecord>& out) const {
     auto index = [] { return std::vector<TAttr>{Resident(kAttrIndexRoot, u"$I30", 0xC8)}; };
     out.push_back(Named(36, 1, kFlagsDirectory, 5, u"System Volume Information", kHiddenSystem, index()));
-    out.push_back(Named(37, 1, kFlagInUse, 36, u"IndexerVolumeGuid", kArchiveHiddenSystem, {Resident(kAttrData, {}, 76)}));
-    out.push_back(Named(38, 1, kFlagInUse, 36, u"WPSettings.dat", kArchiveHiddenSystem, {Resident(kAttrData, {}, 12)}));
+    out.push_back(Named(37, 1, kFlagInUse, 36, u"IndexerVolumeGuid", kArchiveHiddenSystem,
+                        {Resident(kAttrData, {}, 76)}));
+    out.push_back(
+        Named(38, 1, kFlagInUse, 36, u"WPSettings.dat", kArchiveHiddenSystem, {Resident(kAttrData, {}, 12)}));
     out.push_back(Named(39, 1, kFlagsDirectory, 5, u"$RECYCLE.BIN", kHiddenSystem, index()));
     out.push_back(Named(40, 1, kFlagsDirectory, 39, u"S-1-5-21-2341207468-2645333676-3461800803-1001",
                         kHiddenSystem, index()));
-    out.push_back(Named(41, 1, kFlagInUse, 40, u"desktop.ini", kArchiveHiddenSystem, {Resident(kAttrData, {}, 129)}));
+    out.push_back(
+        Named(41, 1, kFlagInUse, 40, u"desktop.ini", kArchiveHiddenSystem, {Resident(kAttrData, {}, 129)}));
 }
 
 std::vector<TRecord> TSystemVolume::Describe() const {
@@ -160,7 +169,7 @@ bool TSystemVolume::WriteOne(const TRecord& r, uint8_t* slot, uint64_t lsn) {
     w.AddStandardInformation(times, r.Attributes, r.Number < 16 ? 0x100 : 0x101);
     if (r.Parent) {
         const bool folder = (r.Flags & kFlagDirectory) != 0;
-        TFileNameValue fn{FileRef(r.Parent, ParentSeq(r.Parent)), r.Name, kNamespaceWin32AndDos, 0, 0,
+        TFileNameValue fn{FileRef(r.Parent, ParentSeq(r.Parent)),    r.Name, kNamespaceWin32AndDos, 0, 0,
                           r.Attributes | (folder ? 0x10000000u : 0u)};
         w.AddFileName(fn, times);
     }
@@ -168,7 +177,8 @@ bool TSystemVolume::WriteOne(const TRecord& r, uint8_t* slot, uint64_t lsn) {
         if (a.Runs.empty()) {
             uint8_t* v = nullptr;
             if (w.AddResident(a.Type, a.Name, a.Size, v) < 0) return false;
-            if (a.Type == kAttrIndexRoot) FillIndexRoot(v, a.Size, a.Name == u"$I30" && r.Number == kRootRecord);
+            if (a.Type == kAttrIndexRoot)
+                FillIndexRoot(v, a.Size, a.Name == u"$I30" && r.Number == kRootRecord);
             if (a.Type == kAttrVolumeInformation) WriteU16(v + 8, 0x0103);  // NTFS 3.1
             if (a.Type == kAttrObjectId) {
                 WriteU64(v, rnd.Next());

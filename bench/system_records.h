@@ -28,7 +28,7 @@ public:
     struct TAttr {
         uint32_t Type = 0;
         std::u16string Name;
-        uint64_t Size = 0;  // resident value length, or the non-resident real size
+        uint64_t Size = 0;       // resident value length, or the non-resident real size
         std::vector<TRun> Runs;  // non-resident when not empty
     };
     struct TRecord {

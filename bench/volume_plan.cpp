@@ -13,7 +13,7 @@ namespace {
 constexpr double kRecordsPerFolder = 10.95;  // the folder itself plus its files, as drawn below
 constexpr double kExtensionShare = 0.01;
 constexpr double kHardLinkShare = 0.012;
-constexpr double kChurnShare = 0.03;        // files deleted while the volume fills, records reused
+constexpr double kChurnShare = 0.03;         // files deleted while the volume fills, records reused
 constexpr double kFinalDeleteShare = 0.004;  // deleted at the end: records left not in use
 constexpr size_t kRecentFiles = 4096;
 
@@ -48,8 +48,8 @@ std::vector<TFolderNode> BuildFolderTree(TRandom& rnd, size_t budget) {
     std::vector<TFolderNode> nodes(1);
     nodes[0].FileCount = static_cast<uint32_t>(rnd.Between(2, 6));
     for (size_t q = 0; q < nodes.size() && nodes.size() < budget; ++q) {
-        const uint32_t fanout = std::min<uint32_t>(DrawFanout(rnd, nodes[q].Depth),
-                                                   static_cast<uint32_t>(budget - nodes.size()));
+        const uint32_t fanout =
+            std::min<uint32_t>(DrawFanout(rnd, nodes[q].Depth), static_cast<uint32_t>(budget - nodes.size()));
         nodes[q].FirstChild = static_cast<uint32_t>(nodes.size());
         nodes[q].ChildCount = fanout;
         for (uint32_t i = 0; i < fanout; ++i) {
@@ -95,7 +95,8 @@ private:
 class TPlanner {
 public:
     TPlanner(uint64_t records, uint64_t seed)
-        : FRnd(seed), FSeed(seed),
+        : FRnd(seed),
+          FSeed(seed),
           FAlloc(kFirstUserRecord, static_cast<uint32_t>(records - records / 200), records) {
         FPlan.Slots.resize(records);
     }
@@ -104,7 +105,8 @@ public:
         const uint64_t records = FPlan.Slots.size();
         // More folders than the records can take: creation stops when the MFT is full.
         const double budget = static_cast<double>(records - kFirstUserRecord) / kRecordsPerFolder * 1.3;
-        const std::vector<TFolderNode> nodes = BuildFolderTree(FRnd, std::max<size_t>(1, static_cast<size_t>(budget)));
+        const std::vector<TFolderNode> nodes =
+            BuildFolderTree(FRnd, std::max<size_t>(1, static_cast<size_t>(budget)));
         TItem root;
         root.Seed = MixSeed(FSeed, 0);
         root.Record = kRootRecord;
@@ -125,7 +127,8 @@ private:
             stack.pop_back();
             if (n != 0) {
                 const TFolderNode& node = nodes[n];
-                if (!CreateItem(TItemKind::Folder, itemOf[node.Parent], n - nodes[node.Parent].FirstChild)) return;
+                if (!CreateItem(TItemKind::Folder, itemOf[node.Parent], n - nodes[node.Parent].FirstChild))
+                    return;
                 itemOf[n] = static_cast<uint32_t>(FPlan.Items.size() - 1);
                 FFolders.push_back(itemOf[n]);
             }
@@ -143,10 +146,10 @@ private:
         item.Index = index;
         item.Depth = static_cast<uint16_t>(FPlan.Items[parent].Depth + 1);
         if (kind == TItemKind::File) DrawFileExtras(item);
-        const bool split = item.ExtensionKind != TExtensionKind::None;
-        if (FAlloc.Free() < (split ? 2u : 1u)) return false;
+        const bool twoRecords = item.ExtensionKind != TExtensionKind::None;
+        if (FAlloc.Free() < (twoRecords ? 2u : 1u)) return false;
         FAlloc.Allocate(item.Record, item.Seq);
-        if (split) {
+        if (twoRecords) {
             FAlloc.Allocate(item.Extension, item.ExtensionSeq);
             // The base is always the lower record; its extension follows it.
             if (item.Extension < item.Record) {
@@ -156,7 +159,7 @@ private:
         }
         const uint32_t id = static_cast<uint32_t>(FPlan.Items.size());
         FPlan.Slots[item.Record] = {id, false};
-        if (split) FPlan.Slots[item.Extension] = {id, true};
+        if (twoRecords) FPlan.Slots[item.Extension] = {id, true};
         FPlan.Items[parent].Children++;
         FPlan.Items.push_back(item);
         if (kind == TItemKind::File) Churn(id);
@@ -173,8 +176,10 @@ private:
     }
 
     void Churn(uint32_t id) {
-        if (FRecent.size() < kRecentFiles) FRecent.push_back(id);
-        else FRecent[FRnd.Below(kRecentFiles)] = id;
+        if (FRecent.size() < kRecentFiles)
+            FRecent.push_back(id);
+        else
+            FRecent[FRnd.Below(kRecentFiles)] = id;
         if (FRnd.Chance(kChurnShare)) Delete(FRecent[FRnd.Below(FRecent.size())], true);
     }
 
@@ -190,7 +195,8 @@ private:
 
     void DeleteSomeAtTheEnd() {
         const size_t n = static_cast<size_t>(static_cast<double>(FPlan.Items.size()) * kFinalDeleteShare);
-        for (size_t i = 0; i < n; ++i) Delete(static_cast<uint32_t>(1 + FRnd.Below(FPlan.Items.size() - 1)), false);
+        for (size_t i = 0; i < n; ++i)
+            Delete(static_cast<uint32_t>(1 + FRnd.Below(FPlan.Items.size() - 1)), false);
     }
 
     TRandom FRnd;

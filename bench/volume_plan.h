@@ -23,8 +23,8 @@ struct TItem {
     uint32_t LinkFolder = kNoItem;  // folder of a second name (a hard link)
     uint32_t Index = 0;             // position among its siblings
     uint32_t Record = 0;
-    uint32_t Extension = 0;         // record holding part of the data, or 0
-    uint32_t Children = 0;          // folders: entries below it
+    uint32_t Extension = 0;  // record holding part of the data, or 0
+    uint32_t Children = 0;   // folders: entries below it
     uint16_t Seq = 0;
     uint16_t ExtensionSeq = 0;
     uint16_t Depth = 0;
