@@ -17,6 +17,8 @@
 
 namespace dorvale {
 
+struct TSortKey;
+
 // What the model needs to know about the view that shows it.
 class TTreeViewState {
 public:
@@ -89,6 +91,8 @@ public:
     TNodeId NodeOf(const QModelIndex& index) const;
     const TNodeData& Node(TNodeId node) const { return FNodes[node]; }
     size_t NodeCount() const { return FNodes.size(); }
+    // Memory of the rows made so far: row data, child tables, subtree ends, file-group copies.
+    size_t RowMemoryBytes() const;
     TRowKind Kind(TNodeId node) const;
     TMFT_RECORD* BasisRec(TNodeId node) const;
     double RowDate(TNodeId node) const;  // FilesDate of a file-group row, else ModifiedDate
@@ -126,6 +130,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    void ReleaseRows();
     void MakeChildren(TNodeId node) const;
     void MakeFolderChildren(TNodeId node) const;
     void MakeGroupChildren(TNodeId node) const;
@@ -133,6 +138,7 @@ private:
     TNodeId AddFileGroup(TNodeId parent, uint32_t firstFile, uint32_t endFile) const;
     void MarkSubtrees(uint32_t rootIndex);
     uint8_t CurrentSortKey() const;
+    TSortKey SortKeyOf(TNodeId node, int column) const;
     void CollectStale(TNodeId node, const TTreeViewState& view, std::vector<TNodeId>& out) const;
     void SortChildren(const std::vector<TNodeId>& parents);
     void SortChildrenOf(TNodeId node);
