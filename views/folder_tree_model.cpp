@@ -175,7 +175,7 @@ TNodeId TFolderTreeModel::AddFileGroup(TNodeId parent, uint32_t firstFile, uint3
     return id;
 }
 
-void TFolderTreeModel::MakeFolderChildren(TNodeId node) const {
+void TFolderTreeModel::AddFolderChildren(TNodeId node) const {
     const auto& list = FScan->FileList();
     const TMFT_RECORD* folder = FNodes[node].Rec;
     const uint32_t k = FNodes[node].Source;
@@ -201,7 +201,7 @@ void TFolderTreeModel::MakeFolderChildren(TNodeId node) const {
     }
 }
 
-void TFolderTreeModel::MakeGroupChildren(TNodeId node) const {
+void TFolderTreeModel::AddFileGroupChildren(TNodeId node) const {
     const auto& list = FScan->FileList();
     const TFileGroup& g = FGroups[FNodes[node].Source];
     for (uint32_t j = g.FirstFile; j < g.EndFile; ++j)
@@ -213,9 +213,9 @@ void TFolderTreeModel::MakeChildren(TNodeId node) const {
     FNodes[node].ChildrenMade = true;
     FNodes[node].FirstChild = static_cast<uint32_t>(FChildIds.size());
     if (FNodes[node].IsFilesNode)
-        MakeGroupChildren(node);
+        AddFileGroupChildren(node);
     else if (FNodes[node].Rec->IsFolder())
-        MakeFolderChildren(node);
+        AddFolderChildren(node);
     FNodes[node].ChildCount = static_cast<uint32_t>(FChildIds.size()) - FNodes[node].FirstChild;
 }
 

@@ -132,8 +132,8 @@ public:
 private:
     void ReleaseRows();
     void MakeChildren(TNodeId node) const;
-    void MakeFolderChildren(TNodeId node) const;
-    void MakeGroupChildren(TNodeId node) const;
+    void AddFolderChildren(TNodeId node) const;
+    void AddFileGroupChildren(TNodeId node) const;
     TNodeId AddRow(TNodeId parent, TMFT_RECORD* rec, uint32_t source) const;
     TNodeId AddFileGroup(TNodeId parent, uint32_t firstFile, uint32_t endFile) const;
     void MarkSubtrees(uint32_t rootIndex);
