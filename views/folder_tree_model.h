@@ -104,7 +104,6 @@ public:
     TNodeId Child(TNodeId node, uint32_t k) const;
     bool MayHaveChildren(TNodeId node) const;
     TMapRect& EnsureMapRect(TNodeId node);
-    void FreeMapRect(TNodeId node) { FNodes[node].MapRect.reset(); }
 
     QString FullPath(TNodeId node) const;
     // The sbTree hover text: full path of the row's record (a file-group row: its folder's).
@@ -113,7 +112,6 @@ public:
 
     // File-group rows in creation order (FileNodes / FileNodesTree).
     const std::vector<TFileGroup>& FileGroups() const { return FGroups; }
-    std::vector<TFileGroup>& MutableFileGroups() { return FGroups; }
 
     // The selected rows (any column) as paths, in tree order, with the options' rules.
     std::vector<TSelectedItem> GetSelectedItems(const QModelIndexList& selected,
