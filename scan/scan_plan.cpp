@@ -1,0 +1,28 @@
+#include "scan_plan.h"
+
+namespace dorvale {
+
+TScanPlan PlanDriveScan(const std::string& mountPoint, bool mftReadable, bool isAdministrator) {
+    const TScanMode mode = mftReadable && isAdministrator ? TScanMode::Mft : TScanMode::DriveWalk;
+    return {mode, mountPoint, mountPoint, mountPoint};
+}
+
+TScanPlan PlanFolderScan(const std::string& folder) {
+    return {TScanMode::FolderWalk, folder, folder, folder};
+}
+
+TScanPlan PlanDumpScan(const std::string& file, const std::string& previousWhatToWatch) {
+    return {TScanMode::Dump, file, std::string(), previousWhatToWatch};
+}
+
+std::unique_ptr<TNTFS_FILES> CreateScanner(const TScanPlan& plan, std::string& error) {
+    switch (plan.Mode) {
+        case TScanMode::Mft:
+        case TScanMode::Dump: return TNTFS_FILES::Create(plan.Source, error);
+        case TScanMode::DriveWalk:
+        case TScanMode::FolderWalk: return TNTFS_FILES::CreateSlow(plan.Source);
+    }
+    return nullptr;
+}
+
+}  // namespace dorvale
