@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh build|test
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config xz-utils)
+build_packages=(cmake ninja-build g++ pkg-config xz-utils qt6-base-dev)
 test_packages=(libgtest-dev python3 ntfs-3g sleuthkit clang libclang-rt-14-dev fuse3)
 
 wanted=("${build_packages[@]}")

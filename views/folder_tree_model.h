@@ -131,8 +131,7 @@ private:
     void MakeGroupChildren(TNodeId node) const;
     TNodeId AddRow(TNodeId parent, TMFT_RECORD* rec, uint32_t source) const;
     TNodeId AddFileGroup(TNodeId parent, uint32_t firstFile, uint32_t endFile) const;
-    uint32_t ChildrenEnd(const TMFT_RECORD* folder) const;
-    void SetChildrenEnd(const TMFT_RECORD* folder, uint32_t end);
+    void MarkSubtrees(uint32_t rootIndex);
     uint8_t CurrentSortKey() const;
     void CollectStale(TNodeId node, const TTreeViewState& view, std::vector<TNodeId>& out) const;
     void SortChildren(const std::vector<TNodeId>& parents);
@@ -150,8 +149,8 @@ private:
     mutable std::vector<TNodeData> FNodes;
     mutable std::vector<TNodeId> FChildIds;
     mutable std::vector<TFileGroup> FGroups;
-    // Per folder of the scan's DirList: one past the last file-table entry of its subtree.
-    std::vector<uint32_t> FChildrenEnd;
+    // Per file-table entry of a folder with children: one past the last entry of its subtree.
+    std::vector<uint32_t> FSubtreeEnd;
 };
 
 }  // namespace dorvale

@@ -23,7 +23,7 @@ public:
     void ResetTreeExpansion();
     // Before the context menu: a right click on an unselected row makes it the selection.
     void PrepareContextMenu(const QModelIndex& row);
-    bool CanReselectChild() const { return FLastChild.isValid(); }
+    bool CanReselectChild() const { return FEnabled; }
 
 signals:
     void ReselectChildEnabledChanged(bool enabled);
@@ -32,10 +32,12 @@ private:
     void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void SetLastChild(const QPersistentModelIndex& row);
     void SelectRow(const QModelIndex& row);
+    void Enable();
 
     TFolderTreeModel& FModel;
     QItemSelectionModel& FSelection;
-    QPersistentModelIndex FLastChild;
+    QPersistentModelIndex FLastChild;  // the row Select Parent left
+    bool FEnabled = false;             // Reselect Child may run
     bool FChanging = false;  // our own selection change is in progress
 };
 
