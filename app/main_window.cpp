@@ -11,7 +11,9 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>

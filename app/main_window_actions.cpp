@@ -43,11 +43,11 @@ void TfrmDorvaleMain::CreateActions() {
     actReselectChild->setEnabled(false);
     actOpen = NewAction(this, "actOpen", Qt::Key_Return);
     actOpen->setText("Open file or folder");
-    actExplorerHere = NewAction(this, "actExplorerHere", Qt::CTRL | Qt::Key_E);
-    actCommandPromptHere = NewAction(this, "actCommandPromptHere", Qt::CTRL | Qt::Key_P);
-    actCopyPath = NewAction(this, "actCopyPath", Qt::CTRL | Qt::Key_C);
+    actExplorerHere = NewAction(this, "actExplorerHere", QKeyCombination(Qt::ControlModifier, Qt::Key_E));
+    actCommandPromptHere = NewAction(this, "actCommandPromptHere", QKeyCombination(Qt::ControlModifier, Qt::Key_P));
+    actCopyPath = NewAction(this, "actCopyPath", QKeyCombination(Qt::ControlModifier, Qt::Key_C));
     actDeleteRecycle = NewAction(this, "actDeleteRecycle", Qt::Key_Delete);
-    actDeleteNoRecycle = NewAction(this, "actDeleteNoRecycle", Qt::SHIFT | Qt::Key_Delete);
+    actDeleteNoRecycle = NewAction(this, "actDeleteNoRecycle", QKeyCombination(Qt::ShiftModifier, Qt::Key_Delete));
     for (QAction* item : {actExplorerHere, actCommandPromptHere, actCopyPath, actDeleteRecycle, actDeleteNoRecycle})
         item->setEnabled(false);
     actProperties = NewAction(this, "actProperties");
@@ -71,12 +71,12 @@ void TfrmDorvaleMain::CreateActions() {
     actShowTreemap = NewCheckAction(this, "actShowTreemap", true, Qt::Key_F9);
     actLanguage = NewAction(this, "actLanguage");
 
-    miNewInstance = NewAction(this, "miNewInstance", Qt::CTRL | Qt::Key_N);
+    miNewInstance = NewAction(this, "miNewInstance", QKeyCombination(Qt::ControlModifier, Qt::Key_N));
     miSaveFileList = NewAction(this, "miSaveFileList");
     miSaveFileList->setText("Save File List");
     miSaveFileList->setVisible(false);
     miDumpMFT = NewAction(this, "miDumpMFT");
-    miExit = NewAction(this, "miExit", Qt::ALT | Qt::Key_F4);
+    miExit = NewAction(this, "miExit", QKeyCombination(Qt::AltModifier, Qt::Key_F4));
 }
 
 void TfrmDorvaleMain::CreateMenus() {
