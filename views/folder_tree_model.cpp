@@ -48,10 +48,7 @@ TFolderTreeModel::~TFolderTreeModel() = default;
 
 bool TFolderTreeModel::FillTree(const TNTFS_FILES* scan) {
     beginResetModel();
-    FNodes.clear();
-    FChildIds.clear();
-    FGroups.clear();
-    FSubtreeEnd.clear();
+    ReleaseRows();
     FScan = scan;
     FRoot = nullptr;
     const int32_t pos = scan ? scan->SearchDirRec(kRootRecNo) : -1;
@@ -65,6 +62,11 @@ bool TFolderTreeModel::FillTree(const TNTFS_FILES* scan) {
     const auto at = std::find(list.begin(), list.end(), FRoot);
     const uint32_t rootIndex = at == list.end() ? 0 : static_cast<uint32_t>(at - list.begin());
     MarkSubtrees(rootIndex);
+    // Every entry and at most one file-group row per folder: rows never move once made, and
+    // the reserved pages cost nothing until folders are opened.
+    const size_t maxRows = list.size() + scan->DirList().size() + 1;
+    FNodes.reserve(maxRows);
+    FChildIds.reserve(maxRows);
     TNodeData top;
     top.Rec = FRoot;
     top.Source = rootIndex;
@@ -116,12 +118,17 @@ void TFolderTreeModel::MarkSubtrees(uint32_t rootIndex) {
         if (f.Index < n) FSubtreeEnd[f.Index] = i;
 }
 
+// Frees the memory too: a tree of millions of rows should not outlive its scan.
+void TFolderTreeModel::ReleaseRows() {
+    std::vector<TNodeData>().swap(FNodes);
+    std::vector<TNodeId>().swap(FChildIds);
+    std::vector<TFileGroup>().swap(FGroups);
+    std::vector<uint32_t>().swap(FSubtreeEnd);
+}
+
 void TFolderTreeModel::Clear() {
     beginResetModel();
-    FNodes.clear();
-    FChildIds.clear();
-    FGroups.clear();
-    FSubtreeEnd.clear();
+    ReleaseRows();
     FScan = nullptr;
     FRoot = nullptr;
     endResetModel();
@@ -168,7 +175,7 @@ TNodeId TFolderTreeModel::AddFileGroup(TNodeId parent, uint32_t firstFile, uint3
     return id;
 }
 
-void TFolderTreeModel::MakeFolderChildren(TNodeId node) const {
+void TFolderTreeModel::AddFolderChildren(TNodeId node) const {
     const auto& list = FScan->FileList();
     const TMFT_RECORD* folder = FNodes[node].Rec;
     const uint32_t k = FNodes[node].Source;
@@ -194,7 +201,7 @@ void TFolderTreeModel::MakeFolderChildren(TNodeId node) const {
     }
 }
 
-void TFolderTreeModel::MakeGroupChildren(TNodeId node) const {
+void TFolderTreeModel::AddFileGroupChildren(TNodeId node) const {
     const auto& list = FScan->FileList();
     const TFileGroup& g = FGroups[FNodes[node].Source];
     for (uint32_t j = g.FirstFile; j < g.EndFile; ++j)
@@ -206,9 +213,9 @@ void TFolderTreeModel::MakeChildren(TNodeId node) const {
     FNodes[node].ChildrenMade = true;
     FNodes[node].FirstChild = static_cast<uint32_t>(FChildIds.size());
     if (FNodes[node].IsFilesNode)
-        MakeGroupChildren(node);
+        AddFileGroupChildren(node);
     else if (FNodes[node].Rec->IsFolder())
-        MakeFolderChildren(node);
+        AddFolderChildren(node);
     FNodes[node].ChildCount = static_cast<uint32_t>(FChildIds.size()) - FNodes[node].FirstChild;
 }
 
@@ -227,6 +234,15 @@ bool TFolderTreeModel::MayHaveChildren(TNodeId node) const {
     if (d.ChildrenMade) return d.ChildCount > 0;
     if (d.IsFilesNode) return true;
     return d.Rec->IsFolder() && d.Source < FSubtreeEnd.size() && FSubtreeEnd[d.Source] > d.Source + 1;
+}
+
+size_t TFolderTreeModel::RowMemoryBytes() const {
+    size_t bytes = FNodes.size() * sizeof(TNodeData) + FChildIds.size() * sizeof(TNodeId) +
+                   FSubtreeEnd.size() * sizeof(uint32_t) +
+                   FGroups.size() * (sizeof(TFileGroup) + sizeof(TMFT_RECORD));
+    for (const TNodeData& d : FNodes)
+        if (d.MapRect) bytes += sizeof(TMapRect);
+    return bytes;
 }
 
 TMapRect& TFolderTreeModel::EnsureMapRect(TNodeId node) {

@@ -17,6 +17,8 @@
 
 namespace dorvale {
 
+struct TSortKey;
+
 // What the model needs to know about the view that shows it.
 class TTreeViewState {
 public:
@@ -89,6 +91,8 @@ public:
     TNodeId NodeOf(const QModelIndex& index) const;
     const TNodeData& Node(TNodeId node) const { return FNodes[node]; }
     size_t NodeCount() const { return FNodes.size(); }
+    // Memory of the rows made so far: row data, child tables, subtree ends, file-group copies.
+    size_t RowMemoryBytes() const;
     TRowKind Kind(TNodeId node) const;
     TMFT_RECORD* BasisRec(TNodeId node) const;
     double RowDate(TNodeId node) const;  // FilesDate of a file-group row, else ModifiedDate
@@ -100,7 +104,6 @@ public:
     TNodeId Child(TNodeId node, uint32_t k) const;
     bool MayHaveChildren(TNodeId node) const;
     TMapRect& EnsureMapRect(TNodeId node);
-    void FreeMapRect(TNodeId node) { FNodes[node].MapRect.reset(); }
 
     QString FullPath(TNodeId node) const;
     // The sbTree hover text: full path of the row's record (a file-group row: its folder's).
@@ -109,7 +112,6 @@ public:
 
     // File-group rows in creation order (FileNodes / FileNodesTree).
     const std::vector<TFileGroup>& FileGroups() const { return FGroups; }
-    std::vector<TFileGroup>& MutableFileGroups() { return FGroups; }
 
     // The selected rows (any column) as paths, in tree order, with the options' rules.
     std::vector<TSelectedItem> GetSelectedItems(const QModelIndexList& selected,
@@ -126,13 +128,15 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    void ReleaseRows();
     void MakeChildren(TNodeId node) const;
-    void MakeFolderChildren(TNodeId node) const;
-    void MakeGroupChildren(TNodeId node) const;
+    void AddFolderChildren(TNodeId node) const;
+    void AddFileGroupChildren(TNodeId node) const;
     TNodeId AddRow(TNodeId parent, TMFT_RECORD* rec, uint32_t source) const;
     TNodeId AddFileGroup(TNodeId parent, uint32_t firstFile, uint32_t endFile) const;
     void MarkSubtrees(uint32_t rootIndex);
     uint8_t CurrentSortKey() const;
+    TSortKey SortKeyOf(TNodeId node, int column) const;
     void CollectStale(TNodeId node, const TTreeViewState& view, std::vector<TNodeId>& out) const;
     void SortChildren(const std::vector<TNodeId>& parents);
     void SortChildrenOf(TNodeId node);

@@ -1,7 +1,5 @@
 #include "tree_navigation.h"
 
-#include <QSet>
-
 namespace dorvale {
 
 TTreeNavigator::TTreeNavigator(TFolderTreeModel& model, QItemSelectionModel& selection, QObject* parent)
@@ -67,11 +65,12 @@ void TTreeNavigator::PrepareContextMenu(const QModelIndex& row) {
 // concerns only that child.
 void TTreeNavigator::OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
     if (FChanging || !FLastChild.isValid()) return;
-    QSet<TNodeId> rows;
+    const TNodeId child = FModel.NodeOf(FLastChild);
+    bool onlyChild = true;
     for (const QItemSelection* s : {&selected, &deselected})
-        for (const QModelIndex& i : s->indexes()) rows.insert(FModel.NodeOf(i));
-    if (rows.size() == 1 && *rows.begin() == FModel.NodeOf(FLastChild)) return;
-    SetLastChild({});
+        for (const QItemSelectionRange& r : *s)
+            if (r.height() != 1 || FModel.NodeOf(r.topLeft()) != child) onlyChild = false;
+    if (!onlyChild) SetLastChild({});
 }
 
 }  // namespace dorvale

@@ -7,6 +7,18 @@
 
 namespace dorvale {
 
+// What one row is compared by, gathered once so that sorting a large folder runs over
+// contiguous keys instead of chasing rows, records and names.
+struct TSortKey {
+    uint64_t Value = 0;
+    double Date = 0;
+    uint64_t NamePrefix = 0;  // first four folded code units, when they decide like CompareNames
+    const char16_t* Name = nullptr;
+    TNodeId Id = kNoNode;
+    bool Group = false;
+    bool PrefixValid = false;
+};
+
 namespace {
 
 uint64_t Count(int32_t n) { return static_cast<uint32_t>(n); }
@@ -16,9 +28,7 @@ uint64_t ColumnValue(const TMFT_RECORD& r, int column) {
         case kColFiles: return Count(r.SubFoldersNumFiles);
         case kColAttributes: return r.DOSAttrib;
         case kColFolders: return Count(r.SubFoldersNumDirs);
-        case kColItems:  // a 32-bit sum, as the counts are
-            return static_cast<uint32_t>(static_cast<uint32_t>(r.SubFoldersNumDirs) +
-                                         static_cast<uint32_t>(r.SubFoldersNumFiles));
+        case kColItems: return Count(r.SubFoldersNumDirs) + Count(r.SubFoldersNumFiles);
         case kColAllocated: return r.SubFoldersTotSizeAlloc;
         default: return r.SubFoldersTotSize;  // Percent and Size sort by size
     }
@@ -29,20 +39,55 @@ int Order(T a, T b) {
     return a == b ? 0 : (a > b ? 1 : -1);
 }
 
+void SetNamePrefix(TSortKey& k) {
+    if (!k.Name || UpcaseTable[0] != 0) return;
+    uint64_t prefix = 0;
+    bool ended = false;
+    for (int i = 0; i < 4; ++i) {
+        uint16_t unit = 0;
+        if (!ended && k.Name[i] == 0) ended = true;
+        if (!ended) {
+            unit = UpcaseTable[static_cast<uint16_t>(k.Name[i])];
+            if (unit == 0) return;  // a name folding to the terminator: leave it to CompareNames
+        }
+        prefix = prefix << 16 | unit;
+    }
+    k.NamePrefix = prefix;
+    k.PrefixValid = true;
+}
+
+int CompareNameKeys(const TSortKey& a, const TSortKey& b) {
+    if (a.PrefixValid && b.PrefixValid && a.NamePrefix != b.NamePrefix)
+        return a.NamePrefix > b.NamePrefix ? 1 : -1;
+    return CompareNames(a.Name, b.Name);
+}
+
+int CompareKeys(const TSortKey& a, const TSortKey& b, int column) {
+    if (column == kColFolder) {
+        if (a.Group) return 1;
+        if (b.Group) return -1;
+        return CompareNameKeys(a, b);
+    }
+    const int byValue = column == kColModified ? Order(a.Date, b.Date) : Order(a.Value, b.Value);
+    return byValue != 0 ? byValue : CompareNameKeys(a, b);
+}
+
 }  // namespace
 
+TSortKey TFolderTreeModel::SortKeyOf(TNodeId node, int column) const {
+    const TNodeData& d = FNodes[node];
+    TSortKey k;
+    k.Id = node;
+    k.Group = d.IsFilesNode;
+    k.Name = d.Rec->Filename;
+    if (column == kColModified) k.Date = RowDate(node);
+    else if (column != kColFolder) k.Value = ColumnValue(*d.Rec, column);
+    SetNamePrefix(k);
+    return k;
+}
+
 int TFolderTreeModel::CompareRows(TNodeId a, TNodeId b, int column) const {
-    const TNodeData& x = FNodes[a];
-    const TNodeData& y = FNodes[b];
-    if (column == kColFolder) {
-        if (x.IsFilesNode) return 1;
-        if (y.IsFilesNode) return -1;
-        return CompareNames(x.Rec->Filename, y.Rec->Filename);
-    }
-    const int byValue = column == kColModified
-                            ? Order(RowDate(a), RowDate(b))
-                            : Order(ColumnValue(*x.Rec, column), ColumnValue(*y.Rec, column));
-    return byValue != 0 ? byValue : CompareNames(x.Rec->Filename, y.Rec->Filename);
+    return CompareKeys(SortKeyOf(a, column), SortKeyOf(b, column), column);
 }
 
 // 0 stands for the order in which the rows were made.
@@ -52,14 +97,20 @@ uint8_t TFolderTreeModel::CurrentSortKey() const {
 
 void TFolderTreeModel::SortChildrenOf(TNodeId node) {
     TNodeData& d = FNodes[node];
-    const auto first = FChildIds.begin() + d.FirstChild;
-    const auto last = first + d.ChildCount;
     const int column = FSortColumn;
+    std::vector<TSortKey> keys;
+    keys.reserve(d.ChildCount);
+    for (uint32_t k = 0; k < d.ChildCount; ++k) keys.push_back(SortKeyOf(FChildIds[d.FirstChild + k], column));
     if (FSortOrder == Qt::AscendingOrder)
-        std::stable_sort(first, last, [&](TNodeId a, TNodeId b) { return CompareRows(a, b, column) < 0; });
+        std::stable_sort(keys.begin(), keys.end(),
+                         [&](const TSortKey& a, const TSortKey& b) { return CompareKeys(a, b, column) < 0; });
     else
-        std::stable_sort(first, last, [&](TNodeId a, TNodeId b) { return CompareRows(a, b, column) > 0; });
-    for (uint32_t k = 0; k < d.ChildCount; ++k) FNodes[FChildIds[d.FirstChild + k]].Row = k;
+        std::stable_sort(keys.begin(), keys.end(),
+                         [&](const TSortKey& a, const TSortKey& b) { return CompareKeys(a, b, column) > 0; });
+    for (uint32_t k = 0; k < d.ChildCount; ++k) {
+        FChildIds[d.FirstChild + k] = keys[k].Id;
+        FNodes[keys[k].Id].Row = k;
+    }
     d.SortKey = CurrentSortKey();
 }
 
