@@ -21,5 +21,7 @@ int main(int argc, char** argv) {
     TDorvaleApplication app(argc, argv);
     TfrmDorvaleMain window(args, start, SystemWindowServices(args));
     window.show();
+    // Without a window manager nothing activates the window, and activation starts the scan.
+    window.activateWindow();
     return app.exec();
 }

@@ -6,8 +6,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +18,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "header_model.h"
 #include "status_texts.h"
@@ -35,11 +34,6 @@ namespace {
 
 const QString kProductName = QStringLiteral("Dorvale v3.10");
 constexpr int kMinTreemapSplit = 60;
-
-std::string WithoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
 
 }  // namespace
 
@@ -72,7 +66,7 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     CreateMenus();
     SetUpTree();
     ConnectCommands();
-    edFileSearch->installEventFilter(this);
+    // The window sees every key before the focused control does.
     qApp->installEventFilter(this);
 
     // Creation proper.
@@ -119,8 +113,7 @@ void TfrmDorvaleMain::SetUpTree() {
         colours.setColor(group, QPalette::HighlightedText, colours.color(group, QPalette::Text));
     }
     vst->setPalette(colours);
-    FTreeDelegate = new TTreeDelegate(vst);
-    vst->setItemDelegate(FTreeDelegate);
+    vst->setItemDelegate(new TTreeDelegate(vst));
     vst->setUniformRowHeights(true);
     vst->setSelectionMode(QAbstractItemView::ExtendedSelection);
     vst->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -154,7 +147,6 @@ void TfrmDorvaleMain::SetUpTree() {
     connect(vst, &QAbstractItemView::viewportEntered, this, [this] { sbTreePanel1->clear(); });
     connect(vst, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { FNavigator->PrepareContextMenu(vst->indexAt(at)); });
-    vst->viewport()->installEventFilter(this);
 }
 
 void TfrmDorvaleMain::PrepareMaxFiles() {
@@ -169,9 +161,10 @@ int TfrmDorvaleMain::ShowMessageDlg(const QString& text, TMsgDlgType kind, TMsgD
 }
 
 void TfrmDorvaleMain::ApplyWarningVisibility() {
-    lblWarning->setVisible(!cbDontShowWarning->isChecked());
-    imWarning->setVisible(lblWarning->isVisibleTo(panWarning));
-    cbDontShowWarning->setVisible(lblWarning->isVisibleTo(panWarning));
+    const bool shown = !cbDontShowWarning->isChecked();
+    lblWarning->setVisible(shown);
+    imWarning->setVisible(shown);
+    cbDontShowWarning->setVisible(shown);
 }
 
 void TfrmDorvaleMain::ShowTreeSelectionInfo() {
@@ -218,11 +211,9 @@ bool TfrmDorvaleMain::event(QEvent* event) {
 }
 
 void TfrmDorvaleMain::OnActivated() {
-    std::string a = GetPlainArgument(FArgs, 1);
-    if (a.empty()) return;
-    const QFileInfo info(FromStd(a));
-    if (!info.isDir()) return;
-    a = WithoutTrailingSlashes(ToStd(QDir::cleanPath(info.absoluteFilePath())));
+    const std::string a = AbsoluteFolder(GetPlainArgument(FArgs, 1));
+    std::error_code ec;
+    if (a.empty() || !std::filesystem::is_directory(a, ec)) return;
     const int drive = FindDriveEntry(a);
     cbDrive->setCurrentIndex(drive >= 0 ? drive : FindFolderEntry());
     actScanExecute(TScanSender::None);

@@ -41,7 +41,6 @@ namespace dorvale {
 
 class THeaderModel;
 class TTreeNavigator;
-class TTreeDelegate;
 
 // Kinds of drives-list entries, kept as the entries' item data.
 enum TDriveItemKind : int { kDriveOther = 0, kDriveMft = 1, kFolderEntry = 2 };
@@ -143,7 +142,6 @@ private:
 
     std::unique_ptr<TFolderTreeModel> FTreeModel;
     TTreeNavigator* FNavigator = nullptr;
-    TTreeDelegate* FTreeDelegate = nullptr;
     THeaderModel* FFilesHeader = nullptr;
     THeaderModel* FExtHeader = nullptr;
     QStringList FDumpFilters;

@@ -25,11 +25,6 @@ namespace {
 
 void LetEventsRun() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-std::string WithoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
 }  // namespace
 
 void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
@@ -71,12 +66,11 @@ bool TfrmDorvaleMain::ChooseTarget(TScanSender sender, TScanPlan& plan, QString&
     int index = cbDrive->currentIndex();
     caption = cbDrive->itemText(index);
     if (DriveKindAt(index) == kFolderEntry) {
-        QString folder;
-        if (sender == TScanSender::ScanButton) folder = SelectFolderDialog();
-        else if (sender == TScanSender::Other) folder = FromStd(FCurrentDrive);
-        else folder = FromStd(GetPlainArgument(FArgs, 1));
-        if (folder.isEmpty()) return false;
-        const std::string path = WithoutTrailingSlashes(ToStd(folder));
+        std::string path;
+        if (sender == TScanSender::ScanButton) path = WithoutTrailingSlashes(ToStd(SelectFolderDialog()));
+        else if (sender == TScanSender::Other) path = FCurrentDrive;
+        else path = AbsoluteFolder(GetPlainArgument(FArgs, 1));
+        if (path.empty()) return false;
         const int drive = FindDriveEntry(path);
         if (drive < 0) {
             caption = FromStd(path);

@@ -1,5 +1,7 @@
 #include "scan_plan.h"
 
+#include <filesystem>
+
 namespace dorvale {
 
 TScanPlan PlanDriveScan(const std::string& mountPoint, bool mftReadable, bool isAdministrator) {
@@ -13,6 +15,18 @@ TScanPlan PlanFolderScan(const std::string& folder) {
 
 TScanPlan PlanDumpScan(const std::string& file, const std::string& previousWhatToWatch) {
     return {TScanMode::Dump, file, std::string(), previousWhatToWatch};
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string AbsoluteFolder(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return WithoutTrailingSlashes((ec ? std::filesystem::path(path) : absolute).lexically_normal().string());
 }
 
 std::unique_ptr<TNTFS_FILES> CreateScanner(const TScanPlan& plan, std::string& error) {

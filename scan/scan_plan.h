@@ -23,6 +23,12 @@ TScanPlan PlanDriveScan(const std::string& mountPoint, bool mftReadable, bool is
 TScanPlan PlanFolderScan(const std::string& folder);
 TScanPlan PlanDumpScan(const std::string& file, const std::string& previousWhatToWatch);
 
+// "/data/" and "/data" are one folder; "/" stays.
+std::string WithoutTrailingSlashes(std::string path);
+// A folder named on the command line as an absolute path without "." or ".." steps; the
+// bytes of its names are kept as they are.
+std::string AbsoluteFolder(const std::string& path);
+
 // Null with `error` set when the source cannot be opened.
 std::unique_ptr<TNTFS_FILES> CreateScanner(const TScanPlan& plan, std::string& error);
 

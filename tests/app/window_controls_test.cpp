@@ -272,9 +272,21 @@ TEST(Application, AnErrorEscapingAHandlerIsSwallowed) {
     TThrowingObject object;
     QEvent event(QEvent::User);
     EXPECT_FALSE(QCoreApplication::sendEvent(&object, &event));
+
+    // Through a widget's own event handling and a command it runs.
     auto window = MakeWindow({"dorvale"});
-    window->show();
+    ShowActive(*window);
+    auto* scan = Find<QAction>(*window, "actScan");
+    int runs = 0;
+    QObject::connect(scan, &QAction::triggered, [&runs] {
+        ++runs;
+        throw std::runtime_error("a failing command");
+    });
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_EQ(runs, 2);
     EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->ScanInProgress());
 }
 
 }  // namespace

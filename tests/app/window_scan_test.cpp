@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <QImage>
 #include <QTreeView>
 #include <filesystem>
 
@@ -65,6 +66,35 @@ TEST(WindowScan, ADumpOpensThroughTheDumpEntry) {
     EXPECT_TRUE(Find<QPushButton>(*window, "btnScan")->isVisible());
     EXPECT_FALSE(Find<QPushButton>(*window, "btnCancel")->isVisible());
     EXPECT_TRUE(Find<QLabel>(*window, "lblSpaceUsed")->text().endsWith(" MB"));
+}
+
+// Pixels of exactly `colour` inside `area` of the picture.
+int CountColour(const QImage& picture, const QRect& area, const QColor& colour) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) n += picture.pixelColor(x, y) == colour;
+    return n;
+}
+
+TEST(WindowScan, TheTreePaintsShareBarsAndDeletedRowsInRed) {
+    auto window = MakeWindow({"dorvale"});
+    window->show();
+    ScanDump(*window, Fixture("win10-4k.MFT"));
+    const TFolderTreeModel& model = window->TreeModel();
+    ASSERT_TRUE(model.HasTree());
+    auto* tree = Find<QTreeView>(*window, "vst");
+    const QRect topShare = tree->visualRect(model.index(0, 1, {}));
+    const QRect firstChild = tree->visualRect(model.index(0, 2, model.TopIndex()));
+    QImage picture = tree->viewport()->grab().toImage();
+    // The top row holds 100 %: its bar fills the cell after one indent step.
+    const int indent = topShare.width() / 12;
+    EXPECT_EQ(picture.pixelColor(topShare.left() + indent + 2, topShare.center().y()), QColor(157, 164, 255));
+    EXPECT_EQ(picture.pixelColor(topShare.left() + indent - 2, topShare.center().y()), QColor(Qt::white));
+    EXPECT_EQ(CountColour(picture, firstChild, Qt::red), 0);
+
+    model.Node(model.NodeOf(model.index(0, 0, model.TopIndex()))).Rec->Deleted = true;
+    picture = tree->viewport()->grab().toImage();
+    EXPECT_GT(CountColour(picture, firstChild, Qt::red), firstChild.width() / 4);
 }
 
 TEST(WindowScan, AFailingDumpShowsTheErrorAndNoResult) {
