@@ -72,6 +72,7 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     // Creation proper.
     FScanInProgress = false;
     ActiveTreemap = false;
+    // A dark colour scheme keeps its own background.
     if (palette().color(QPalette::Window).lightness() >= 64)
         panTop->setStyleSheet(
             "#panTop { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #dbe8fb, stop:1 #ffffff); }");
@@ -171,7 +172,7 @@ void TfrmDorvaleMain::ShowTreeSelectionInfo() {
     sbTreePanel0->setText(TreeSelectionInfoText(*FTreeModel, *vst->selectionModel()));
 }
 
-// The file list arrives with its own issue; until then its selection is always empty.
+// Until the file list holds rows its selection is always empty.
 void TfrmDorvaleMain::ShowFilesSelectionInfo() { sbFilesPanel[0]->clear(); }
 
 void TfrmDorvaleMain::actDisplayUnitExecute() {

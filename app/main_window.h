@@ -136,7 +136,8 @@ private:
     int FScanGeneration = 0;
     TProgressThrottle FProgressThrottle;
 
-    // Activation: only a return from one of our own windows counts, as on the original desktop.
+    // Activation counts when the window is first shown and when it becomes active again after
+    // another window of this program (a dialog), not after the user switched programs.
     bool FActivatedOnce = false;
     bool FLeftForOwnWindow = false;
 
