@@ -139,6 +139,27 @@ TEST(WindowScan, AFixedNtfsDriveIsReadThroughItsMftWhenVolumesMayBeOpened) {
     EXPECT_EQ(Find<QLabel>(*window, "lblSpaceFreePerc")->text(), "(25.00%)");
 }
 
+TEST(WindowScan, AChosenFolderThatIsADrivesRootIsScannedAsThatDrive) {
+    TTempDir dir;
+    TFakeSystem system;
+    system.Drives = {NtfsDrive(dir.Path(), "Data")};
+    auto window = MakeWindow({"dorvale"}, system);
+    window->show();
+    auto* combo = Find<QComboBox>(*window, "cbDrive");
+    const int folderEntry = EntryOfKind(*window, kFolderEntry);
+    combo->setCurrentIndex(folderEntry);
+    AnswerNextDialog<QFileDialog>([&](QFileDialog& dialog) {
+        dialog.selectFile(QString::fromStdString(dir.Path()));
+        static_cast<QDialog&>(dialog).accept();
+    });
+    emit combo->activated(folderEntry);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    // Read through the MFT, which this folder has not: the volume cannot be opened, and says so.
+    EXPECT_TRUE(Status(*window).startsWith("Error: Could not open volume ")) << Status(*window).toStdString();
+    EXPECT_EQ(window->Scan(), nullptr);
+    EXPECT_EQ(window->windowTitle(), "Dorvale v3.10");
+}
+
 // Folder walks: these pass once the folder walk is part of the engine.
 TEST(WindowScan, WithoutTheRightToOpenVolumesANtfsDriveIsWalked) {
     TTempDir dir;
