@@ -105,8 +105,11 @@ void TFolderWalk::Run() {
 // Numbers the folder's whole listing. False when the folder could not be opened.
 bool TFolderWalk::ListFolder(TFrame& frame, TWalkLister& lister) {
     frame.Listed = true;
-    while (std::unique_ptr<TListingBatch> batch = lister.NextBatch(frame.Node)) EnterBatch(*batch, frame);
-    return !lister.OpenFailed(frame.Node);
+    for (;;) {
+        const TNextBatch next = lister.NextBatch(frame.Node);
+        if (next.Batch) EnterBatch(*next.Batch, frame);
+        if (next.Last) return !next.OpenFailed;
+    }
 }
 
 void TFolderWalk::EnterBatch(const TListingBatch& batch, TFrame& frame) {

@@ -23,10 +23,11 @@ TWalkLister::TWalkLister(TDirCalls& calls, int threads, int maxOpenFolders)
     : FCalls(calls),
       FThreads(std::max(threads, 1)),
       FMaxKept(static_cast<size_t>(std::max(maxOpenFolders, 1))),
-      FWalkReader(calls) {}
+      FWalkWork(calls) {}
 
 TWalkLister::~TWalkLister() {
     Stop();
+    RunDeferred(FWalkWork);
     for (TWalkNode& n : FNodes)
         if (n.Fd >= 0) FCalls.Close(n.Fd);
 }
@@ -40,7 +41,9 @@ TWalkNode* TWalkLister::Root(const std::string& path) {
         root->Holds = 1;  // the walk's own: the root stays open to reopen folders from
         FPending.insert(root);
     }
-    StartWorkers(FThreads - 1);
+    // The walk's own thread mostly waits for the folder it needs next, which a listing thread
+    // has usually taken already; so it is not counted, unless it is the only one.
+    StartWorkers(FThreads > 1 ? FThreads : 0);
     return root;
 }
 
@@ -76,11 +79,6 @@ std::string TWalkLister::Error() {
     return FError;
 }
 
-bool TWalkLister::OpenFailed(const TWalkNode* node) {
-    TLock lock(FMutex);
-    return node->OpenFailed;
-}
-
 TWalkNode* TWalkLister::NewNode() {
     if (FFreeNodes.empty()) return &FNodes.emplace_back();
     TWalkNode* n = FFreeNodes.back();
@@ -88,33 +86,54 @@ TWalkNode* TWalkLister::NewNode() {
     return n;
 }
 
-void TWalkLister::Release(TWalkNode* node) {
-    TLock lock(FMutex);
-    *node = TWalkNode{};
-    FFreeNodes.push_back(node);
+void TWalkLister::ReleaseNodes() {
+    for (TWalkNode* n : FToRelease) {
+        *n = TWalkNode{};
+        FFreeNodes.push_back(n);
+    }
+    FToRelease.clear();
 }
 
-void TWalkLister::WakeWalk(const TWalkNode* node) {
-    if (FWalkWaiting && FWanted == node) FWalkCv.notify_one();
+void TWalkLister::WakeWalk(const TWalkNode* node, TThreadWork& work) {
+    if (FWalkWaiting && FWanted == node) work.WakeWalk = true;
+}
+
+void TWalkLister::RunDeferred(TThreadWork& work) {
+    for (int fd : work.ToClose) FCalls.Close(fd);
+    work.ToClose.clear();
+    for (; work.WakeIdle > 0; --work.WakeIdle) FIdleCv.notify_one();
+    if (work.WakeWalk) FWalkCv.notify_one();
+    work.WakeWalk = false;
+}
+
+TWalkNode* TWalkLister::TakeNext() {
+    if (FPending.empty() || FBuffered >= kMaxBufferedEntries) return nullptr;
+    TWalkNode* node = *FPending.begin();
+    FPending.erase(FPending.begin());
+    node->State = TWalkNode::TState::Listing;
+    return node;
 }
 
 void TWalkLister::WorkerMain() {
     TLock lock(FMutex, std::defer_lock);
     try {
-        TFolderReader reader(FCalls);
+        TThreadWork work(FCalls);
         lock.lock();
         while (!FStop) {
-            if (FPending.empty() || FBuffered >= kMaxBufferedEntries) {
+            if (TWalkNode* node = TakeNext()) {
+                ListFolder(node, work, lock);
+            } else if (work.HasDeferred()) {
+                lock.unlock();
+                RunDeferred(work);
+                lock.lock();
+            } else {
                 ++FIdle;
                 FIdleCv.wait(lock);
                 --FIdle;
-                continue;
             }
-            TWalkNode* node = *FPending.begin();
-            FPending.erase(FPending.begin());
-            node->State = TWalkNode::TState::Listing;
-            ListAll(node, reader, lock);
         }
+        lock.unlock();
+        RunDeferred(work);
     } catch (const std::exception& e) {
         if (!lock.owns_lock()) lock.lock();
         if (FError.empty()) FError = e.what();
@@ -122,37 +141,91 @@ void TWalkLister::WorkerMain() {
     }
 }
 
-std::unique_ptr<TListingBatch> TWalkLister::NextBatch(TWalkNode* node) {
-    TLock lock(FMutex);
+// Lists a folder this thread has taken. Entered and left with the lock held; most folders need
+// it only once more, after their first two reads.
+void TWalkLister::ListFolder(TWalkNode* node, TThreadWork& work, TLock& lock) {
+    const TOpenPlan plan = PlanOpen(node);
+    lock.unlock();
+    RunDeferred(work);
+    const TOpened opened = ExecuteOpen(plan, node);
+    const std::optional<uint64_t> device = plan.Base ? plan.Device : opened.Device;
+    std::unique_ptr<TListingBatch> first, second;
+    TBatch result = TBatch::Failed;
+    if (opened.Fd >= 0) {
+        first = std::make_unique<TListingBatch>();
+        result = ReadInto(opened.Fd, device, *first, work);
+        if (result == TBatch::Entries) {
+            second = std::make_unique<TListingBatch>();
+            result = ReadInto(opened.Fd, device, *second, work);
+        }
+    }
+    lock.lock();
+    if (!FinishOpen(plan, node, opened, work)) return;
+    Queue(node, std::move(first), work);
+    Queue(node, std::move(second), work);
+    while (result == TBatch::Entries && !FStop) {
+        while (FBuffered >= kMaxBufferedEntries && FWanted != node && !FStop) {
+            ++FRoomWaiters;
+            FRoomCv.wait(lock);
+            --FRoomWaiters;
+        }
+        if (FStop) break;
+        lock.unlock();
+        RunDeferred(work);
+        auto batch = std::make_unique<TListingBatch>();
+        result = ReadInto(opened.Fd, device, *batch, work);
+        lock.lock();
+        Queue(node, std::move(batch), work);
+    }
+    FinishListing(node, work);
+}
+
+TNextBatch TWalkLister::NextBatch(TWalkNode* node) {
+    TNextBatch next;
+    {
+        TLock lock(FMutex);
+        next = NextBatchLocked(node, lock);
+    }
+    RunDeferred(FWalkWork);
+    return next;
+}
+
+TNextBatch TWalkLister::NextBatchLocked(TWalkNode* node, TLock& lock) {
+    ReleaseNodes();
     if (FWanted != node) {
         FWanted = node;
         if (FRoomWaiters > 0) FRoomCv.notify_all();
     }
     for (;;) {
-        if (node->ReadyHead) {
-            std::unique_ptr<TListingBatch> batch = std::move(node->ReadyHead);
-            node->ReadyHead = std::move(batch->NextReady);
-            if (!node->ReadyHead) node->ReadyTail = nullptr;
-            const size_t before = FBuffered;
-            FBuffered -= batch->Entries.size();
-            if (before >= kMaxBufferedEntries && FBuffered < kMaxBufferedEntries) {
-                FIdleCv.notify_all();
-                FRoomCv.notify_all();
-            }
-            return batch;
+        if (std::unique_ptr<TListingBatch> batch = PopReady(node)) {
+            const bool last = node->State == TWalkNode::TState::Done && !node->ReadyHead;
+            return {std::move(batch), last, false};
         }
-        if (FStop || node->State == TWalkNode::TState::Done) return nullptr;
+        if (FStop) return {};
+        if (node->State == TWalkNode::TState::Done) return {nullptr, true, node->OpenFailed};
         if (node->State == TWalkNode::TState::Pending) {
             // No thread has taken it: the walk lists it itself rather than wait.
             FPending.erase(node);
             node->State = TWalkNode::TState::Listing;
             node->ListedByWalk = true;
-            if (!BeginListing(node, lock)) return nullptr;
+            const TOpenPlan plan = PlanOpen(node);
+            lock.unlock();
+            RunDeferred(FWalkWork);
+            const TOpened opened = ExecuteOpen(plan, node);
+            lock.lock();
+            if (!FinishOpen(plan, node, opened, FWalkWork)) return {nullptr, true, true};
         }
         if (node->ListedByWalk) {
+            const int fd = node->Fd;
+            const std::optional<uint64_t> device = FWalkDevice;
+            lock.unlock();
+            RunDeferred(FWalkWork);
             auto batch = std::make_unique<TListingBatch>();
-            if (ReadOneBatch(node, FWalkReader, *batch, lock) != TBatch::Entries) FinishListing(node, lock);
-            if (!batch->Entries.empty()) return batch;
+            const TBatch result = ReadInto(fd, device, *batch, FWalkWork);
+            lock.lock();
+            Publish(node, *batch, FWalkWork);
+            if (result != TBatch::Entries) FinishListing(node, FWalkWork);
+            if (!batch->Entries.empty()) return {std::move(batch), result != TBatch::Entries, false};
             continue;
         }
         FWalkWaiting = true;
@@ -161,57 +234,41 @@ std::unique_ptr<TListingBatch> TWalkLister::NextBatch(TWalkNode* node) {
     }
 }
 
-bool TWalkLister::BeginListing(TWalkNode* node, TLock& lock) {
-    const int fd = OpenNode(node, lock);
-    if (fd < 0) {
-        node->OpenFailed = true;
-        node->State = TWalkNode::TState::Done;
-        WakeWalk(node);
-        return false;
+std::unique_ptr<TListingBatch> TWalkLister::PopReady(TWalkNode* node) {
+    if (!node->ReadyHead) return nullptr;
+    std::unique_ptr<TListingBatch> batch = std::move(node->ReadyHead);
+    node->ReadyHead = std::move(batch->NextReady);
+    if (!node->ReadyHead) node->ReadyTail = nullptr;
+    const size_t before = FBuffered;
+    FBuffered -= batch->Entries.size();
+    if (before >= kMaxBufferedEntries && FBuffered < kMaxBufferedEntries) {
+        FIdleCv.notify_all();
+        FRoomCv.notify_all();
     }
-    node->Fd = fd;
-    node->FdUsers = 1;
-    return true;
+    return batch;
 }
 
-void TWalkLister::ListAll(TWalkNode* node, TFolderReader& reader, TLock& lock) {
-    if (!BeginListing(node, lock)) return;
-    for (;;) {
-        auto batch = std::make_unique<TListingBatch>();
-        const TBatch result = ReadOneBatch(node, reader, *batch, lock);
-        if (!batch->Entries.empty()) {
-            FBuffered += batch->Entries.size();
-            TListingBatch* raw = batch.get();
-            if (node->ReadyTail) node->ReadyTail->NextReady = std::move(batch);
-            else node->ReadyHead = std::move(batch);
-            node->ReadyTail = raw;
-            WakeWalk(node);
-        }
-        if (result != TBatch::Entries || FStop) break;
-        while (FBuffered >= kMaxBufferedEntries && FWanted != node && !FStop) {
-            ++FRoomWaiters;
-            FRoomCv.wait(lock);
-            --FRoomWaiters;
-        }
-        if (FStop) break;
-    }
-    FinishListing(node, lock);
-}
-
-TBatch TWalkLister::ReadOneBatch(TWalkNode* node, TFolderReader& reader, TListingBatch& batch, TLock& lock) {
-    const int fd = node->Fd;
-    const std::optional<uint64_t> device = FWalkDevice;
-    lock.unlock();
-    const TBatch result = reader.ReadBatch(fd, [&](const TFolderEntry& e) {
+TBatch TWalkLister::ReadInto(int fd, const std::optional<uint64_t>& device, TListingBatch& batch,
+                             TThreadWork& work) {
+    return work.Reader.ReadBatch(fd, [&](const TFolderEntry& e) {
         batch.Entries.push_back(MakeListedEntry(e, device, batch.Names));
         if (batch.Entries.back().Kind == TEntryKind::FolderToEnter) batch.SubfolderNames.emplace_back(e.Name);
     });
-    lock.lock();
-    Publish(node, batch);
-    return result;
 }
 
-void TWalkLister::Publish(TWalkNode* node, TListingBatch& batch) {
+void TWalkLister::Queue(TWalkNode* node, std::unique_ptr<TListingBatch> batch, TThreadWork& work) {
+    if (!batch) return;
+    Publish(node, *batch, work);
+    if (batch->Entries.empty()) return;
+    FBuffered += batch->Entries.size();
+    TListingBatch* raw = batch.get();
+    if (node->ReadyTail) node->ReadyTail->NextReady = std::move(batch);
+    else node->ReadyHead = std::move(batch);
+    node->ReadyTail = raw;
+    WakeWalk(node, work);
+}
+
+void TWalkLister::Publish(TWalkNode* node, TListingBatch& batch, TThreadWork& work) {
     batch.Subfolders.reserve(batch.SubfolderNames.size());
     for (std::string& name : batch.SubfolderNames) {
         TWalkNode* child = NewNode();
@@ -223,97 +280,98 @@ void TWalkLister::Publish(TWalkNode* node, TListingBatch& batch) {
         FPending.insert(child);
         batch.Subfolders.push_back(child);
     }
-    const size_t wake = std::min(batch.SubfolderNames.size(), static_cast<size_t>(FIdle));
-    for (size_t i = 0; i < wake; ++i) FIdleCv.notify_one();
+    work.WakeIdle = std::min(work.WakeIdle + batch.SubfolderNames.size(), static_cast<size_t>(FIdle));
     batch.SubfolderNames = {};
 }
 
-void TWalkLister::FinishListing(TWalkNode* node, TLock& lock) {
+void TWalkLister::FinishListing(TWalkNode* node, TThreadWork& work) {
     node->State = TWalkNode::TState::Done;
-    WakeWalk(node);
-    DropFdUser(node, lock);
+    WakeWalk(node, work);
+    DropFdUser(node, work);
 }
 
-int TWalkLister::OpenNode(TWalkNode* node, TLock& lock) {
-    if (!node->Parent) {
-        const std::string path = node->Name;
-        lock.unlock();
-        const int fd = OpenRootFolder(FCalls, path.c_str());
+// The root always has a descriptor once its listing has begun, so the search for an ancestor
+// with one ends there at the latest.
+TWalkLister::TOpenPlan TWalkLister::PlanOpen(TWalkNode* node) {
+    TOpenPlan plan;
+    plan.Device = FWalkDevice;
+    if (!node->Parent) return plan;
+    TWalkNode* base = node->Parent;
+    while (base->Fd < 0) {
+        plan.Chain.push_back(base);
+        base = base->Parent;
+    }
+    std::reverse(plan.Chain.begin(), plan.Chain.end());
+    base->FdUsers += 1;
+    plan.Base = base;
+    plan.BaseFd = base->Fd;
+    return plan;
+}
+
+TWalkLister::TOpened TWalkLister::ExecuteOpen(const TOpenPlan& plan, const TWalkNode* node) {
+    TOpened out;
+    if (!plan.Base) {
+        out.Fd = OpenRootFolder(FCalls, node->Name.c_str());
         TFolderEntry self;
-        const bool stated = fd >= 0 && StatOpenFolder(FCalls, fd, self);
-        lock.lock();
-        if (stated) FWalkDevice = self.Device;
-        return fd;
+        if (out.Fd >= 0 && StatOpenFolder(FCalls, out.Fd, self)) out.Device = self.Device;
+        return out;
     }
-    TWalkNode* parent = node->Parent;
-    int fd;
-    if (parent->Fd >= 0) {
-        const int parentFd = parent->Fd;
-        parent->FdUsers += 1;
-        lock.unlock();
-        fd = OpenFolderAt(FCalls, parentFd, node->Name.c_str());
-        lock.lock();
-        DropFdUser(parent, lock);
-    } else {
-        fd = ReopenParentAndOpen(node, lock);
-    }
-    DropHold(parent, lock);
-    return fd;
-}
-
-// The parent's descriptor was not kept: open it again, name by name, from the nearest
-// ancestor that has one (the root always does).
-int TWalkLister::ReopenParentAndOpen(TWalkNode* node, TLock& lock) {
-    TWalkNode* parent = node->Parent;
-    std::vector<const TWalkNode*> chain;  // nearest first
-    TWalkNode* anchor = parent;
-    while (anchor->Fd < 0) {
-        chain.push_back(anchor);
-        anchor = anchor->Parent;
-    }
-    anchor->FdUsers += 1;
-    const int anchorFd = anchor->Fd;
-    lock.unlock();
-    int current = anchorFd;
-    int error = 0;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const int next = OpenFolderAt(FCalls, current, (*it)->Name.c_str());
-        if (current != anchorFd) FCalls.Close(current);
+    int current = plan.BaseFd;
+    for (const TWalkNode* step : plan.Chain) {
+        const int next = OpenFolderAt(FCalls, current, step->Name.c_str());
+        if (current != plan.BaseFd) FCalls.Close(current);
         if (next < 0) {
-            error = next;
-            current = -1;
-            break;
+            out.Fd = next;
+            return out;
         }
         current = next;
     }
-    const int fd = current >= 0 ? OpenFolderAt(FCalls, current, node->Name.c_str()) : error;
-    lock.lock();
-    DropFdUser(anchor, lock);
-    if (current >= 0) {
-        if (parent->Fd < 0) {
-            parent->Fd = current;
-            parent->FdUsers += 1;
-            DropFdUser(parent, lock);
-        } else {
-            CloseUnlocked(current, lock);
+    out.Fd = OpenFolderAt(FCalls, current, node->Name.c_str());
+    if (current != plan.BaseFd) out.ParentFd = current;
+    return out;
+}
+
+bool TWalkLister::FinishOpen(const TOpenPlan& plan, TWalkNode* node, const TOpened& opened, TThreadWork& work) {
+    if (!plan.Base) {
+        FWalkDevice = opened.Device;
+    } else {
+        DropFdUser(plan.Base, work);
+        TWalkNode* parent = node->Parent;
+        if (opened.ParentFd >= 0) {
+            if (parent->Fd < 0) {
+                parent->Fd = opened.ParentFd;
+                parent->FdUsers += 1;
+                DropFdUser(parent, work);
+            } else {
+                work.ToClose.push_back(opened.ParentFd);
+            }
         }
+        DropHold(parent, work);
     }
-    return fd;
+    if (opened.Fd < 0) {
+        node->OpenFailed = true;
+        node->State = TWalkNode::TState::Done;
+        WakeWalk(node, work);
+        return false;
+    }
+    node->Fd = opened.Fd;
+    node->FdUsers = 1;
+    return true;
 }
 
-void TWalkLister::DropFdUser(TWalkNode* node, TLock& lock) {
+void TWalkLister::DropFdUser(TWalkNode* node, TThreadWork& work) {
     node->FdUsers -= 1;
-    CloseIfUnused(node, lock);
+    CloseIfUnused(node, work);
 }
 
-void TWalkLister::DropHold(TWalkNode* node, TLock& lock) {
+void TWalkLister::DropHold(TWalkNode* node, TThreadWork& work) {
     node->Holds -= 1;
-    CloseIfUnused(node, lock);
+    CloseIfUnused(node, work);
 }
 
 // A descriptor nobody uses stays open only while subfolders still wait to be opened through it,
 // and only within the budget; the root's stays open for the whole walk.
-void TWalkLister::CloseIfUnused(TWalkNode* node, TLock& lock) {
+void TWalkLister::CloseIfUnused(TWalkNode* node, TThreadWork& work) {
     if (node->Fd < 0 || node->FdUsers > 0 || !node->Parent) return;
     if (node->Holds > 0) {
         if (node->FdKept) return;
@@ -327,15 +385,8 @@ void TWalkLister::CloseIfUnused(TWalkNode* node, TLock& lock) {
         node->FdKept = false;
         --FKept;
     }
-    const int fd = node->Fd;
+    work.ToClose.push_back(node->Fd);
     node->Fd = -1;
-    CloseUnlocked(fd, lock);
-}
-
-void TWalkLister::CloseUnlocked(int fd, TLock& lock) {
-    lock.unlock();
-    FCalls.Close(fd);
-    lock.lock();
 }
 
 }  // namespace dorvale

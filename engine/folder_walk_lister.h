@@ -4,7 +4,8 @@
 // Call order: Root -> NextBatch(node) until null, for each folder in walk order -> Release(node)
 // once a folder's subtree is finished -> Stop (or destruction) ends and joins the threads.
 // Threading: one thread (the walk's) calls the public members; with `threads` = 1 it lists
-// everything itself and no other thread exists.
+// everything itself and no other thread exists, with more it lists only what no listing thread
+// has taken yet.
 #pragma once
 #include <condition_variable>
 #include <deque>
@@ -51,9 +52,16 @@ struct TWalkNode {
     TListingBatch* ReadyTail = nullptr;
 };
 
+// What NextBatch hands the walk.
+struct TNextBatch {
+    std::unique_ptr<TListingBatch> Batch;  // null when nothing more comes
+    bool Last = true;                      // the folder's listing is complete
+    bool OpenFailed = false;               // the folder could not be opened: no entries at all
+};
+
 class TWalkLister {
 public:
-    // `threads` listing threads in all, the calling one included; at most `maxOpenFolders`
+    // `threads` listing threads (1: the calling thread alone); at most `maxOpenFolders`
     // descriptors are kept for folders whose subfolders wait to be opened.
     TWalkLister(TDirCalls& calls, int threads, int maxOpenFolders);
     ~TWalkLister();
@@ -61,12 +69,11 @@ public:
     TWalkLister& operator=(const TWalkLister&) = delete;
 
     TWalkNode* Root(const std::string& path);
-    // The next batch of `node`'s listing; null once it is complete, could not be opened, or the
-    // lister stopped.
-    std::unique_ptr<TListingBatch> NextBatch(TWalkNode* node);
-    bool OpenFailed(const TWalkNode* node);
+    // The next batch of `node`'s listing, in order; lists the folder on the calling thread when
+    // no other thread has taken it yet.
+    TNextBatch NextBatch(TWalkNode* node);
     // `node` and everything below it are finished; its memory is reused.
-    void Release(TWalkNode* node);
+    void Release(TWalkNode* node) { FToRelease.push_back(node); }
     void Stop();
     // A listing thread's failure, empty when none.
     std::string Error();
@@ -78,23 +85,51 @@ private:
     struct TDepthFirst {
         bool operator()(const TWalkNode* a, const TWalkNode* b) const;
     };
+    // Per listing thread: its getdents buffer, and what it does once it has let go of the lock
+    // (closing descriptors and waking threads take system calls that nobody should wait for).
+    struct TThreadWork {
+        explicit TThreadWork(TDirCalls& calls) : Reader(calls) {}
+        bool HasDeferred() const { return !ToClose.empty() || WakeIdle > 0 || WakeWalk; }
+        TFolderReader Reader;
+        std::vector<int> ToClose;
+        size_t WakeIdle = 0;
+        bool WakeWalk = false;
+    };
+    // How a folder is opened: from its parent's descriptor, or name by name from the nearest
+    // ancestor that has one.
+    struct TOpenPlan {
+        TWalkNode* Base = nullptr;  // null for the root
+        int BaseFd = -1;
+        std::vector<const TWalkNode*> Chain;  // folders between Base and the parent, top down
+        std::optional<uint64_t> Device;
+    };
+    struct TOpened {
+        int Fd = -1;        // or -errno
+        int ParentFd = -1;  // the parent reopened through Chain
+        std::optional<uint64_t> Device;
+    };
     using TLock = std::unique_lock<std::mutex>;
 
     void WorkerMain();
     void StartWorkers(int count);
-    bool BeginListing(TWalkNode* node, TLock& lock);
-    void ListAll(TWalkNode* node, TFolderReader& reader, TLock& lock);
-    int OpenNode(TWalkNode* node, TLock& lock);
-    int ReopenParentAndOpen(TWalkNode* node, TLock& lock);
-    TBatch ReadOneBatch(TWalkNode* node, TFolderReader& reader, TListingBatch& batch, TLock& lock);
-    void Publish(TWalkNode* node, TListingBatch& batch);
-    void FinishListing(TWalkNode* node, TLock& lock);
-    void DropFdUser(TWalkNode* node, TLock& lock);
-    void DropHold(TWalkNode* node, TLock& lock);
-    void CloseIfUnused(TWalkNode* node, TLock& lock);
-    void CloseUnlocked(int fd, TLock& lock);
-    void WakeWalk(const TWalkNode* node);
+    TWalkNode* TakeNext();
+    TOpenPlan PlanOpen(TWalkNode* node);
+    TOpened ExecuteOpen(const TOpenPlan& plan, const TWalkNode* node);
+    bool FinishOpen(const TOpenPlan& plan, TWalkNode* node, const TOpened& opened, TThreadWork& work);
+    void ListFolder(TWalkNode* node, TThreadWork& work, TLock& lock);
+    TBatch ReadInto(int fd, const std::optional<uint64_t>& device, TListingBatch& batch, TThreadWork& work);
+    TNextBatch NextBatchLocked(TWalkNode* node, TLock& lock);
+    void Queue(TWalkNode* node, std::unique_ptr<TListingBatch> batch, TThreadWork& work);
+    void Publish(TWalkNode* node, TListingBatch& batch, TThreadWork& work);
+    void FinishListing(TWalkNode* node, TThreadWork& work);
+    void DropFdUser(TWalkNode* node, TThreadWork& work);
+    void DropHold(TWalkNode* node, TThreadWork& work);
+    void CloseIfUnused(TWalkNode* node, TThreadWork& work);
+    void RunDeferred(TThreadWork& work);
+    std::unique_ptr<TListingBatch> PopReady(TWalkNode* node);
+    void WakeWalk(const TWalkNode* node, TThreadWork& work);
     void StopLocked();
+    void ReleaseNodes();
     TWalkNode* NewNode();
 
     TDirCalls& FCalls;
@@ -107,7 +142,8 @@ private:
     std::set<TWalkNode*, TDepthFirst> FPending;
     std::deque<TWalkNode> FNodes;
     std::vector<TWalkNode*> FFreeNodes;
-    TWalkNode* FWanted = nullptr;   // the folder the walk reads now
+    std::vector<TWalkNode*> FToRelease;  // the walk's, handed back at its next NextBatch
+    TWalkNode* FWanted = nullptr;        // the folder the walk reads now
     bool FWalkWaiting = false;
     size_t FBuffered = 0;
     size_t FKept = 0;
@@ -116,7 +152,7 @@ private:
     bool FStop = false;
     std::optional<uint64_t> FWalkDevice;  // the root's device: folders on others are not entered
     std::string FError;
-    TFolderReader FWalkReader;
+    TThreadWork FWalkWork;
     std::vector<std::thread> FWorkers;
 };
 

@@ -33,7 +33,7 @@ struct TCreateOptions {
 };
 
 struct TWalkOptions {
-    int Threads = 0;             // listing threads, the calling one included; 0: one per core
+    int Threads = 0;             // listing threads (1: the calling one alone); 0: one per core
     int MaxOpenFolders = 0;      // descriptors kept for folders whose subfolders wait; 0: from the limit
     TDirCalls* Calls = nullptr;  // the system-call seam; null: the real calls
 };
