@@ -15,6 +15,8 @@ namespace {
 constexpr uint64_t kRootRecNo = 5;
 // Descriptors left for everything else the process opens.
 constexpr long kReservedDescriptors = 64;
+// Enough for the walk never to wait on a fast disk, little memory beside the table's.
+constexpr size_t kDefaultListedAhead = 1 << 15;
 
 int ThreadCount(const TWalkOptions& options) {
     return options.Threads > 0 ? options.Threads : UsableCpuCount();
@@ -66,7 +68,8 @@ void TFolderWalk::Run() {
     const int threads = ThreadCount(options);
     TMFT_RECORD* root = MakeRoot();
     std::vector<TFrame> stack;  // outlives the lister, whose threads may point into its nodes
-    TWalkLister lister(calls, threads, KeptFolderBudget(options, threads));
+    const size_t ahead = options.MaxListedAhead > 0 ? static_cast<size_t>(options.MaxListedAhead) : kDefaultListedAhead;
+    TWalkLister lister(calls, threads, KeptFolderBudget(options, threads), ahead);
     stack.emplace_back(root, lister.Root(FScan.FSource), 1.0);
     bool complete = true;  // every folder so far walked to its end: its node can be reused
     while (!stack.empty()) {
@@ -140,7 +143,8 @@ void TFolderWalk::EnterBatch(const TListingBatch& batch, TFrame& frame) {
 
 void TFolderWalk::Report() {
     if (FScan.OnProgress)
-        FScan.OnProgress(static_cast<int32_t>(FDone * 100), FFiles, FFolders);
+        // The shares of a finished walk add up to 1 only within rounding.
+        FScan.OnProgress(static_cast<int32_t>(FDone * 100 + 1e-9), FFiles, FFolders);
 }
 
 }  // namespace dorvale

@@ -19,10 +19,11 @@ bool TWalkLister::TDepthFirst::operator()(const TWalkNode* a, const TWalkNode* b
     return x->Index < y->Index;
 }
 
-TWalkLister::TWalkLister(TDirCalls& calls, int threads, int maxOpenFolders)
+TWalkLister::TWalkLister(TDirCalls& calls, int threads, int maxOpenFolders, size_t maxAhead)
     : FCalls(calls),
       FThreads(std::max(threads, 1)),
       FMaxKept(static_cast<size_t>(std::max(maxOpenFolders, 1))),
+      FMaxAhead(std::max<size_t>(maxAhead, 1)),
       FWalkWork(calls) {}
 
 TWalkLister::~TWalkLister() {
@@ -107,7 +108,7 @@ void TWalkLister::RunDeferred(TThreadWork& work) {
 }
 
 TWalkNode* TWalkLister::TakeNext() {
-    if (FPending.empty() || FBuffered >= kMaxBufferedEntries) return nullptr;
+    if (FPending.empty() || FBuffered >= FMaxAhead) return nullptr;
     TWalkNode* node = *FPending.begin();
     FPending.erase(FPending.begin());
     node->State = TWalkNode::TState::Listing;
@@ -164,7 +165,7 @@ void TWalkLister::ListFolder(TWalkNode* node, TThreadWork& work, TLock& lock) {
     Queue(node, std::move(first), work);
     Queue(node, std::move(second), work);
     while (result == TBatch::Entries && !FStop) {
-        while (FBuffered >= kMaxBufferedEntries && FWanted != node && !FStop) {
+        while (FBuffered >= FMaxAhead && FWanted != node && !FStop) {
             ++FRoomWaiters;
             FRoomCv.wait(lock);
             --FRoomWaiters;
@@ -241,7 +242,7 @@ std::unique_ptr<TListingBatch> TWalkLister::PopReady(TWalkNode* node) {
     if (!node->ReadyHead) node->ReadyTail = nullptr;
     const size_t before = FBuffered;
     FBuffered -= batch->Entries.size();
-    if (before >= kMaxBufferedEntries && FBuffered < kMaxBufferedEntries) {
+    if (before >= FMaxAhead && FBuffered < FMaxAhead) {
         FIdleCv.notify_all();
         FRoomCv.notify_all();
     }

@@ -62,8 +62,9 @@ struct TNextBatch {
 class TWalkLister {
 public:
     // `threads` listing threads (1: the calling thread alone); at most `maxOpenFolders`
-    // descriptors are kept for folders whose subfolders wait to be opened.
-    TWalkLister(TDirCalls& calls, int threads, int maxOpenFolders);
+    // descriptors are kept for folders whose subfolders wait to be opened, and listing pauses
+    // while batches of `maxAhead` entries wait for the walk.
+    TWalkLister(TDirCalls& calls, int threads, int maxOpenFolders, size_t maxAhead);
     ~TWalkLister();
     TWalkLister(const TWalkLister&) = delete;
     TWalkLister& operator=(const TWalkLister&) = delete;
@@ -77,9 +78,6 @@ public:
     void Stop();
     // A listing thread's failure, empty when none.
     std::string Error();
-
-    // Batches listed ahead may hold this many entries before the threads wait for the walk.
-    static constexpr size_t kMaxBufferedEntries = 1 << 15;
 
 private:
     struct TDepthFirst {
@@ -135,6 +133,7 @@ private:
     TDirCalls& FCalls;
     const int FThreads;
     const size_t FMaxKept;
+    const size_t FMaxAhead;
     std::mutex FMutex;
     std::condition_variable FIdleCv;  // idle listing threads: a folder to list, or stop
     std::condition_variable FRoomCv;  // listing threads ahead of the walk: room, or stop
