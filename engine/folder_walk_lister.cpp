@@ -108,7 +108,7 @@ void TWalkLister::RunDeferred(TThreadWork& work) {
 }
 
 TWalkNode* TWalkLister::TakeNext() {
-    if (FPending.empty() || FBuffered >= FMaxAhead) return nullptr;
+    if (FPending.empty() || FAheadFull) return nullptr;
     TWalkNode* node = *FPending.begin();
     FPending.erase(FPending.begin());
     node->State = TWalkNode::TState::Listing;
@@ -165,7 +165,7 @@ void TWalkLister::ListFolder(TWalkNode* node, TThreadWork& work, TLock& lock) {
     Queue(node, std::move(first), work);
     Queue(node, std::move(second), work);
     while (result == TBatch::Entries && !FStop) {
-        while (FBuffered >= FMaxAhead && FWanted != node && !FStop) {
+        while (FAheadFull && FWanted != node && !FStop) {
             ++FRoomWaiters;
             FRoomCv.wait(lock);
             --FRoomWaiters;
@@ -240,9 +240,9 @@ std::unique_ptr<TListingBatch> TWalkLister::PopReady(TWalkNode* node) {
     std::unique_ptr<TListingBatch> batch = std::move(node->ReadyHead);
     node->ReadyHead = std::move(batch->NextReady);
     if (!node->ReadyHead) node->ReadyTail = nullptr;
-    const size_t before = FBuffered;
     FBuffered -= batch->Entries.size();
-    if (before >= FMaxAhead && FBuffered < FMaxAhead) {
+    if (FAheadFull && FBuffered <= FMaxAhead / 2) {
+        FAheadFull = false;
         FIdleCv.notify_all();
         FRoomCv.notify_all();
     }
@@ -262,6 +262,7 @@ void TWalkLister::Queue(TWalkNode* node, std::unique_ptr<TListingBatch> batch, T
     Publish(node, *batch, work);
     if (batch->Entries.empty()) return;
     FBuffered += batch->Entries.size();
+    FAheadFull = FAheadFull || FBuffered >= FMaxAhead;
     TListingBatch* raw = batch.get();
     if (node->ReadyTail) node->ReadyTail->NextReady = std::move(batch);
     else node->ReadyHead = std::move(batch);

@@ -10,13 +10,13 @@
 #include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "adaptive_mutex.h"
 #include "folder_walk_entry.h"
 
 namespace dorvale {
@@ -106,7 +106,7 @@ private:
         int ParentFd = -1;  // the parent reopened through Chain
         std::optional<uint64_t> Device;
     };
-    using TLock = std::unique_lock<std::mutex>;
+    using TLock = std::unique_lock<TAdaptiveMutex>;
 
     void WorkerMain();
     void StartWorkers(int count);
@@ -134,10 +134,10 @@ private:
     const int FThreads;
     const size_t FMaxKept;
     const size_t FMaxAhead;
-    std::mutex FMutex;
-    std::condition_variable FIdleCv;  // idle listing threads: a folder to list, or stop
-    std::condition_variable FRoomCv;  // listing threads ahead of the walk: room, or stop
-    std::condition_variable FWalkCv;  // the walk: a batch of the folder it waits for
+    TAdaptiveMutex FMutex;
+    std::condition_variable_any FIdleCv;  // idle listing threads: a folder to list, or stop
+    std::condition_variable_any FRoomCv;  // listing threads ahead of the walk: room, or stop
+    std::condition_variable_any FWalkCv;  // the walk: a batch of the folder it waits for
     std::set<TWalkNode*, TDepthFirst> FPending;
     std::deque<TWalkNode> FNodes;
     std::vector<TWalkNode*> FFreeNodes;
@@ -145,6 +145,7 @@ private:
     TWalkNode* FWanted = nullptr;        // the folder the walk reads now
     bool FWalkWaiting = false;
     size_t FBuffered = 0;
+    bool FAheadFull = false;  // set at the limit, cleared at half of it: threads wake in groups
     size_t FKept = 0;
     int FIdle = 0;
     int FRoomWaiters = 0;
