@@ -16,7 +16,7 @@ constexpr uint64_t kRootRecNo = 5;
 // Descriptors left for everything else the process opens.
 constexpr long kReservedDescriptors = 64;
 // Enough for the walk never to wait on a fast disk, little memory beside the table's.
-constexpr size_t kDefaultListedAhead = 1 << 15;
+constexpr size_t kDefaultListedAhead = 1 << 13;
 
 int ThreadCount(const TWalkOptions& options) {
     return options.Threads > 0 ? options.Threads : UsableCpuCount();
@@ -37,14 +37,6 @@ std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateSlow(const std::string& rootFold
     s->FRootName = BytesToUtf16(AbsoluteFolderPath(rootFolder));
     s->FPathSeparator = u'/';
     return s;
-}
-
-void TNTFS_FILES::WalkFolders() {
-    try {
-        TFolderWalk(*this).Run();
-    } catch (const std::exception& e) {
-        SetError(std::string("The folder walk failed: ") + e.what());
-    }
 }
 
 TFolderWalk::TFolderWalk(TNTFS_FILES& scan) : FScan(scan) {}
@@ -103,6 +95,16 @@ void TFolderWalk::Run() {
     lister.Stop();
     const std::string error = lister.Error();
     if (!error.empty()) FScan.SetError("The folder walk failed: " + error);
+}
+
+void TNTFS_FILES::WalkFolders() {
+    try {
+        TFolderWalk(*this).Run();
+    } catch (const std::exception& e) {
+        SetError(std::string("The folder walk failed: ") + e.what());
+    }
+    // The listing threads' batches are gone; what follows (totals, sorting) needs memory too.
+    ReleaseFreedMemory();
 }
 
 // Numbers the folder's whole listing. False when the folder could not be opened.

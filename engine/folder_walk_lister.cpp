@@ -249,12 +249,33 @@ std::unique_ptr<TListingBatch> TWalkLister::PopReady(TWalkNode* node) {
     return batch;
 }
 
+namespace {
+
+class TBatchBuilder final : public TFolderVisitor {
+public:
+    TBatchBuilder(TListingBatch& batch, const std::optional<uint64_t>& device) : FBatch(batch), FDevice(device) {}
+    // Reserved at once: a batch may wait a while for the walk, and vectors grown step by step
+    // would leave each thread's heap full of holes.
+    void Reserve(size_t entries, size_t nameBytes) override {
+        FBatch.Entries.reserve(FBatch.Entries.size() + entries);
+        FBatch.Names.reserve(FBatch.Names.size() + nameBytes);
+    }
+    void Visit(const TFolderEntry& e) override {
+        FBatch.Entries.push_back(MakeListedEntry(e, FDevice, FBatch.Names));
+        if (FBatch.Entries.back().Kind == TEntryKind::FolderToEnter) FBatch.SubfolderNames.emplace_back(e.Name);
+    }
+
+private:
+    TListingBatch& FBatch;
+    const std::optional<uint64_t>& FDevice;
+};
+
+}  // namespace
+
 TBatch TWalkLister::ReadInto(int fd, const std::optional<uint64_t>& device, TListingBatch& batch,
                              TThreadWork& work) {
-    return work.Reader.ReadBatch(fd, [&](const TFolderEntry& e) {
-        batch.Entries.push_back(MakeListedEntry(e, device, batch.Names));
-        if (batch.Entries.back().Kind == TEntryKind::FolderToEnter) batch.SubfolderNames.emplace_back(e.Name);
-    });
+    TBatchBuilder builder(batch, device);
+    return work.Reader.ReadBatch(fd, builder);
 }
 
 void TWalkLister::Queue(TWalkNode* node, std::unique_ptr<TListingBatch> batch, TThreadWork& work) {

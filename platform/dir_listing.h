@@ -6,7 +6,6 @@
 // Threading: the functions are reentrant; each thread uses its own TFolderReader.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -39,16 +38,26 @@ bool StatOpenFolder(TDirCalls& calls, int fd, TFolderEntry& out);
 
 enum class TBatch { Entries, End, Failed };
 
+// Receives one read's entries. Reserve comes first with upper bounds of what follows.
+class TFolderVisitor {
+public:
+    virtual void Reserve(size_t entries, size_t nameBytes) = 0;
+    virtual void Visit(const TFolderEntry& entry) = 0;
+
+protected:
+    ~TFolderVisitor() = default;
+};
+
 class TFolderReader {
 public:
     static constexpr size_t kBufferSize = 64 * 1024;
 
     explicit TFolderReader(TDirCalls& calls);
 
-    // Reads the next batch of `fd`'s listing and calls `visit` for every entry except "." and
-    // "..". An entry that vanished before it was stated is left out; one that could not be stated
+    // Reads the next batch of `fd`'s listing and visits every entry except "." and "..". An
+    // entry that vanished before it was stated is left out; one that could not be stated
     // otherwise is visited with Stated false and the listing's type.
-    TBatch ReadBatch(int fd, const std::function<void(const TFolderEntry&)>& visit);
+    TBatch ReadBatch(int fd, TFolderVisitor& visitor);
 
 private:
     void StatEntry(int fd, TFolderEntry& entry, uint8_t listedType, bool& vanished);

@@ -91,12 +91,21 @@ void TFolderReader::StatEntry(int fd, TFolderEntry& entry, uint8_t listedType, b
     }
 }
 
-TBatch TFolderReader::ReadBatch(int fd, const std::function<void(const TFolderEntry&)>& visit) {
+TBatch TFolderReader::ReadBatch(int fd, TFolderVisitor& visitor) {
     const long got = FCalls.GetDents64(fd, FBuffer.get(), kBufferSize);
     if (got < 0) return TBatch::Failed;
     if (got == 0) return TBatch::End;
     const size_t size = static_cast<size_t>(got) < kBufferSize ? static_cast<size_t>(got) : kBufferSize;
     const uint8_t* buf = FBuffer.get();
+    size_t records = 0, nameBytes = 0;
+    for (size_t off = 0; kNameAt <= size - off;) {
+        const size_t reclen = HostU16(buf + off + kReclenAt);
+        if (reclen <= kNameAt || reclen > size - off) break;
+        ++records;
+        nameBytes += strnlen(reinterpret_cast<const char*>(buf + off + kNameAt), reclen - kNameAt);
+        off += reclen;
+    }
+    visitor.Reserve(records, nameBytes);
     for (size_t off = 0; off < size;) {
         if (kNameAt > size - off) break;
         const size_t reclen = HostU16(buf + off + kReclenAt);
@@ -112,7 +121,7 @@ TBatch TFolderReader::ReadBatch(int fd, const std::function<void(const TFolderEn
         entry.Name = std::string_view(name, nameLen);
         bool vanished = false;
         StatEntry(fd, entry, listedType, vanished);
-        if (!vanished) visit(entry);
+        if (!vanished) visitor.Visit(entry);
     }
     return TBatch::Entries;
 }

@@ -1,4 +1,5 @@
-// What this process may use: the CPUs it may run on and how many descriptors it may open.
+// What this process may use: the CPUs it may run on, how many descriptors it may open, and
+// giving freed memory back.
 // Reentrant.
 #pragma once
 
@@ -8,5 +9,7 @@ namespace dorvale {
 int UsableCpuCount();
 // The soft limit on open descriptors.
 long OpenFileLimit();
+// Hands memory that was freed back to the system (the heaps of threads that have ended keep it).
+void ReleaseFreedMemory();
 
 }  // namespace dorvale

@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 
@@ -23,5 +24,7 @@ long OpenFileLimit() {
     if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return 1024;
     return static_cast<long>(lim.rlim_cur);
 }
+
+void ReleaseFreedMemory() { ::malloc_trim(0); }
 
 }  // namespace dorvale
