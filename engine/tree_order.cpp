@@ -107,20 +107,18 @@ int32_t TNTFS_FILES::CompareSizeDesc(const TMFT_RECORD* a, const TMFT_RECORD* b)
 // grouped under their parent by a counting sort, each group is sorted once, and the tree
 // is emitted depth first. Extra memory stays at two pointers per entry.
 void TNTFS_FILES::SortTreeSizeOrder() {
-    // Slot 0 holds the top-level entries, slot s > 0 the children of the s-th folder.
-    std::unordered_map<const TMFT_RECORD*, uint32_t> slotOf;
-    slotOf.reserve(FDirList.size() + 1);
+    // Slot 0 holds the top-level entries, slot s > 0 the children of the s-th folder. The slot
+    // lives in FileFlags (no scanner sets it) while sorting and is cleared at the end.
     size_t live = 0;
-    for (const TMFT_RECORD* e : FFileList) {
+    uint32_t nextSlot = 1;
+    for (TMFT_RECORD* e : FFileList) {
         if (!e) continue;
         ++live;
-        if (e->IsFolder()) slotOf.emplace(e, static_cast<uint32_t>(slotOf.size() + 1));
+        e->FileFlags = e->IsFolder() ? nextSlot++ : 0;
     }
-    const size_t slots = slotOf.size() + 1;
-    auto parentSlot = [&](const TMFT_RECORD* e) -> uint32_t {
-        if (!e->ParentMFTRec) return 0;
-        auto it = slotOf.find(e->ParentMFTRec);
-        return it == slotOf.end() ? 0 : it->second;
+    const size_t slots = nextSlot;
+    auto parentSlot = [](const TMFT_RECORD* e) -> uint32_t {
+        return e->ParentMFTRec ? e->ParentMFTRec->FileFlags : 0;
     };
     std::vector<uint32_t> groupStart(slots + 1, 0);
     for (const TMFT_RECORD* e : FFileList)
@@ -149,7 +147,7 @@ void TNTFS_FILES::SortTreeSizeOrder() {
         TMFT_RECORD* e = children[top.first++];
         ordered.push_back(e);
         if (e->IsFolder()) {
-            const uint32_t s = slotOf[e];
+            const uint32_t s = e->FileFlags;
             stack.emplace_back(groupStart[s], groupStart[s + 1]);
         }
     }
@@ -162,6 +160,8 @@ void TNTFS_FILES::SortTreeSizeOrder() {
     }
     ordered.resize(FFileList.size(), nullptr);
     FFileList.swap(ordered);
+    for (TMFT_RECORD* e : FFileList)
+        if (e) e->FileFlags = 0;
 }
 
 }  // namespace dorvale

@@ -2,10 +2,12 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "../platform/byte_source.h"
 #include "../platform/mountinfo.h"
+#include "../platform/names.h"
 #include "le_bytes.h"
 #include "mft_mapping.h"
 #include "mft_record_query.h"
@@ -27,11 +29,13 @@ bool HasNtfsBootSector(TByteSource& source) {
            std::memcmp(sector + 3, "NTFS    ", 8) == 0;
 }
 
-std::u16string AsciiToU16(const std::string& text) { return {text.begin(), text.end()}; }
-
-std::string StripTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
+// The mount point as mountinfo names it: relative paths, "." and symbolic links resolved.
+std::string CanonicalPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string canonical(resolved);
+    std::free(resolved);
+    return canonical;
 }
 
 }  // namespace
@@ -54,7 +58,7 @@ std::unique_ptr<TNTFS_FILES> TNTFS_FILES::Create(const std::string& source, std:
     struct stat st {};
     if (::stat(source.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         // A mount point: open the device or image mounted there.
-        const std::string mountPoint = StripTrailingSlashes(source);
+        const std::string mountPoint = CanonicalPath(source);
         const auto mounts = ReadMountInfo();
         const TMountEntry* m = FindMountAt(mounts, mountPoint);
         if (!m || !MayBeNtfsMount(*m) || m->Root != "/") {
@@ -67,7 +71,7 @@ std::unique_ptr<TNTFS_FILES> TNTFS_FILES::Create(const std::string& source, std:
             error = "Could not open volume " + m->Source + ", Error: " + openError;
             return nullptr;
         }
-        auto scanner = CreateVolume(std::move(volume), m->Source, AsciiToU16(mountPoint), u'/', error, options);
+        auto scanner = CreateVolume(std::move(volume), m->Source, BytesToUtf16(mountPoint), u'/', error, options);
         if (scanner) {
             struct statvfs vfs {};
             if (::statvfs(mountPoint.c_str(), &vfs) == 0 && scanner->FVolData.BytesPerCluster > 0)
