@@ -283,6 +283,9 @@ TEST(WalkHardCases, MountPointsBelowTheRootAreListedNotEntered) {
                 CHILD_CHECK(Find(*scan, "src/inside") != nullptr);
                 CHILD_CHECK(Find(*scan, "src")->DOSAttrib == kAttrDirectory);
             }
+            // A whole mounted file system: its mount point is the root.
+            auto whole = Walk(t.At("tmpfs"));
+            CHILD_CHECK(Find(*whole, "on-tmpfs") != nullptr);
             return 0;
         },
         why);
