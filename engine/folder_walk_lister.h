@@ -106,6 +106,20 @@ private:
         int ParentFd = -1;  // the parent reopened through Chain
         std::optional<uint64_t> Device;
     };
+    // A large read is stated in parts by whichever threads are idle, the reading one included.
+    struct TStatPart {
+        size_t Begin = 0;
+        size_t End = 0;
+        TListingBatch Out;
+    };
+    struct TStatJob {
+        const TFolderReader* Reader = nullptr;
+        int Fd = -1;
+        std::optional<uint64_t> Device;
+        std::vector<TStatPart> Parts;
+        size_t NextPart = 0;
+        size_t PartsDone = 0;
+    };
     using TLock = std::unique_lock<TAdaptiveMutex>;
 
     void WorkerMain();
@@ -116,6 +130,10 @@ private:
     bool FinishOpen(const TOpenPlan& plan, TWalkNode* node, const TOpened& opened, TThreadWork& work);
     void ListFolder(TWalkNode* node, TThreadWork& work, TLock& lock);
     TBatch ReadInto(int fd, const std::optional<uint64_t>& device, TListingBatch& batch, TThreadWork& work);
+    size_t StatPartsWanted(size_t names);
+    void StatInParts(int fd, const std::optional<uint64_t>& device, TListingBatch& batch, TThreadWork& work,
+                     size_t parts);
+    void RunStatPart(TStatJob& job, TLock& lock);
     TNextBatch NextBatchLocked(TWalkNode* node, TLock& lock);
     void Queue(TWalkNode* node, std::unique_ptr<TListingBatch> batch, TThreadWork& work);
     void Publish(TWalkNode* node, TListingBatch& batch, TThreadWork& work);
@@ -138,6 +156,11 @@ private:
     std::condition_variable_any FIdleCv;  // idle listing threads: a folder to list, or stop
     std::condition_variable_any FRoomCv;  // listing threads ahead of the walk: room, or stop
     std::condition_variable_any FWalkCv;  // the walk: a batch of the folder it waits for
+    std::condition_variable_any FJobCv;   // a reading thread: every part of its job is done
+    std::deque<TStatJob*> FStatJobs;      // jobs with parts nobody has taken yet
+    // Names per part of a read stated by several threads: enough to outweigh the hand-over.
+    static constexpr size_t kMinStatPart = 64;
+
     std::set<TWalkNode*, TDepthFirst> FPending;
     std::deque<TWalkNode> FNodes;
     std::vector<TWalkNode*> FFreeNodes;

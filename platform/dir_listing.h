@@ -1,13 +1,15 @@
 // Listing one folder at a time through descriptors relative to its parent: openat,
 // getdents64 into a 64 KiB buffer, statx for each entry without following links.
 // Nothing but folders is ever opened, and no path longer than one name is built below the root.
-// Call order: OpenRootFolder or OpenFolderAt -> TFolderReader::ReadBatch until it stops
-// returning Entries -> TDirCalls::Close.
-// Threading: the functions are reentrant; each thread uses its own TFolderReader.
+// Call order: OpenRootFolder or OpenFolderAt -> TFolderReader::ReadBatch (or ReadNames and
+// StatNames) until it stops returning Entries -> TDirCalls::Close.
+// Threading: the functions are reentrant; a TFolderReader reads on one thread at a time, and
+// other threads may stat parts of its last read until the next.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "dir_calls.h"
 
@@ -48,22 +50,34 @@ protected:
     ~TFolderVisitor() = default;
 };
 
+// One name of a read, not yet stated. Valid until the reader's next read.
+struct TListedName {
+    std::string_view Name;
+    uint8_t Type = 0;  // d_type
+};
+
 class TFolderReader {
 public:
     static constexpr size_t kBufferSize = 64 * 1024;
 
     explicit TFolderReader(TDirCalls& calls);
 
-    // Reads the next batch of `fd`'s listing and visits every entry except "." and "..". An
-    // entry that vanished before it was stated is left out; one that could not be stated
-    // otherwise is visited with Stated false and the listing's type.
+    // Reads the next batch of `fd`'s names, "." and ".." left out.
+    TBatch ReadNames(int fd);
+    const std::vector<TListedName>& Names() const { return FNames; }
+    // Stats names [begin, end) of the last read in `fd` and visits them. An entry that vanished
+    // before it was stated is left out; one that could not be stated otherwise is visited with
+    // Stated false and the listing's type. Several threads may stat parts of one read at once.
+    void StatNames(int fd, size_t begin, size_t end, TFolderVisitor& visitor) const;
+    // ReadNames, then StatNames over the whole read.
     TBatch ReadBatch(int fd, TFolderVisitor& visitor);
 
 private:
-    void StatEntry(int fd, TFolderEntry& entry, uint8_t listedType, bool& vanished);
+    void StatEntry(int fd, TFolderEntry& entry, uint8_t listedType, bool& vanished) const;
 
     TDirCalls& FCalls;
     std::unique_ptr<uint8_t[]> FBuffer;
+    std::vector<TListedName> FNames;
 };
 
 }  // namespace dorvale

@@ -74,7 +74,7 @@ bool StatOpenFolder(TDirCalls& calls, int fd, TFolderEntry& out) {
 TFolderReader::TFolderReader(TDirCalls& calls)
     : FCalls(calls), FBuffer(std::make_unique<uint8_t[]>(kBufferSize)) {}
 
-void TFolderReader::StatEntry(int fd, TFolderEntry& entry, uint8_t listedType, bool& vanished) {
+void TFolderReader::StatEntry(int fd, TFolderEntry& entry, uint8_t listedType, bool& vanished) const {
     struct statx sx {};
     const int rc = FCalls.Statx(fd, entry.Name.data(), kNoFollow, kEntryMask, &sx);
     vanished = rc == -ENOENT;
@@ -91,23 +91,14 @@ void TFolderReader::StatEntry(int fd, TFolderEntry& entry, uint8_t listedType, b
     }
 }
 
-TBatch TFolderReader::ReadBatch(int fd, TFolderVisitor& visitor) {
+TBatch TFolderReader::ReadNames(int fd) {
+    FNames.clear();
     const long got = FCalls.GetDents64(fd, FBuffer.get(), kBufferSize);
     if (got < 0) return TBatch::Failed;
     if (got == 0) return TBatch::End;
     const size_t size = static_cast<size_t>(got) < kBufferSize ? static_cast<size_t>(got) : kBufferSize;
     const uint8_t* buf = FBuffer.get();
-    size_t records = 0, nameBytes = 0;
     for (size_t off = 0; kNameAt <= size - off;) {
-        const size_t reclen = HostU16(buf + off + kReclenAt);
-        if (reclen <= kNameAt || reclen > size - off) break;
-        ++records;
-        nameBytes += strnlen(reinterpret_cast<const char*>(buf + off + kNameAt), reclen - kNameAt);
-        off += reclen;
-    }
-    visitor.Reserve(records, nameBytes);
-    for (size_t off = 0; off < size;) {
-        if (kNameAt > size - off) break;
         const size_t reclen = HostU16(buf + off + kReclenAt);
         if (reclen <= kNameAt || reclen > size - off) break;
         const char* name = reinterpret_cast<const char*>(buf + off + kNameAt);
@@ -117,13 +108,28 @@ TBatch TFolderReader::ReadBatch(int fd, TFolderVisitor& visitor) {
         if (nameLen == reclen - kNameAt) continue;  // not terminated inside its record
         if ((nameLen == 1 && name[0] == '.') || (nameLen == 2 && name[0] == '.' && name[1] == '.'))
             continue;
-        TFolderEntry entry;
-        entry.Name = std::string_view(name, nameLen);
-        bool vanished = false;
-        StatEntry(fd, entry, listedType, vanished);
-        if (!vanished) visitor.Visit(entry);
+        FNames.push_back({std::string_view(name, nameLen), listedType});
     }
     return TBatch::Entries;
+}
+
+void TFolderReader::StatNames(int fd, size_t begin, size_t end, TFolderVisitor& visitor) const {
+    size_t nameBytes = 0;
+    for (size_t i = begin; i < end; ++i) nameBytes += FNames[i].Name.size();
+    visitor.Reserve(end - begin, nameBytes);
+    for (size_t i = begin; i < end; ++i) {
+        TFolderEntry entry;
+        entry.Name = FNames[i].Name;
+        bool vanished = false;
+        StatEntry(fd, entry, FNames[i].Type, vanished);
+        if (!vanished) visitor.Visit(entry);
+    }
+}
+
+TBatch TFolderReader::ReadBatch(int fd, TFolderVisitor& visitor) {
+    const TBatch result = ReadNames(fd);
+    if (result == TBatch::Entries) StatNames(fd, 0, FNames.size(), visitor);
+    return result;
 }
 
 }  // namespace dorvale
