@@ -1,12 +1,15 @@
 #include "scan_command.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "byte_source.h"
 #include "mountinfo.h"
@@ -39,16 +42,25 @@ bool IsFolder(const std::string& path, std::string& error) {
     return true;
 }
 
-// The mount point of a mounted NTFS volume (not a bind mount of part of one).
-bool IsNtfsMountPoint(const std::string& folder) {
+// The folder's resolved path when it is the mount point of a mounted NTFS volume (not a bind
+// mount of part of one).
+std::optional<std::string> NtfsMountPoint(const std::string& folder) {
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
-    if (!real) return false;
+    if (!real) return std::nullopt;
     const auto mounts = ReadMountInfo();
     const TMountEntry* m = FindMountAt(mounts, real.get());
-    return m && MayBeNtfsMount(*m) && m->Root == "/";
+    if (!m || !MayBeNtfsMount(*m) || m->Root != "/") return std::nullopt;
+    return std::string(real.get());
 }
 
-std::unique_ptr<TNTFS_FILES> CreateWalk(const TCliArgs& args) {
+// A walk whose root cannot be opened would only give an empty table.
+std::unique_ptr<TNTFS_FILES> CreateWalk(const TCliArgs& args, std::string& error) {
+    const int fd = ::open(args.Target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "Cannot walk " + args.Target + ": " + SystemMessage(errno);
+        return nullptr;
+    }
+    ::close(fd);
     TWalkOptions options;
     options.Threads = args.Threads;
     return TNTFS_FILES::CreateSlow(args.Target, options);
@@ -64,15 +76,15 @@ std::unique_ptr<TNTFS_FILES> CreateScanner(const TCliArgs& args, std::string& er
     const bool folder = IsFolder(args.Target, folderError);
     if (args.Mode == TScanMode::Walk) {
         if (!folder) error = "Cannot walk " + args.Target + ": " + folderError;
-        return folder ? CreateWalk(args) : nullptr;
+        return folder ? CreateWalk(args, error) : nullptr;
     }
     if (args.Mode == TScanMode::Mft || !folder) return TNTFS_FILES::Create(args.Target, error, options);
-    if (IsNtfsMountPoint(args.Target)) {
+    if (const auto mountPoint = NtfsMountPoint(args.Target)) {
         std::string mftError;
-        if (auto scanner = TNTFS_FILES::Create(args.Target, mftError, options)) return scanner;
+        if (auto scanner = TNTFS_FILES::Create(*mountPoint, mftError, options)) return scanner;
         std::fprintf(stderr, "dorvale-cli: walking the folders instead: %s\n", mftError.c_str());
     }
-    return CreateWalk(args);
+    return CreateWalk(args, error);
 }
 
 }  // namespace

@@ -144,9 +144,9 @@ void TFolderWalk::EnterBatch(const TListingBatch& batch, TFrame& frame) {
 }
 
 void TFolderWalk::Report() {
-    if (FScan.OnProgress)
-        // The shares of a finished walk add up to 1 only within rounding.
-        FScan.OnProgress(static_cast<int32_t>(FDone * 100 + 1e-9), FFiles, FFolders);
+    if (!FScan.OnProgress) return;
+    // The shares of a finished walk add up to 1 only within rounding.
+    FScan.OnProgress(static_cast<int32_t>(FDone * 100 + 1e-9), FFiles, FFolders);
 }
 
 }  // namespace dorvale

@@ -88,6 +88,8 @@ TWalkNode* TWalkLister::NewNode() {
 }
 
 void TWalkLister::ReleaseNodes() {
+    // After a stop, folders the walk took as finished may still be in a thread's hands.
+    if (FStop) FToRelease.clear();
     for (TWalkNode* n : FToRelease) {
         *n = TWalkNode{};
         FFreeNodes.push_back(n);
