@@ -2,9 +2,10 @@
 //
 // Call order: Create (volume, image or dump) or CreateSlow (folder) ->
 // ProcessMFTRecords -> CalculateDirSizes -> SortTreeSizeOrder -> read the lists.
-// Threading: during ProcessMFTRecords one worker thread writes the table while
-// the calling thread reads the source; callers may only read the progress
-// counts (FileCount, DirCount) and call CancelProcess from another thread.
+// Threading: during ProcessMFTRecords the calling thread reads and parses the source
+// while one worker thread enters the records into the table; other threads may only
+// read the progress counts (FileCount, DirCount) and call CancelProcess. Everything
+// else runs on the calling thread (SortTreeSizeOrder borrows helper threads inside).
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -56,10 +56,14 @@ void TNTFS_FILES::ProcessMFTRecords(bool /*IncludeNTFSSpecialFiles*/) {
         return;
     }
     ReadMFTChunks();
-    std::vector<TMFT_RECORD> links;
-    ProcessDeferred(links);
-    EqualiseLinkSizes();
-    RemoveOrphans();
+    try {
+        std::vector<TMFT_RECORD> links;
+        ProcessDeferred(links);
+        EqualiseLinkSizes();
+        RemoveOrphans();
+    } catch (const std::exception& e) {
+        if (!WasError) SetError(e.what());
+    }
     CloseSource();
 }
 

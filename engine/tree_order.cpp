@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "ntfs_files.h"
+#include "parallel_ranges.h"
 #include "upcase.h"
 
 namespace dorvale {
@@ -103,6 +104,26 @@ int32_t TNTFS_FILES::CompareSizeDesc(const TMFT_RECORD* a, const TMFT_RECORD* b)
     return CompareTreeOrder(a, b);
 }
 
+namespace {
+
+// Sorts every group of siblings; groups are independent, so they are split over threads
+// in ranges of about equal entry counts.
+void SortSiblingGroups(std::vector<TMFT_RECORD*>& children, const std::vector<uint32_t>& groupStart) {
+    constexpr size_t kEntriesPerPart = 100000;
+    const size_t groups = groupStart.size() - 1;
+    RunInParts(children.size() / kEntriesPerPart + 1, [&](size_t part, size_t parts) {
+        const uint64_t from = children.size() * part / parts;
+        const uint64_t to = children.size() * (part + 1) / parts;
+        // A group belongs to the part in which it starts.
+        size_t g = static_cast<size_t>(std::lower_bound(groupStart.begin(), groupStart.end() - 1, from) - groupStart.begin());
+        for (; g < groups && groupStart[g] < to; ++g)
+            std::stable_sort(children.begin() + groupStart[g], children.begin() + groupStart[g + 1],
+                             [](const TMFT_RECORD* a, const TMFT_RECORD* b) { return SiblingOrder(a, b) < 0; });
+    });
+}
+
+}  // namespace
+
 // Builds the order of CompareTreeSizeOrder without pairwise ancestor walks: children are
 // grouped under their parent by a counting sort, each group is sorted once, and the tree
 // is emitted depth first. Extra memory stays at two pointers per entry.
@@ -121,18 +142,23 @@ void TNTFS_FILES::SortTreeSizeOrder() {
         return e->ParentMFTRec ? e->ParentMFTRec->FileFlags : 0;
     };
     std::vector<uint32_t> groupStart(slots + 1, 0);
-    for (const TMFT_RECORD* e : FFileList)
-        if (e) ++groupStart[parentSlot(e) + 1];
+    std::vector<uint32_t> groupOf;  // each live entry's parent slot, in list order
+    groupOf.reserve(live);
+    for (const TMFT_RECORD* e : FFileList) {
+        if (!e) continue;
+        groupOf.push_back(parentSlot(e));
+        ++groupStart[groupOf.back() + 1];
+    }
     for (size_t g = 1; g <= slots; ++g) groupStart[g] += groupStart[g - 1];
     std::vector<TMFT_RECORD*> children(live);
     {
         std::vector<uint32_t> fill(groupStart.begin(), groupStart.end() - 1);
+        size_t i = 0;
         for (TMFT_RECORD* e : FFileList)
-            if (e) children[fill[parentSlot(e)]++] = e;
+            if (e) children[fill[groupOf[i++]]++] = e;
     }
-    for (size_t g = 0; g < slots; ++g)
-        std::stable_sort(children.begin() + groupStart[g], children.begin() + groupStart[g + 1],
-                         [](const TMFT_RECORD* a, const TMFT_RECORD* b) { return SiblingOrder(a, b) < 0; });
+    groupOf = {};
+    SortSiblingGroups(children, groupStart);
 
     std::vector<TMFT_RECORD*> ordered;
     ordered.reserve(FFileList.size());

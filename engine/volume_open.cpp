@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -122,7 +123,10 @@ bool TNTFS_FILES::OpenVolume(std::string& error) {
         return false;
     }
     const std::vector<uint8_t> record0(first.begin(), first.begin() + R);
-    FVolData.MftValidDataLength = static_cast<int64_t>(UnnamedDataInitializedSize(record0.data(), R));
+    // Records can exist only within $MFT's data and the volume, whatever record 0 claims.
+    const uint64_t valid = std::min({UnnamedDataInitializedSize(record0.data(), R), FMFT.FileSize,
+                                     FVolume->Size()});
+    FVolData.MftValidDataLength = static_cast<int64_t>(valid);
     for (const TATTRIB_RECORD& entry : std::vector<TATTRIB_RECORD>(FMFT.AttribList())) {
         const uint64_t r = RecordNumberOf(entry.FileRef);
         if (entry.AttribType != 0x80 || r < 1 || r >= kFirstRecords) continue;
