@@ -204,12 +204,13 @@ bool RunInChild(const std::function<int()>& body, std::string& why) {
     return true;
 }
 
-#define CHILD_CHECK(cond)                                           \
-    do {                                                            \
-        if (!(cond)) {                                              \
+// A failed check in a child process: reported on stderr, which the parent collects.
+#define CHILD_CHECK(cond)                                                     \
+    do {                                                                      \
+        if (!(cond)) {                                                        \
             std::fprintf(stderr, "failed: %s (line %d)\n", #cond, __LINE__); \
-            return 1;                                               \
-        }                                                           \
+            return 1;                                                         \
+        }                                                                     \
     } while (0)
 
 TEST(WalkHardCases, FolderThatCannotBeReadKeepsItsRecordAndNothingBelow) {
