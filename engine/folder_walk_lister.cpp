@@ -40,7 +40,7 @@ TWalkNode* TWalkLister::Root(const std::string& path) {
         root = NewNode();
         root->Name = path;
         root->Holds = 1;  // the walk's own: the root stays open to reopen folders from
-        FPending.insert(root);
+        PushPending(root);
     }
     // The walk's own thread mostly waits for the folder it needs next, which a listing thread
     // has usually taken already; so it is not counted, unless it is the only one.
@@ -111,8 +111,7 @@ void TWalkLister::RunDeferred(TThreadWork& work) {
 
 TWalkNode* TWalkLister::TakeNext() {
     if (FPending.empty() || FAheadFull) return nullptr;
-    TWalkNode* node = *FPending.begin();
-    FPending.erase(FPending.begin());
+    TWalkNode* node = PopPending();
     node->State = TWalkNode::TState::Listing;
     return node;
 }
@@ -208,9 +207,10 @@ TNextBatch TWalkLister::NextBatchLocked(TWalkNode* node, TLock& lock) {
         }
         if (FStop) return {};
         if (node->State == TWalkNode::TState::Done) return {nullptr, true, node->OpenFailed};
-        if (node->State == TWalkNode::TState::Pending) {
-            // No thread has taken it: the walk lists it itself rather than wait.
-            FPending.erase(node);
+        // The folder the walk needs is always the earliest pending one. When no thread has taken
+        // it, the walk lists it itself rather than wait.
+        if (node->State == TWalkNode::TState::Pending && FPending.front() == node) {
+            PopPending();
             node->State = TWalkNode::TState::Listing;
             node->ListedByWalk = true;
             const TOpenPlan plan = PlanOpen(node);
@@ -288,6 +288,7 @@ TBatch TWalkLister::ReadInto(int fd, const std::optional<uint64_t>& device, TLis
         TBatchBuilder builder(batch, device);
         work.Reader.StatNames(fd, 0, names, builder);
     }
+    batch.Subfolders.reserve(batch.SubfolderNames.size());
     return result;
 }
 
@@ -368,8 +369,20 @@ void TWalkLister::Queue(TWalkNode* node, std::unique_ptr<TListingBatch> batch, T
     WakeWalk(node, work);
 }
 
+void TWalkLister::PushPending(TWalkNode* node) {
+    FPending.push_back(node);
+    std::push_heap(FPending.begin(), FPending.end(), TLaterFirst());
+}
+
+TWalkNode* TWalkLister::PopPending() {
+    std::pop_heap(FPending.begin(), FPending.end(), TLaterFirst());
+    TWalkNode* node = FPending.back();
+    FPending.pop_back();
+    return node;
+}
+
+// Subfolders and SubfolderNames are sized by the reading thread before it takes the lock.
 void TWalkLister::Publish(TWalkNode* node, TListingBatch& batch, TThreadWork& work) {
-    batch.Subfolders.reserve(batch.SubfolderNames.size());
     for (std::string& name : batch.SubfolderNames) {
         TWalkNode* child = NewNode();
         child->Parent = node;
@@ -377,11 +390,10 @@ void TWalkLister::Publish(TWalkNode* node, TListingBatch& batch, TThreadWork& wo
         child->Depth = node->Depth + 1;
         child->Index = node->SubfolderCount++;
         node->Holds += 1;
-        FPending.insert(child);
+        PushPending(child);
         batch.Subfolders.push_back(child);
     }
     work.WakeIdle = std::min(work.WakeIdle + batch.SubfolderNames.size(), static_cast<size_t>(FIdle));
-    batch.SubfolderNames = {};
 }
 
 void TWalkLister::FinishListing(TWalkNode* node, TThreadWork& work) {

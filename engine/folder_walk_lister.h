@@ -11,7 +11,6 @@
 #include <deque>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,6 +82,10 @@ private:
     struct TDepthFirst {
         bool operator()(const TWalkNode* a, const TWalkNode* b) const;
     };
+    // The heap of pending folders keeps the earliest on top.
+    struct TLaterFirst {
+        bool operator()(const TWalkNode* a, const TWalkNode* b) const { return TDepthFirst()(b, a); }
+    };
     // Per listing thread: its getdents buffer, and what it does once it has let go of the lock
     // (closing descriptors and waking threads take system calls that nobody should wait for).
     struct TThreadWork {
@@ -147,6 +150,8 @@ private:
     void StopLocked();
     void ReleaseNodes();
     TWalkNode* NewNode();
+    void PushPending(TWalkNode* node);
+    TWalkNode* PopPending();
 
     TDirCalls& FCalls;
     const int FThreads;
@@ -161,7 +166,7 @@ private:
     // Names per part of a read stated by several threads: enough to outweigh the hand-over.
     static constexpr size_t kMinStatPart = 64;
 
-    std::set<TWalkNode*, TDepthFirst> FPending;
+    std::vector<TWalkNode*> FPending;  // a heap: the earliest in depth-first order on top
     std::deque<TWalkNode> FNodes;
     std::vector<TWalkNode*> FFreeNodes;
     std::vector<TWalkNode*> FToRelease;  // the walk's, handed back at its next NextBatch
