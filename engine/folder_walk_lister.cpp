@@ -91,6 +91,7 @@ void TWalkLister::ReleaseNodes() {
     // After a stop, folders the walk took as finished may still be in a thread's hands.
     if (FStop) FToRelease.clear();
     for (TWalkNode* n : FToRelease) {
+        if (n == FBoost) FBoost = nullptr;
         *n = TWalkNode{};
         FFreeNodes.push_back(n);
     }
@@ -109,8 +110,20 @@ void TWalkLister::RunDeferred(TThreadWork& work) {
     work.WakeWalk = false;
 }
 
+bool TWalkLister::Within(const TWalkNode* node, const TWalkNode* top) {
+    while (node && node->Depth > top->Depth) node = node->Parent;
+    return node == top;
+}
+
+// Past the limit of entries listed ahead, listing goes on only below the folder the walk waits
+// for (the walk needs all of it first), up to a hard limit.
+bool TWalkLister::MayList(const TWalkNode* node) const {
+    if (!FAheadFull || FWanted == node) return true;
+    return FBoost && FBuffered < kHardAheadFactor * FMaxAhead && Within(node, FBoost);
+}
+
 TWalkNode* TWalkLister::TakeNext() {
-    if (FPending.empty() || FAheadFull) return nullptr;
+    if (FPending.empty() || !MayList(FPending.front())) return nullptr;
     TWalkNode* node = PopPending();
     node->State = TWalkNode::TState::Listing;
     return node;
@@ -168,7 +181,7 @@ void TWalkLister::ListFolder(TWalkNode* node, TThreadWork& work, TLock& lock) {
     Queue(node, std::move(first), work);
     Queue(node, std::move(second), work);
     while (result == TBatch::Entries && !FStop) {
-        while (FAheadFull && FWanted != node && !FStop) {
+        while (!MayList(node) && !FStop) {
             ++FRoomWaiters;
             FRoomCv.wait(lock);
             --FRoomWaiters;
@@ -198,6 +211,7 @@ TNextBatch TWalkLister::NextBatchLocked(TWalkNode* node, TLock& lock) {
     ReleaseNodes();
     if (FWanted != node) {
         FWanted = node;
+        if (FBoost && !Within(node, FBoost)) FBoost = nullptr;
         if (FRoomWaiters > 0) FRoomCv.notify_all();
     }
     for (;;) {
@@ -207,10 +221,19 @@ TNextBatch TWalkLister::NextBatchLocked(TWalkNode* node, TLock& lock) {
         }
         if (FStop) return {};
         if (node->State == TWalkNode::TState::Done) return {nullptr, true, node->OpenFailed};
-        // The folder the walk needs is always the earliest pending one. When no thread has taken
-        // it, the walk lists it itself rather than wait.
-        if (node->State == TWalkNode::TState::Pending && FPending.front() == node) {
-            PopPending();
+        // The folder the walk needs is always the earliest pending one.
+        if (node->State == TWalkNode::TState::Pending && FAheadFull && FIdle > 0 &&
+            FBuffered < kHardAheadFactor * FMaxAhead) {
+            // The threads were held back while the walk got here: let them list this folder
+            // and everything below it, and wait for the first of them.
+            if (FBoost != node) {
+                FBoost = node;
+                FIdleCv.notify_all();
+                if (FRoomWaiters > 0) FRoomCv.notify_all();
+            }
+        } else if (node->State == TWalkNode::TState::Pending) {
+            // No thread is free to take it: the walk lists it itself rather than wait.
+            RemovePending(node);
             node->State = TWalkNode::TState::Listing;
             node->ListedByWalk = true;
             const TOpenPlan plan = PlanOpen(node);
@@ -379,6 +402,15 @@ TWalkNode* TWalkLister::PopPending() {
     TWalkNode* node = FPending.back();
     FPending.pop_back();
     return node;
+}
+
+void TWalkLister::RemovePending(TWalkNode* node) {
+    if (FPending.front() == node) {
+        PopPending();
+        return;
+    }
+    FPending.erase(std::find(FPending.begin(), FPending.end(), node));
+    std::make_heap(FPending.begin(), FPending.end(), TLaterFirst());
 }
 
 // Subfolders and SubfolderNames are sized by the reading thread before it takes the lock.

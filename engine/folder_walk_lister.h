@@ -128,6 +128,8 @@ private:
     void WorkerMain();
     void StartWorkers(int count);
     TWalkNode* TakeNext();
+    bool MayList(const TWalkNode* node) const;
+    static bool Within(const TWalkNode* node, const TWalkNode* top);
     TOpenPlan PlanOpen(TWalkNode* node);
     TOpened ExecuteOpen(const TOpenPlan& plan, const TWalkNode* node);
     bool FinishOpen(const TOpenPlan& plan, TWalkNode* node, const TOpened& opened, TThreadWork& work);
@@ -152,6 +154,7 @@ private:
     TWalkNode* NewNode();
     void PushPending(TWalkNode* node);
     TWalkNode* PopPending();
+    void RemovePending(TWalkNode* node);
 
     TDirCalls& FCalls;
     const int FThreads;
@@ -163,6 +166,7 @@ private:
     std::condition_variable_any FWalkCv;  // the walk: a batch of the folder it waits for
     std::condition_variable_any FJobCv;   // a reading thread: every part of its job is done
     std::deque<TStatJob*> FStatJobs;      // jobs with parts nobody has taken yet
+    static constexpr size_t kHardAheadFactor = 4;
     // Names per part of a read stated by several threads: enough to outweigh the hand-over.
     static constexpr size_t kMinStatPart = 64;
 
@@ -171,6 +175,7 @@ private:
     std::vector<TWalkNode*> FFreeNodes;
     std::vector<TWalkNode*> FToRelease;  // the walk's, handed back at its next NextBatch
     TWalkNode* FWanted = nullptr;        // the folder the walk reads now
+    TWalkNode* FBoost = nullptr;         // listed with everything below it even past the limit
     bool FWalkWaiting = false;
     size_t FBuffered = 0;
     bool FAheadFull = false;  // set at the limit, cleared at half of it: threads wake in groups
