@@ -54,10 +54,6 @@ void TNTFS_FILES::SetError(const std::string& message) {
     ErrorMEssage = message.substr(0, 255);
 }
 
-std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateSlow(const std::string& rootFolder) {
-    return std::unique_ptr<TNTFS_FILES>(new TNTFS_FILES(true, rootFolder));
-}
-
 std::unique_ptr<TNTFS_FILES> TNTFS_FILES::Create(const std::string& source, std::string& error,
                                                  const TCreateOptions& options) {
     struct stat st {};
