@@ -1,10 +1,28 @@
 #include "table_builder.h"
 
+#include "byte_source.h"
 #include "record_store.h"
 
 namespace dorvale::test {
 
-TTableBuilder::TTableBuilder() : FScan(TNTFS_FILES::CreateSlow("C:")) {
+namespace {
+
+// An empty dump: a table named like content that is not mounted here ("C:\..."), filled
+// by hand instead of by a scan.
+class TEmptySource final : public TByteSource {
+public:
+    int64_t ReadAt(uint8_t*, size_t, uint64_t) override { return 0; }
+    uint64_t Size() const override { return 0; }
+};
+
+std::unique_ptr<TNTFS_FILES> EmptyTable() {
+    std::string error;
+    return TNTFS_FILES::CreateDump(std::make_unique<TEmptySource>(), "table", error);
+}
+
+}  // namespace
+
+TTableBuilder::TTableBuilder() : FScan(EmptyTable()) {
     TMFT_RECORD root;
     root.RecNo = 5;
     root.ParentRec = 5;
