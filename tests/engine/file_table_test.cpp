@@ -177,16 +177,32 @@ TEST(FileTable, RootNamedCEvenWhenNothingNamedItBefore) {
 }
 
 TEST(FileTable, ReferencesFarBeyondTheMftDoNotStopTheScan) {
-    TMftImage mft;
-    mft.Put(30, File(0xFFFFFFFFFFFF, u"parent-far-away.txt").Build());
-    mft.Put(31, TRecordBuilder().Base(Ref(0xFFFFFFFFFFFF)).NonResidentData(4096, {{1, 70}}).Build());
-    mft.Put(32, File(5, u"kept.txt").Build());
-    auto s = ScanRecords(mft);
-    ASSERT_TRUE(s);
-    EXPECT_FALSE(s->WasError) << s->ErrorMEssage;
-    EXPECT_EQ(CountPath(*s, "C:\\kept.txt"), 1u);
-    EXPECT_FALSE(HasRecNo(*s, 30));
-    ExpectConsistentTable(*s);
+    constexpr uint64_t kFar = 0xFFFFFFFFFFFF;
+    const struct {
+        const char* What;
+        std::vector<uint8_t> Record;
+    } cases[] = {
+        {"file whose parent is far away", File(kFar, u"far-parent.txt").Build()},
+        {"folder whose parent is far away", Folder(kFar, u"far-parent").Build()},
+        {"extension record whose base is far away",
+         TRecordBuilder().Base(Ref(kFar)).NonResidentData(4096, {{1, 70}}).Build()},
+        {"named extension record whose base is far away",
+         TRecordBuilder().Base(Ref(kFar)).FileName(Ref(5, 5), u"far-base.txt").ResidentData(1).Build()},
+    };
+    for (const auto& c : cases) {
+        TMftImage mft;
+        mft.Put(30, c.Record);
+        mft.Put(32, File(5, u"kept.txt").Build());
+        PutSystemRecords(mft);
+        auto s = OpenDump(MakeDump(mft, 4096));
+        ASSERT_TRUE(s);
+        EXPECT_NO_THROW(s->ProcessMFTRecords(true)) << c.What;
+        EXPECT_FALSE(s->WasError) << c.What << ": " << s->ErrorMEssage;
+        EXPECT_EQ(CountPath(*s, "C:\\kept.txt"), 1u) << c.What;
+        EXPECT_FALSE(HasRecNo(*s, 30)) << c.What;
+        EXPECT_FALSE(HasRecNo(*s, kFar)) << c.What;
+        ExpectConsistentTable(*s);
+    }
 }
 
 }  // namespace

@@ -147,6 +147,11 @@ TRecordBuilder& TRecordBuilder::NonResidentDataRaw(uint64_t realSize,
     return Raw(a);
 }
 
+TRecordBuilder& TRecordBuilder::InitializedSize(uint64_t size) {
+    WriteU64(&FAttributes.back().at(0x38), size);
+    return *this;
+}
+
 TRecordBuilder& TRecordBuilder::AttributeList(const std::vector<TListEntry>& entries) {
     std::vector<uint8_t> v;
     for (const TListEntry& e : entries) {

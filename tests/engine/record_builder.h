@@ -58,6 +58,8 @@ public:
                                     std::u16string_view stream = u"", uint64_t lowestVcn = 0);
     TRecordBuilder& NonResidentDataRaw(uint64_t realSize, const std::vector<uint8_t>& runList,
                                        std::u16string_view stream = u"");
+    // Sets the initialised size of the last non-resident attribute added.
+    TRecordBuilder& InitializedSize(uint64_t size);
     TRecordBuilder& AttributeList(const std::vector<TListEntry>& entries);
     // A resident attribute of any type with the given value.
     TRecordBuilder& Resident(uint32_t type, const std::vector<uint8_t>& value,

@@ -82,7 +82,8 @@ std::vector<uint8_t> BuildVolumeImage(const TVolumeSpec& s, TMftImage records) {
     const uint64_t totalClusters = upcaseLcn + upcaseClusters;
 
     records.Put(0, TRecordBuilder(s.R, s.S).StandardInfo(Ticks(2020, 1, 1), kAttrHidden | kAttrSystem)
-                       .FileName(Ref(5, 5), u"$MFT").NonResidentData(mftBytes, ExtentRuns(s)).Build());
+                       .FileName(Ref(5, 5), u"$MFT").NonResidentData(mftBytes, ExtentRuns(s))
+                       .InitializedSize(s.MftValidDataLength ? s.MftValidDataLength : mftBytes).Build());
     records.Put(10, TRecordBuilder(s.R, s.S).StandardInfo(Ticks(2020, 1, 1), kAttrHidden | kAttrSystem)
                         .FileName(Ref(5, 5), u"$UpCase")
                         .NonResidentData(kUpcaseBytes, {{upcaseClusters, static_cast<int64_t>(upcaseLcn)}})

@@ -17,6 +17,8 @@ struct TVolumeSpec {
     std::vector<std::pair<uint64_t, uint64_t>> MftExtents = {{4, 16}};
     // The volume's upper-case table; the built-in a-z folding when empty.
     std::vector<uint16_t> Upcase;
+    // What $MFT's $DATA says is initialised; the extents' size when 0.
+    uint64_t MftValidDataLength = 0;
 };
 
 // The MFT holds every record of `records` (its size is the extents' size); records 0 ($MFT,

@@ -175,6 +175,14 @@ TEST_F(Volume, RootNamedByItsMountPoint) {
     }
 }
 
+TEST_F(Volume, ValidDataLengthBeyondTheVolumeEndsTheScan) {
+    TVolumeSpec spec;
+    spec.MftValidDataLength = 1ull << 40;  // the runs cover 64 KiB, the image 200 KiB
+    auto s = ScanVolume(BuildVolumeImage(spec, UserRecords(1024, {{30, u"a.txt"}})));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(CountPath(*s, "C:\\a.txt"), 1u);
+}
+
 TEST_F(Volume, DumpScansToTheSameTable) {
     TVolumeSpec spec;
     spec.MftExtents = {{4, 4}, {30, 12}};
