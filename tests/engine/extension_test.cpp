@@ -120,5 +120,27 @@ TEST(ExtensionRecords, ExtraNamesInExtensionBecomeLinksWithTheBasesSizes) {
     }
 }
 
+// The deferred copy of an extension record keeps its fixed-up bytes: a run list across the
+// first sector's end decodes the same when the record is taken up again without fixups.
+TEST(ExtensionRecords, DeferredRecordIsKeptFixedUp) {
+    for (const TLayout& l : kLayouts) {
+        TRecordBuilder ext;
+        ext.Base(Ref(l.Base));
+        const size_t padding = (500 - ext.AttributeOffset(0) - 0x40) / 8 * 8;
+        ext.Resident(0x100, std::vector<uint8_t>(padding - 0x18, 0xEE))
+            .NonResidentData(0, {{1, 100}, {2, 10}, {3, 10}, {4, 10}, {5, 10}, {6, 10}}, u"");
+        ASSERT_NE(ext.Build(), ext.BuildFixedUp()) << "the run list must cover the sector end";
+        TMftImage mft;
+        mft.Put(l.Base, TRecordBuilder().StandardInfo(1).AttributeList({{kTypeData, Ref(l.Ext1)}})
+                            .FileName(Ref(5, 5), u"runs.bin").Build());
+        mft.Put(l.Ext1, ext.Build());
+        auto s = ScanRecords(mft);
+        ASSERT_TRUE(s);
+        const TMFT_RECORD* f = Find(*s, "C:\\runs.bin");
+        ASSERT_TRUE(f) << Describe(l);
+        EXPECT_EQ(f->AllocSize, 21u * 4096) << Describe(l);
+    }
+}
+
 }  // namespace
 }  // namespace dorvale::test

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "le_bytes.h"
+#include "mft_mapping.h"
 #include "scan_support.h"
 #include "upcase.h"
 #include "volume_builder.h"
@@ -97,6 +98,47 @@ TEST_F(Volume, GeometryFromTheBootSectorAndTheVolumesUpcaseTable) {
     ExpectConsistentTable(*s);
 }
 
+TEST_F(Volume, BootSectorsThatLie) {
+    const std::vector<uint8_t> image = BuildVolumeImage({}, UserRecords(1024, {}));
+    const std::vector<uint8_t> boot(image.begin(), image.begin() + 512);
+    TNTFS_VOLUME_DATA_BUFFER g;
+    ASSERT_TRUE(ParseBootSector(boot.data(), boot.size(), g));
+    const struct {
+        const char* What;
+        size_t At;
+        std::vector<uint8_t> Bytes;
+    } lies[] = {
+        {"no NTFS signature", 3, {'N', 'T', 'F', 'Z'}},
+        {"sector size 0", 0x0B, {0, 0}},
+        {"sector size 100", 0x0B, {100, 0}},
+        {"sector size 8192", 0x0B, {0, 0x20}},
+        {"zero sectors per cluster", 0x0D, {0}},
+        {"three sectors per cluster", 0x0D, {3}},
+        {"2^66 sectors per cluster", 0x0D, {0xBE}},
+        {"2^127 sectors per cluster", 0x0D, {0x81}},
+        {"2^64 sectors per cluster", 0x0D, {0xC0}},
+        {"no sectors", 0x28, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"record size code 0", 0x40, {0}},
+        {"record size 2^32 bytes", 0x40, {0xE0}},
+        {"record size of 127 clusters", 0x40, {0x7F}},
+    };
+    for (const auto& lie : lies) {
+        std::vector<uint8_t> bad = boot;
+        std::copy(lie.Bytes.begin(), lie.Bytes.end(), bad.begin() + static_cast<ptrdiff_t>(lie.At));
+        EXPECT_FALSE(ParseBootSector(bad.data(), bad.size(), g)) << lie.What;
+        std::vector<uint8_t> badImage = image;
+        std::copy(bad.begin(), bad.end(), badImage.begin());
+        std::string error;
+        EXPECT_FALSE(TNTFS_FILES::CreateVolume(MemorySource(badImage), "image", u"C:", u'\\', error)) << lie.What;
+        EXPECT_EQ(error, "Could not get volume data for image, Error: not an NTFS volume") << lie.What;
+    }
+    std::vector<uint8_t> farMft = image;
+    WriteU64(&farMft[0x30], 1ull << 40);
+    std::string error;
+    EXPECT_FALSE(TNTFS_FILES::CreateVolume(MemorySource(farMft), "image", u"C:", u'\\', error));
+    EXPECT_EQ(error, "Could not decode first MFT record!");
+}
+
 TEST_F(Volume, FragmentedMftIsReadFromEveryExtent) {
     TVolumeSpec spec;
     spec.MftExtents = {{4, 8}, {40, 4}, {20, 4}};
@@ -178,8 +220,16 @@ TEST_F(Volume, RootNamedByItsMountPoint) {
 TEST_F(Volume, ValidDataLengthBeyondTheVolumeEndsTheScan) {
     TVolumeSpec spec;
     spec.MftValidDataLength = 1ull << 40;  // the runs cover 64 KiB, the image 200 KiB
-    auto s = ScanVolume(BuildVolumeImage(spec, UserRecords(1024, {{30, u"a.txt"}})));
+    auto s = OpenVolume(BuildVolumeImage(spec, UserRecords(1024, {{30, u"a.txt"}})));
     ASSERT_TRUE(s);
+    // Progress comes at most every 10 records: 2000 reports mean 20,000 records tried on a
+    // volume that holds 200. Cancel there rather than wait for 2^30 of them.
+    int reports = 0;
+    s->OnProgress = [&](int32_t, int64_t, int64_t) {
+        if (++reports == 2000) s->CancelProcess();
+    };
+    s->ProcessMFTRecords(true);
+    EXPECT_FALSE(s->Cancelled()) << "the scan went on past the end of the volume";
     EXPECT_EQ(CountPath(*s, "C:\\a.txt"), 1u);
 }
 
