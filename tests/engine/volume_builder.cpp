@@ -49,14 +49,30 @@ std::vector<uint16_t> DefaultUpcase() {
     return t;
 }
 
-std::vector<TRunSpec> ExtentRuns(const TVolumeSpec& s) {
+// Extents [first, last) as one run list: the first offset absolute, the others relative.
+std::vector<TRunSpec> ExtentRuns(const TVolumeSpec& s, size_t first, size_t last) {
     std::vector<TRunSpec> runs;
     int64_t previous = 0;
-    for (const auto& [lcn, clusters] : s.MftExtents) {
+    for (size_t i = first; i < last; ++i) {
+        const auto& [lcn, clusters] = s.MftExtents[i];
         runs.push_back({clusters, static_cast<int64_t>(lcn) - previous});
         previous = static_cast<int64_t>(lcn);
     }
     return runs;
+}
+
+std::vector<uint8_t> MftRecord(const TVolumeSpec& s, uint64_t mftBytes) {
+    const uint64_t valid = s.MftValidDataLength ? s.MftValidDataLength : mftBytes;
+    const uint64_t ext = s.MftExtensionRecord;
+    TRecordBuilder b(s.R, s.S);
+    b.StandardInfo(Ticks(2020, 1, 1), kAttrHidden | kAttrSystem);
+    if (ext == 0)
+        return b.FileName(Ref(5, 5), u"$MFT").NonResidentData(mftBytes, ExtentRuns(s, 0, s.MftExtents.size()))
+            .InitializedSize(valid).Build();
+    const uint64_t firstClusters = s.MftExtents.front().second;
+    return b.AttributeList({{kTypeStandardInfo, Ref(0)}, {kTypeFileName, Ref(0)}, {kTypeData, Ref(0)},
+                            {kTypeData, Ref(ext), u"", firstClusters}})
+        .FileName(Ref(5, 5), u"$MFT").NonResidentData(mftBytes, ExtentRuns(s, 0, 1)).InitializedSize(valid).Build();
 }
 
 }  // namespace
@@ -81,9 +97,12 @@ std::vector<uint8_t> BuildVolumeImage(const TVolumeSpec& s, TMftImage records) {
     const uint64_t upcaseClusters = (kUpcaseBytes + s.C - 1) / s.C;
     const uint64_t totalClusters = upcaseLcn + upcaseClusters;
 
-    records.Put(0, TRecordBuilder(s.R, s.S).StandardInfo(Ticks(2020, 1, 1), kAttrHidden | kAttrSystem)
-                       .FileName(Ref(5, 5), u"$MFT").NonResidentData(mftBytes, ExtentRuns(s))
-                       .InitializedSize(s.MftValidDataLength ? s.MftValidDataLength : mftBytes).Build());
+    records.Put(0, MftRecord(s, mftBytes));
+    if (s.MftExtensionRecord != 0)
+        records.Put(s.MftExtensionRecord,
+                    TRecordBuilder(s.R, s.S).Base(Ref(0))
+                        .NonResidentData(0, ExtentRuns(s, 1, s.MftExtents.size()), u"", s.MftExtents.front().second)
+                        .Build());
     records.Put(10, TRecordBuilder(s.R, s.S).StandardInfo(Ticks(2020, 1, 1), kAttrHidden | kAttrSystem)
                         .FileName(Ref(5, 5), u"$UpCase")
                         .NonResidentData(kUpcaseBytes, {{upcaseClusters, static_cast<int64_t>(upcaseLcn)}})

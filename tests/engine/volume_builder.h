@@ -19,6 +19,9 @@ struct TVolumeSpec {
     std::vector<uint16_t> Upcase;
     // What $MFT's $DATA says is initialised; the extents' size when 0.
     uint64_t MftValidDataLength = 0;
+    // When not 0: record 0 maps only the first extent and lists, in an attribute list, this
+    // extension record, which maps the others (a fragmented $MFT whose record 0 is full).
+    uint64_t MftExtensionRecord = 0;
 };
 
 // The MFT holds every record of `records` (its size is the extents' size); records 0 ($MFT,

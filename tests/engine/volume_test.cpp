@@ -148,6 +148,28 @@ TEST_F(Volume, FragmentedMftIsReadFromEveryExtent) {
     for (const char* p : {"C:\\first.txt", "C:\\second.txt", "C:\\third.txt"}) EXPECT_EQ(CountPath(*s, p), 1u) << p;
 }
 
+// Record 0 maps the first extent only; an extension record maps the rest. In records 1-15 it
+// is merged when the volume is opened; beyond them the record query finds the extents.
+TEST_F(Volume, MftExtentsHeldInAnExtensionRecord) {
+    for (uint64_t holder : {15u, 20u}) {
+        TVolumeSpec spec;
+        spec.MftExtents = {{4, 8}, {40, 4}, {20, 4}};
+        spec.MftExtensionRecord = holder;
+        const std::vector<uint8_t> image =
+            BuildVolumeImage(spec, UserRecords(1024, {{30, u"first.txt"}, {33, u"second.txt"}, {47, u"third.txt"}}));
+        auto s = ScanVolume(image);
+        ASSERT_TRUE(s);
+        for (const char* p : {"C:\\first.txt", "C:\\second.txt", "C:\\third.txt"})
+            EXPECT_EQ(CountPath(*s, p), 1u) << p << ", extents in record " << holder;
+        const auto expected = Table(*s);
+        // A dump of it: records beyond record 0's runs come from the record query.
+        auto fromDump = ScanDump(DumpOf(image));
+        ASSERT_TRUE(fromDump);
+        EXPECT_FALSE(fromDump->WasError) << fromDump->ErrorMEssage;
+        EXPECT_EQ(Table(*fromDump), expected) << "extents in record " << holder;
+    }
+}
+
 TEST_F(Volume, RecordsStraddlingTwoRunsStillArrive) {
     TVolumeSpec spec;
     spec.C = 512;
