@@ -63,16 +63,17 @@ std::vector<TRunSpec> ExtentRuns(const TVolumeSpec& s, size_t first, size_t last
 
 std::vector<uint8_t> MftRecord(const TVolumeSpec& s, uint64_t mftBytes) {
     const uint64_t valid = s.MftValidDataLength ? s.MftValidDataLength : mftBytes;
+    const uint64_t size = s.MftDataSize ? s.MftDataSize : mftBytes;
     const uint64_t ext = s.MftExtensionRecord;
     TRecordBuilder b(s.R, s.S);
     b.StandardInfo(Ticks(2020, 1, 1), kAttrHidden | kAttrSystem);
     if (ext == 0)
-        return b.FileName(Ref(5, 5), u"$MFT").NonResidentData(mftBytes, ExtentRuns(s, 0, s.MftExtents.size()))
+        return b.FileName(Ref(5, 5), u"$MFT").NonResidentData(size, ExtentRuns(s, 0, s.MftExtents.size()))
             .InitializedSize(valid).Build();
     const uint64_t firstClusters = s.MftExtents.front().second;
     return b.AttributeList({{kTypeStandardInfo, Ref(0)}, {kTypeFileName, Ref(0)}, {kTypeData, Ref(0)},
                             {kTypeData, Ref(ext), u"", firstClusters}})
-        .FileName(Ref(5, 5), u"$MFT").NonResidentData(mftBytes, ExtentRuns(s, 0, 1)).InitializedSize(valid).Build();
+        .FileName(Ref(5, 5), u"$MFT").NonResidentData(size, ExtentRuns(s, 0, 1)).InitializedSize(valid).Build();
 }
 
 }  // namespace

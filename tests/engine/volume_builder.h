@@ -17,7 +17,8 @@ struct TVolumeSpec {
     std::vector<std::pair<uint64_t, uint64_t>> MftExtents = {{4, 16}};
     // The volume's upper-case table; the built-in a-z folding when empty.
     std::vector<uint16_t> Upcase;
-    // What $MFT's $DATA says is initialised; the extents' size when 0.
+    // What $MFT's $DATA says is its size and its initialised part; the extents' size when 0.
+    uint64_t MftDataSize = 0;
     uint64_t MftValidDataLength = 0;
     // When not 0: record 0 maps only the first extent and lists, in an attribute list, this
     // extension record, which maps the others (a fragmented $MFT whose record 0 is full).

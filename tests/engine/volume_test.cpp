@@ -4,6 +4,7 @@
 
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <tuple>
 
 #include "le_bytes.h"
@@ -253,6 +254,21 @@ TEST_F(Volume, ValidDataLengthBeyondTheVolumeEndsTheScan) {
     s->ProcessMFTRecords(true);
     EXPECT_FALSE(s->Cancelled()) << "the scan went on past the end of the volume";
     EXPECT_EQ(CountPath(*s, "C:\\a.txt"), 1u);
+}
+
+TEST_F(Volume, DumpStopsAtTheEndOfTheVolume) {
+    TVolumeSpec spec;
+    spec.MftDataSize = 1ull << 40;  // the runs cover 64 KiB, the image 200 KiB
+    auto s = OpenVolume(BuildVolumeImage(spec, UserRecords(1024, {{30, u"a.txt"}})));
+    ASSERT_TRUE(s);
+    // Stop a copy that goes on past 16 MiB rather than wait for a terabyte of zeros.
+    s->OnProgress = [](int32_t, int64_t done, int64_t) {
+        if (done > (16 << 20)) throw std::length_error("the dump went on past the end of the volume");
+    };
+    std::ostringstream out;
+    std::string error;
+    EXPECT_NO_THROW(s->SaveFileToStream(*s->GetMFTRecord(), out, error));
+    EXPECT_LE(out.str().size(), 200u * 1024 + 103);
 }
 
 TEST_F(Volume, DumpScansToTheSameTable) {
