@@ -23,12 +23,13 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-// Creates a new file beside `output`; returns its descriptor and name.
+// Creates a new file beside `output`; returns its descriptor and name. Owner-only: the
+// dump lists every name on a volume that only privileged users may read.
 int CreateTemporary(const std::string& output, std::string& name) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = output + ".partial-" + std::to_string(random() % 1000000);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;

@@ -47,6 +47,7 @@ int RunScan(const TCliArgs& args) {
     times.Read = SecondsSince(t0);
     progress.Clear();
     if (scanner->WasError) return Fail(scanner->ErrorMEssage);
+    if (!scanner->Root()) return Fail("MFT root not found!");
     t0 = std::chrono::steady_clock::now();
     scanner->CalculateDirSizes(false);
     times.Totals = SecondsSince(t0);

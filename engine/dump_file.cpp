@@ -104,6 +104,8 @@ bool TNTFS_FILES::SaveFileToStream(const TMFT_RECORD& mft, std::ostream& dest, s
         }
         cluster += at->Left;
     }
+    if (FVolData.FreeClusters == 0) FVolData.FreeClusters = CountFreeClusters();
+    if (FVolData.FreeClusters == 0) FVolData.FreeClusters = CountFreeClusters();
     uint8_t trailer[kTrailerSize];
     std::memcpy(trailer, kTrailerMarker, kMarkerSize);
     EncodeVolumeData(FVolData, trailer + kMarkerSize);

@@ -1,4 +1,5 @@
 // Entering decoded records into the table, orphans, teardown and index lookups.
+#include <unordered_set>
 #include <utility>
 
 #include "le_bytes.h"
@@ -30,6 +31,12 @@ void MoveRecordInto(TMFT_RECORD& dest, TMFT_RECORD& src) {
 }  // namespace
 
 int32_t TNTFS_FILES::SearchDirRec(uint64_t recno) const { return IndexLookup(FDirListIndex, recno); }
+
+const TMFT_RECORD* TNTFS_FILES::Root() const {
+    const int32_t pos = SearchDirRec(kRootRecNo);
+    const TMFT_RECORD* root = pos >= 0 ? FDirList[pos] : nullptr;
+    return root && root->IsNamed() && !root->ParentMFTRec ? root : nullptr;
+}
 
 int32_t TNTFS_FILES::FileListIndexOf(uint64_t recno) const {
     return IndexLookup(FFileListIndex, recno);
@@ -108,14 +115,16 @@ bool TNTFS_FILES::AddFolderRecord(TMFT_RECORD& rec) {
         }
     }
     const int32_t p = SearchDirRec(parentNo);
-    if (p >= 0 && FDirList[p] && FDirList[p] != d) {
-        d->ParentMFTRec = FDirList[p];
-    } else if (p >= 0 && FDirList[p] == d) {
+    // The volume root names itself as its parent, whether or not it is listed yet.
+    const bool selfParent = (p >= 0 && FDirList[p] == d) || parentNo == d->RecNo;
+    if (selfParent) {
         if (d->FilenameLen == 1 && d->Filename[0] == u'.') {
             d->Filename = FStore.CopyName(FRootName.data(), FRootName.size());
             d->FilenameLen = static_cast<uint8_t>(FRootName.size() > 255 ? 255 : FRootName.size());
         }
-    } else if (p < 0 && ownNo != kRootRecNo && parentNo != 0) {
+    } else if (p >= 0 && FDirList[p]) {
+        d->ParentMFTRec = FDirList[p];
+    } else if (p < 0 && ownNo != kRootRecNo && parentNo != 0 && parentNo < FRecordLimit) {
         d->ParentMFTRec = MakePlaceholder(parentNo);
     }
     if (isNew) {
@@ -129,7 +138,7 @@ bool TNTFS_FILES::AddFileRecord(TMFT_RECORD& rec, bool isLink) {
     const uint64_t k = rec.BaseFileRec != 0 ? RecordNumberOf(rec.BaseFileRec) : rec.RecNo;
     const uint64_t parentNo = RecordNumberOf(rec.ParentRec);
     TMFT_RECORD* e = nullptr;
-    if (auto it = FExFileList.find(k); it != FExFileList.end()) e = it->second;
+    if (TMFT_RECORD* const* found = FExFileList.Find(k)) e = *found;
     if (e) {
         if (e->FileSize == 0 && rec.FileSize > 0) e->FileSize = rec.FileSize;
         if (e->AllocSize == 0 && rec.AllocSize > 0) e->AllocSize = rec.AllocSize;
@@ -144,7 +153,7 @@ bool TNTFS_FILES::AddFileRecord(TMFT_RECORD& rec, bool isLink) {
         }
         if (isLink && e->IsNamed()) {
             if (RecordNumberOf(e->ParentRec) == parentNo &&
-                CompareNames(rec.Filename, e->Filename) == 0) {
+                SameName(rec.Filename, e->Filename)) {
                 e->DoNotCountFlag = false;
                 return false;
             }
@@ -153,43 +162,92 @@ bool TNTFS_FILES::AddFileRecord(TMFT_RECORD& rec, bool isLink) {
     }
     bool isNew = false;
     if (!e) {
-        if (rec.BaseFileRec != 0 && rec.RecNo > k && !isLink) return false;
+        // An extension record whose base is already entered completes that entry through the
+        // decoder; as an entry of its own it would count the file twice.
+        if (rec.BaseFileRec != 0 && !isLink && (rec.RecNo > k || FileListIndexOf(k) >= 0))
+            return false;
         e = NewEntryFrom(rec);
-        if (e->IndexMe) FIndexFileList.emplace(e->RecNo, e);
+        if (e->IndexMe) FIndexFileList.InsertFirst(e->RecNo, e);
         e->RecNo = k;
         isNew = true;
     }
     const int32_t p = SearchDirRec(parentNo);
     if (p >= 0 && FDirList[p]) {
         if (!e->ParentMFTRec) e->ParentMFTRec = FDirList[p];
-    } else if (parentNo != 0) {
+    } else if (parentNo != 0 && parentNo < FRecordLimit) {
         TMFT_RECORD* holder = MakePlaceholder(parentNo);
         if (!e->ParentMFTRec) e->ParentMFTRec = holder;
     }
     if (!isNew) return false;
     if (!e->IsNamed() || e->BaseFileRec != 0 || (e->FileSize == 0 && !isLink))
-        FExFileList.emplace(k, e);
-    if (e->AllocSize == 0 && e->FileSize == 0) FBaseFileList[k].push_back(e);
+        FExFileList.InsertFirst(k, e);
+    if (e->AllocSize == 0 && e->FileSize == 0) FBaseFileList.At(k).push_back(e);
     AddToFileList(e);
+    return true;
+}
+
+// True when `e`'s parent chain reaches `root` within 256 steps. Folders found rooted keep
+// their depth + 1 in FileFlags (no scanner sets it), so each chain is walked only once.
+bool TNTFS_FILES::ReachesRoot(const TMFT_RECORD* root, TMFT_RECORD* e) {
+    constexpr uint32_t kMaxSteps = 256;
+    std::vector<TMFT_RECORD*>& path = FScratchPath;
+    path.clear();
+    uint32_t depth = 0;
+    bool rooted = false;
+    for (TMFT_RECORD* a = e->ParentMFTRec; a && path.size() < kMaxSteps; a = a->ParentMFTRec) {
+        path.push_back(a);
+        if (a == root) {
+            rooted = true;
+            break;
+        }
+        if (a->FileFlags != 0) {
+            depth = a->FileFlags - 1;
+            rooted = depth + path.size() <= kMaxSteps;
+            break;
+        }
+    }
+    if (!root) return !rooted && path.size() < kMaxSteps;
+    if (!rooted) return false;
+    // path.back() is the root or a marked folder at `depth`; mark the folders below it.
+    for (size_t i = path.size() - 1; i-- > 0;)
+        if (path[i]->FileFlags == 0) path[i]->FileFlags = static_cast<uint32_t>(depth + (path.size() - 1 - i)) + 1;
     return true;
 }
 
 void TNTFS_FILES::RemoveOrphans() {
     const int32_t rootPos = SearchDirRec(kRootRecNo);
-    const TMFT_RECORD* root = rootPos >= 0 ? FDirList[rootPos] : nullptr;
+    TMFT_RECORD* root = rootPos >= 0 ? FDirList[rootPos] : nullptr;
     std::vector<size_t> orphans;
     for (size_t i = 0; i < FFileList.size(); ++i) {
-        const TMFT_RECORD* e = FFileList[i];
-        if (e && e != root && !IsAncestor(root, e)) orphans.push_back(i);
+        TMFT_RECORD* e = FFileList[i];
+        if (e && e != root && !ReachesRoot(root, e)) orphans.push_back(i);
     }
+    for (TMFT_RECORD* e : FFileList)
+        if (e) e->FileFlags = 0;
+    std::unordered_set<const TMFT_RECORD*> removedFolders;
     for (auto it = orphans.rbegin(); it != orphans.rend(); ++it) {
         TMFT_RECORD* e = FFileList[*it];
-        if (e->IsFolder()) {
-            const int32_t d = SearchDirRec(e->RecNo);
-            if (d >= 0 && FDirList[d] == e) FDirList[d] = nullptr;
-        }
+        if (e->IsFolder()) removedFolders.insert(e);
         FreeRecordContents(*e);
         FFileList[*it] = nullptr;
+    }
+    // Swept by pointer: a folder's slot is emptied even where its number was indexed elsewhere.
+    if (!removedFolders.empty())
+        for (TMFT_RECORD*& d : FDirList)
+            if (d && removedFolders.count(d)) d = nullptr;
+}
+
+// A hard-link entry made in an extension record holds the sizes known when it was made,
+// and a later $DATA there overwrites them with the extension's own; every name of a file
+// shows the file's sizes, so they are taken from its own entry once all records are in.
+void TNTFS_FILES::EqualiseLinkSizes() {
+    for (TMFT_RECORD* e : FFileList) {
+        if (!e || !e->DoNotCountFlag || e->IsFolder()) continue;
+        const int32_t pos = FileListIndexOf(e->RecNo);
+        const TMFT_RECORD* own = pos >= 0 ? FFileList[pos] : nullptr;
+        if (!own || own == e || own->IsFolder()) continue;
+        e->FileSize = own->FileSize;
+        e->AllocSize = own->AllocSize;
     }
 }
 
@@ -206,9 +264,9 @@ void TNTFS_FILES::FreeAllRecords() {
         if (e) FreeRecordContents(*e);
     FDirList.clear();
     FFileList.clear();
-    FExFileList.clear();
-    FIndexFileList.clear();
-    FBaseFileList.clear();
+    FExFileList.Clear();
+    FIndexFileList.Clear();
+    FBaseFileList.Clear();
     FFileListIndex.clear();
     FDirListIndex.clear();
     FStore.Clear();

@@ -65,6 +65,8 @@ bool ParseBootSector(const uint8_t* b, size_t size, TNTFS_VOLUME_DATA_BUFFER& g)
     g = TNTFS_VOLUME_DATA_BUFFER{};
     g.BytesPerSector = ReadU16(b + 0x0B);
     const uint8_t spcCode = b[0x0D];
+    // Codes above 0x80 are powers of two; anything past 2^16 sectors is not a real volume.
+    if (spcCode > 0x80 && 256 - spcCode > 16) return false;
     const uint64_t sectorsPerCluster = spcCode > 0x80 ? (1ULL << (256 - spcCode)) : spcCode;
     if (!IsPowerOfTwo(g.BytesPerSector) || g.BytesPerSector < 256 || g.BytesPerSector > 4096 ||
         !IsPowerOfTwo(sectorsPerCluster) || sectorsPerCluster > (1u << 16))

@@ -97,7 +97,7 @@ void TMftRecordQuery::FollowAttributeList(const uint8_t* record0) {
         progress = false;
         for (auto it = pending.begin(); it != pending.end();) {
             if (ReadRecordRaw(*it, record.data()) && IsFileRecord(record.data(), R) &&
-                ApplyFixups(record.data(), R, FGeometry.BytesPerSector)) {
+                ApplyFixups(record.data(), R)) {
                 AddDataExtents(record.data());
                 it = pending.erase(it);
                 progress = true;
@@ -137,7 +137,7 @@ bool TMftRecordQuery::Query(uint64_t n, uint8_t* out) {
     const size_t R = FGeometry.BytesPerFileRecordSegment;
     const uint64_t valid = static_cast<uint64_t>(FGeometry.MftValidDataLength);
     const bool ok = n < valid / R && ReadRecordRaw(n, out) && IsFileRecord(out, R) &&
-                    ApplyFixups(out, R, FGeometry.BytesPerSector) &&
+                    ApplyFixups(out, R) &&
                     (ReadU16(out + 0x16) & kRecInUse) != 0;
     if (!ok) std::memset(out, 0, R);
     return ok;

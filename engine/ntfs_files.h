@@ -2,9 +2,10 @@
 //
 // Call order: Create (volume, image or dump) or CreateSlow (folder) ->
 // ProcessMFTRecords -> CalculateDirSizes -> SortTreeSizeOrder -> read the lists.
-// Threading: during ProcessMFTRecords one worker thread writes the table while
-// the calling thread reads the source; callers may only read the progress
-// counts (FileCount, DirCount) and call CancelProcess from another thread.
+// Threading: during ProcessMFTRecords the calling thread reads and parses the source
+// while one worker thread enters the records into the table; other threads may only
+// read the progress counts (FileCount, DirCount) and call CancelProcess. Everything
+// else runs on the calling thread (SortTreeSizeOrder borrows helper threads inside).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -12,17 +13,17 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "keyed_list.h"
 #include "mft_record.h"
+#include "parsed_record.h"
 #include "record_store.h"
 
 namespace dorvale {
 
 class TByteSource;
 class TMftRecordQuery;
-struct TAttributeView;
 
 // (percent, first count, second count): each producer says what it passes.
 using TNFTS_OnProgress = std::function<void(int32_t percent, int64_t a, int64_t b)>;
@@ -64,13 +65,20 @@ public:
 
     static bool ValidMFTRecNo(uint64_t recno) { return recno >= 24 || recno == 5; }
     int32_t SearchDirRec(uint64_t recno) const;
+    // The root folder (record 5), or null when the scan found none.
+    const TMFT_RECORD* Root() const;
     int32_t FileListIndexOf(uint64_t recno) const;
 
     // Decodes one FILE record (fixups applied in place unless `reprocess` or `fixedUp`).
     bool DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t recno,
                           std::vector<TMFT_RECORD>& links, bool storeRuns, bool reprocess,
                           bool fixedUp = false);
+    // The table half of DecodeFileRecord, for a record parsed elsewhere (parsed_record.h).
+    bool EnterParsedRecord(const TParsedRecord& parsed, const uint8_t* buffer, TMFT_RECORD& rec,
+                           uint64_t recno, std::vector<TMFT_RECORD>& links, bool storeRuns,
+                           bool reprocess);
     bool AddRecord(TMFT_RECORD& rec, bool isLink);
+    void EqualiseLinkSizes();
     void RemoveOrphans();
     void FreeAllRecords();
     void FreeRecordContents(TMFT_RECORD& rec);
@@ -122,8 +130,10 @@ private:
     void WalkFolders();
     void CloseSource();
     bool QueryFileRecord(uint64_t n, uint8_t* buffer, size_t size);
+    int64_t CountFreeClusters();
     uint64_t ReadAttributeData(const TMFT_RECORD& rec, uint8_t* dest, uint64_t maximum);
 
+    bool ReachesRoot(const TMFT_RECORD* root, TMFT_RECORD* e);
     void AddToFileList(TMFT_RECORD* rec);
     void AddToDirList(TMFT_RECORD* rec);
     TMFT_RECORD* NewEntryFrom(TMFT_RECORD& rec);
@@ -134,12 +144,11 @@ private:
     void AddExtensionSizesToBase(TMFT_RECORD& rec);
     void PullAttributeListSizes(TMFT_RECORD& rec, bool reprocess);
     void PushExtensionSizes(const TMFT_RECORD& rec);
-    bool DecodeAttributes(const uint8_t* buffer, TMFT_RECORD& rec,
-                          std::vector<TMFT_RECORD>& links, bool storeRuns, bool& hadNonResident);
-    bool DecodeFileName(const uint8_t* value, size_t valueLen, TMFT_RECORD& rec,
-                        std::vector<TMFT_RECORD>& links);
-    bool DecodeDataAttribute(const TAttributeView& attr, TMFT_RECORD& rec,
-                             std::vector<TMFT_RECORD>& links, bool storeRuns, bool& hadNonResident);
+    void EnterData(const TParsedAttribute& a, const uint8_t* buffer, TMFT_RECORD& rec,
+                   std::vector<TMFT_RECORD>& links, bool storeRuns);
+    void EnterFileName(uint64_t P, const char16_t* N, uint8_t length, TMFT_RECORD& rec,
+                       std::vector<TMFT_RECORD>& links);
+    TMFT_RECORD MakeLinkEntry(const TMFT_RECORD& rec, uint64_t P, const char16_t* N, uint8_t length);
     void Defer(uint64_t recno, const uint8_t* buffer);
     bool ApplyUpcaseFactor() const { return FApplyUpcaseFactor; }
 
@@ -154,6 +163,8 @@ private:
     TNTFS_VOLUME_DATA_BUFFER FVolData;
     TMFT_RECORD FMFT;
     bool FUseReadMFTFunction = false;
+    // Record numbers the source can hold; references at or beyond it are treated as unknown.
+    uint64_t FRecordLimit = UINT64_MAX;
 
     TRecordStore FStore;
     std::vector<TMFT_RECORD*> FDirList;
@@ -161,9 +172,11 @@ private:
     std::vector<std::vector<uint8_t>> FOOSFileList;
     std::vector<int32_t> FFileListIndex;
     std::vector<int32_t> FDirListIndex;
-    std::unordered_map<uint64_t, TMFT_RECORD*> FExFileList;
-    std::unordered_map<uint64_t, TMFT_RECORD*> FIndexFileList;
-    std::unordered_map<uint64_t, std::vector<TMFT_RECORD*>> FBaseFileList;
+    TKeyedList<TMFT_RECORD*> FExFileList;
+    TKeyedList<TMFT_RECORD*> FIndexFileList;
+    TKeyedList<std::vector<TMFT_RECORD*>> FBaseFileList;
+    std::vector<TMFT_RECORD*> FScratchPath;
+    TParsedRecord FDecodeScratch;  // DecodeFileRecord's, used by one thread at a time
     std::atomic<int64_t> FFileCount{0};
     std::atomic<int64_t> FDirCount{0};
     std::atomic<int64_t> FOOSCount{0};

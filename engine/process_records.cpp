@@ -1,6 +1,8 @@
 // ProcessMFTRecords: reading chunks on the calling thread, decoding on one worker,
 // then the deferred pass, orphan removal and closing the source.
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -17,6 +19,24 @@ namespace {
 
 constexpr uint64_t kChunkRecords = 512;
 constexpr int kChunksPerProgress = 10;
+constexpr size_t kPageSize = 4096;
+
+// Page-aligned: the kernel copies page-cache data into aligned buffers several times faster.
+class TChunkBuffer {
+public:
+    explicit TChunkBuffer(size_t size)
+        : FData(static_cast<uint8_t*>(std::aligned_alloc(kPageSize, RoundUp(size)))) {
+        if (!FData) throw std::bad_alloc();
+    }
+    ~TChunkBuffer() { std::free(FData); }
+    TChunkBuffer(const TChunkBuffer&) = delete;
+    TChunkBuffer& operator=(const TChunkBuffer&) = delete;
+    uint8_t* data() { return FData; }
+
+private:
+    static size_t RoundUp(size_t size) { return (size + kPageSize - 1) / kPageSize * kPageSize; }
+    uint8_t* FData;
+};
 
 }  // namespace
 
@@ -36,9 +56,14 @@ void TNTFS_FILES::ProcessMFTRecords(bool /*IncludeNTFSSpecialFiles*/) {
         return;
     }
     ReadMFTChunks();
-    std::vector<TMFT_RECORD> links;
-    ProcessDeferred(links);
-    RemoveOrphans();
+    try {
+        std::vector<TMFT_RECORD> links;
+        ProcessDeferred(links);
+        EqualiseLinkSizes();
+        RemoveOrphans();
+    } catch (const std::exception& e) {
+        if (!WasError) SetError(e.what());
+    }
     CloseSource();
 }
 
@@ -46,8 +71,10 @@ void TNTFS_FILES::ReadMFTChunks() {
     const uint32_t R = FVolData.BytesPerFileRecordSegment;
     const uint32_t C = FVolData.BytesPerCluster;
     uint64_t N = static_cast<uint64_t>(FVolData.MftValidDataLength) / R;
-    std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(kChunkRecords * R),
-                                       std::vector<uint8_t>(kChunkRecords * R)};
+    TChunkBuffer buffers[2] = {TChunkBuffer(kChunkRecords * R), TChunkBuffer(kChunkRecords * R)};
+    // Parsing happens here, on the reading thread, so the worker only enters records.
+    std::vector<TParsedRecord> parsed[2] = {std::vector<TParsedRecord>(kChunkRecords),
+                                            std::vector<TParsedRecord>(kChunkRecords)};
     int current = 0;
     uint64_t next = 0;
     if (FVolume && !FUseReadMFTFunction && !RecordToVolumeOffset(FMFT.DataRuns(), 0, R, C))
@@ -58,6 +85,7 @@ void TNTFS_FILES::ReadMFTChunks() {
         // Sized from what the source can hold, not from what its header claims.
         const uint64_t sourceSize = FMFTFile ? FMFTFile->Size() : FVolume->Size();
         const uint64_t expected = std::min(N, sourceSize / R);
+        FRecordLimit = expected;
         FFileList.reserve(expected);
         FFileListIndex.assign(expected, 0);
         FDirListIndex.assign(expected, 0);
@@ -96,7 +124,9 @@ void TNTFS_FILES::ReadMFTChunks() {
                 }
             }
             if (worker.WasError()) throw std::runtime_error(worker.ErrorMessage());
-            worker.StartChunk(next, static_cast<int32_t>(n), buffer, fixedUp);
+            for (uint64_t i = 0; i < n; ++i)
+                ParseRecord(buffer + i * R, R, fixedUp, parsed[current][i]);
+            worker.StartChunk(next, static_cast<int32_t>(n), buffer, parsed[current].data());
             current ^= 1;
             next += n;
             if (FCancelled) N = next;

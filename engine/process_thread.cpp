@@ -20,14 +20,15 @@ TNTFS_ProcessThread::~TNTFS_ProcessThread() {
     FThread.join();
 }
 
-void TNTFS_ProcessThread::StartChunk(uint64_t first, int32_t count, uint8_t* buffer, bool fixedUp) {
+void TNTFS_ProcessThread::StartChunk(uint64_t first, int32_t count, uint8_t* buffer,
+                                     const TParsedRecord* parsed) {
     WaitIdle();
     {
         std::lock_guard<std::mutex> hold(FLock);
         FFromMFTRecNo = first;
         FRecordsToProcess = count;
         FMFTData = buffer;
-        FFixedUp = fixedUp;
+        FParsed = parsed;
         FBusy = true;
     }
     FSignalRestart.notify_one();
@@ -73,7 +74,7 @@ void TNTFS_ProcessThread::ProcessChunk() {
     const uint64_t N = static_cast<uint64_t>(FNF.FVolData.MftValidDataLength) / R;
     for (int32_t i = 0; i < FRecordsToProcess; ++i) {
         uint8_t* record = FMFTData + static_cast<size_t>(i) * R;
-        if (FNF.DecodeFileRecord(record, FTemp, FFromMFTRecNo, FLinks, false, false, FFixedUp))
+        if (FNF.EnterParsedRecord(FParsed[i], record, FTemp, FFromMFTRecNo, FLinks, false, false))
             FNF.EnterDecoded(FTemp, FLinks);
         else
             FLinks.clear();

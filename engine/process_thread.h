@@ -1,4 +1,4 @@
-// TNTFS_ProcessThread: the one worker that decodes chunks and enters their records.
+// TNTFS_ProcessThread: the one worker that enters the parsed records of each chunk.
 // Call order: construct (thread starts, waits) -> StartChunk ... -> destroy (finishes the
 // chunk in hand, then ends). StartChunk and WaitIdle are called by the reading thread only.
 #pragma once
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mft_record.h"
+#include "parsed_record.h"
 
 namespace dorvale {
 
@@ -23,9 +24,8 @@ public:
     TNTFS_ProcessThread(const TNTFS_ProcessThread&) = delete;
     TNTFS_ProcessThread& operator=(const TNTFS_ProcessThread&) = delete;
 
-    // Hands over `count` records starting at record `first`; `fixedUp` when they came
-    // from the record query.
-    void StartChunk(uint64_t first, int32_t count, uint8_t* buffer, bool fixedUp);
+    // Hands over `count` records starting at record `first`, already parsed into `parsed`.
+    void StartChunk(uint64_t first, int32_t count, uint8_t* buffer, const TParsedRecord* parsed);
     void WaitIdle();
 
     bool WasError() const { return FWasError; }
@@ -46,7 +46,7 @@ private:
     uint64_t FFromMFTRecNo = 0;
     int32_t FRecordsToProcess = 0;
     uint8_t* FMFTData = nullptr;
-    bool FFixedUp = false;
+    const TParsedRecord* FParsed = nullptr;
     TMFT_RECORD FTemp;
     std::vector<TMFT_RECORD> FLinks;
     std::thread FThread;

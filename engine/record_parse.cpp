@@ -47,12 +47,13 @@ bool IsFileRecord(const uint8_t* record, size_t R) {
     return R >= kRecordHeaderSize && std::memcmp(record, "FILE", 4) == 0;
 }
 
-bool ApplyFixups(uint8_t* record, size_t R, uint32_t bytesPerSector) {
+bool ApplyFixups(uint8_t* record, size_t R) {
+    constexpr size_t kStride = 512;
     const size_t o = ReadU16(record + 0x04);
     const size_t n = ReadU16(record + 0x06);
     for (size_t i = 1; i <= n; ++i) {
-        const size_t end = i * bytesPerSector;
-        if (end < 2 || end - 2 >= R) break;
+        const size_t end = i * kStride;
+        if (end - 2 >= R) break;
         const size_t src = o + 2 * i;
         if (!InBounds(R, src, 2)) return false;
         record[end - 2] = record[src];

@@ -13,8 +13,10 @@ namespace dorvale {
 // The header fields read by the decoder fit in R bytes and the signature is "FILE".
 bool IsFileRecord(const uint8_t* record, size_t R);
 
-// Puts the update-sequence words back at each sector end. False when the array lies outside R.
-bool ApplyFixups(uint8_t* record, size_t R, uint32_t bytesPerSector);
+// Puts the update-sequence words back at the end of each 512-byte stride. NTFS protects
+// records in 512-byte strides whatever the sector size (4096-byte records on 4Kn disks carry
+// nine words). False when the array lies outside R.
+bool ApplyFixups(uint8_t* record, size_t R);
 
 struct TAttributeView {
     const uint8_t* Bytes = nullptr;  // the attribute header
@@ -39,7 +41,7 @@ struct TFileNameView {
     uint64_t ParentRef = 0;
     uint8_t NameLength = 0;
     uint8_t Namespace = 0;
-    char16_t Name[256] = {};  // NUL-terminated
+    char16_t Name[256];  // NUL-terminated; left uninitialised, filled by ParseFileName
 };
 bool ParseFileName(const uint8_t* value, size_t valueLen, TFileNameView& name);
 

@@ -1,17 +1,30 @@
 #include "record_store.h"
 
+#include "huge_pages.h"
+
 #include <cstring>
+#include <new>
 
 namespace dorvale {
 
-TRecordStore::~TRecordStore() = default;
+TRecordStore::~TRecordStore() { Clear(); }
+
+void TRecordStore::TBlockDelete::operator()(void* block) const { FreeLargeBlock(block, Bytes); }
+
+namespace {
+void* NewBlock(size_t bytes) {
+    void* block = AllocateLargeBlock(bytes);
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+}  // namespace
 
 TMFT_RECORD* TRecordStore::NewRecord() {
     if (FUsedInLastBlock == kRecordsPerBlock) {
-        FRecordBlocks.push_back(std::make_unique<TMFT_RECORD[]>(kRecordsPerBlock));
+        FRecordBlocks.emplace_back(static_cast<TMFT_RECORD*>(NewBlock(kBlockBytes)));
         FUsedInLastBlock = 0;
     }
-    return &FRecordBlocks.back()[FUsedInLastBlock++];
+    return new (FRecordBlocks.back().get() + FUsedInLastBlock++) TMFT_RECORD();
 }
 
 char16_t* TRecordStore::CopyName(const char16_t* name, size_t len) {
@@ -19,13 +32,14 @@ char16_t* TRecordStore::CopyName(const char16_t* name, size_t len) {
     char16_t* dest;
     if (units > kNameBlockUnits) {
         // Oversized: a block of its own, placed before the block being filled.
-        auto own = std::make_unique<char16_t[]>(units);
+        const size_t bytes = units * sizeof(char16_t);
+        std::unique_ptr<char16_t, TBlockDelete> own(static_cast<char16_t*>(NewBlock(bytes)), TBlockDelete{bytes});
         dest = own.get();
         FNameBlocks.insert(FNameBlocks.empty() ? FNameBlocks.end() : FNameBlocks.end() - 1,
                            std::move(own));
     } else {
         if (units > kNameBlockUnits - FNameUsed) {
-            FNameBlocks.push_back(std::make_unique<char16_t[]>(kNameBlockUnits));
+            FNameBlocks.emplace_back(static_cast<char16_t*>(NewBlock(kBlockBytes)));
             FNameUsed = 0;
         }
         dest = FNameBlocks.back().get() + FNameUsed;
@@ -37,6 +51,10 @@ char16_t* TRecordStore::CopyName(const char16_t* name, size_t len) {
 }
 
 void TRecordStore::Clear() {
+    for (size_t b = 0; b < FRecordBlocks.size(); ++b) {
+        const size_t used = b + 1 == FRecordBlocks.size() ? FUsedInLastBlock : kRecordsPerBlock;
+        for (size_t i = 0; i < used; ++i) FRecordBlocks[b].get()[i].~TMFT_RECORD();
+    }
     FRecordBlocks.clear();
     FNameBlocks.clear();
     FUsedInLastBlock = kRecordsPerBlock;

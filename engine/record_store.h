@@ -24,12 +24,18 @@ public:
     void Clear();
 
 private:
-    static constexpr size_t kRecordsPerBlock = 4096;
-    static constexpr size_t kNameBlockUnits = 64 * 1024;
+    static constexpr size_t kBlockBytes = 4 * 1024 * 1024;
+    static constexpr size_t kRecordsPerBlock = kBlockBytes / sizeof(TMFT_RECORD);
+    static constexpr size_t kNameBlockUnits = kBlockBytes / sizeof(char16_t);
 
-    std::vector<std::unique_ptr<TMFT_RECORD[]>> FRecordBlocks;
+    struct TBlockDelete {
+        size_t Bytes = kBlockBytes;
+        void operator()(void* block) const;
+    };
+    // Raw storage; records are constructed one by one as they are handed out.
+    std::vector<std::unique_ptr<TMFT_RECORD, TBlockDelete>> FRecordBlocks;
     size_t FUsedInLastBlock = kRecordsPerBlock;
-    std::vector<std::unique_ptr<char16_t[]>> FNameBlocks;
+    std::vector<std::unique_ptr<char16_t, TBlockDelete>> FNameBlocks;
     size_t FNameUsed = kNameBlockUnits;
 };
 

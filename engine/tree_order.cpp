@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "ntfs_files.h"
+#include "parallel_ranges.h"
 #include "upcase.h"
 
 namespace dorvale {
@@ -103,63 +104,90 @@ int32_t TNTFS_FILES::CompareSizeDesc(const TMFT_RECORD* a, const TMFT_RECORD* b)
     return CompareTreeOrder(a, b);
 }
 
-// Builds the order of CompareTreeSizeOrder without pairwise ancestor walks: children
-// grouped under their parent, siblings sorted once, then emitted depth first.
-void TNTFS_FILES::SortTreeSizeOrder() {
-    std::vector<TMFT_RECORD*> live;
-    live.reserve(FFileList.size());
-    for (TMFT_RECORD* e : FFileList)
-        if (e) live.push_back(e);
-    const size_t emptySlots = FFileList.size() - live.size();
+namespace {
 
-    // Children of each parent are contiguous after sorting by (parent, sibling order).
-    std::unordered_map<const TMFT_RECORD*, uint32_t> slotOf;
-    slotOf.reserve(FDirList.size() + 1);
-    uint32_t nextSlot = 1;  // slot 0: top-level entries
-    for (TMFT_RECORD* e : live)
-        if (e->IsFolder()) slotOf.emplace(e, nextSlot++);
-    auto parentSlot = [&](const TMFT_RECORD* e) -> uint32_t {
-        if (!e->ParentMFTRec) return 0;
-        auto it = slotOf.find(e->ParentMFTRec);
-        return it == slotOf.end() ? 0 : it->second;
-    };
-    std::vector<std::pair<uint32_t, TMFT_RECORD*>> keyed;
-    keyed.reserve(live.size());
-    for (TMFT_RECORD* e : live) keyed.emplace_back(parentSlot(e), e);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& l, const auto& r) {
-        if (l.first != r.first) return l.first < r.first;
-        return SiblingOrder(l.second, r.second) < 0;
+// Sorts every group of siblings; groups are independent, so they are split over threads
+// in ranges of about equal entry counts.
+void SortSiblingGroups(std::vector<TMFT_RECORD*>& children, const std::vector<uint32_t>& groupStart) {
+    constexpr size_t kEntriesPerPart = 100000;
+    const size_t groups = groupStart.size() - 1;
+    RunInParts(children.size() / kEntriesPerPart + 1, [&](size_t part, size_t parts) {
+        const uint64_t from = children.size() * part / parts;
+        const uint64_t to = children.size() * (part + 1) / parts;
+        // A group belongs to the part in which it starts.
+        size_t g = static_cast<size_t>(std::lower_bound(groupStart.begin(), groupStart.end() - 1, from) - groupStart.begin());
+        for (; g < groups && groupStart[g] < to; ++g)
+            std::stable_sort(children.begin() + groupStart[g], children.begin() + groupStart[g + 1],
+                             [](const TMFT_RECORD* a, const TMFT_RECORD* b) { return SiblingOrder(a, b) < 0; });
     });
-    std::vector<uint32_t> firstChild(nextSlot + 1, 0);
-    for (const auto& k : keyed) ++firstChild[k.first + 1];
-    for (size_t s = 1; s < firstChild.size(); ++s) firstChild[s] += firstChild[s - 1];
+}
+
+}  // namespace
+
+// Builds the order of CompareTreeSizeOrder without pairwise ancestor walks: children are
+// grouped under their parent by a counting sort, each group is sorted once, and the tree
+// is emitted depth first. Extra memory stays at two pointers per entry.
+void TNTFS_FILES::SortTreeSizeOrder() {
+    // Slot 0 holds the top-level entries, slot s > 0 the children of the s-th folder. The slot
+    // lives in FileFlags (no scanner sets it) while sorting and is cleared at the end.
+    size_t live = 0;
+    uint32_t nextSlot = 1;
+    for (TMFT_RECORD* e : FFileList) {
+        if (!e) continue;
+        ++live;
+        e->FileFlags = e->IsFolder() ? nextSlot++ : 0;
+    }
+    const size_t slots = nextSlot;
+    auto parentSlot = [](const TMFT_RECORD* e) -> uint32_t {
+        return e->ParentMFTRec ? e->ParentMFTRec->FileFlags : 0;
+    };
+    std::vector<uint32_t> groupStart(slots + 1, 0);
+    std::vector<uint32_t> groupOf;  // each live entry's parent slot, in list order
+    groupOf.reserve(live);
+    for (const TMFT_RECORD* e : FFileList) {
+        if (!e) continue;
+        groupOf.push_back(parentSlot(e));
+        ++groupStart[groupOf.back() + 1];
+    }
+    for (size_t g = 1; g <= slots; ++g) groupStart[g] += groupStart[g - 1];
+    std::vector<TMFT_RECORD*> children(live);
+    {
+        std::vector<uint32_t> fill(groupStart.begin(), groupStart.end() - 1);
+        size_t i = 0;
+        for (TMFT_RECORD* e : FFileList)
+            if (e) children[fill[groupOf[i++]]++] = e;
+    }
+    groupOf = {};
+    SortSiblingGroups(children, groupStart);
 
     std::vector<TMFT_RECORD*> ordered;
     ordered.reserve(FFileList.size());
     std::vector<std::pair<uint32_t, uint32_t>> stack;  // (next child, end) per open folder
-    stack.emplace_back(firstChild[0], firstChild[1]);
+    stack.emplace_back(groupStart[0], groupStart[1]);
     while (!stack.empty()) {
         auto& top = stack.back();
         if (top.first == top.second) {
             stack.pop_back();
             continue;
         }
-        TMFT_RECORD* e = keyed[top.first++].second;
+        TMFT_RECORD* e = children[top.first++];
         ordered.push_back(e);
         if (e->IsFolder()) {
-            const uint32_t s = slotOf[e];
-            stack.emplace_back(firstChild[s], firstChild[s + 1]);
+            const uint32_t s = e->FileFlags;
+            stack.emplace_back(groupStart[s], groupStart[s + 1]);
         }
     }
-    // Entries on a parent cycle are reachable from no top-level entry; keep them after the tree.
-    if (ordered.size() < live.size()) {
+    // Entries on a parent cycle hang below no top-level entry; keep them after the tree.
+    if (ordered.size() < live) {
         std::unordered_map<const TMFT_RECORD*, bool> placed;
-        for (auto* e : ordered) placed[e] = true;
-        for (auto* e : live)
+        for (const TMFT_RECORD* e : ordered) placed[e] = true;
+        for (TMFT_RECORD* e : children)
             if (!placed.count(e)) ordered.push_back(e);
     }
-    ordered.resize(ordered.size() + emptySlots, nullptr);
+    ordered.resize(FFileList.size(), nullptr);
     FFileList.swap(ordered);
+    for (TMFT_RECORD* e : FFileList)
+        if (e) e->FileFlags = 0;
 }
 
 }  // namespace dorvale

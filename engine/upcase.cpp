@@ -47,4 +47,12 @@ int32_t CompareNames(const char16_t* a, const char16_t* b) {
     }
 }
 
+bool SameName(const char16_t* a, const char16_t* b) {
+    if (!a || !b) return a == b;
+    for (size_t i = 0;; ++i) {
+        if (a[i] != b[i]) return false;
+        if (a[i] == 0) return true;
+    }
+}
+
 }  // namespace dorvale

@@ -23,4 +23,8 @@ void SetUpcaseTableFromBytes(const uint8_t* bytes, size_t size);
 // Case-folding comparison; absent names sort first.
 int32_t CompareNames(const char16_t* a, const char16_t* b);
 
+// Exact equality. Names of one file that differ only in case are separate links (POSIX
+// names), so the checks that recognise a name met again use this, not CompareNames.
+bool SameName(const char16_t* a, const char16_t* b);
+
 }  // namespace dorvale

@@ -2,10 +2,13 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "../platform/byte_source.h"
 #include "../platform/mountinfo.h"
+#include "../platform/names.h"
 #include "le_bytes.h"
 #include "mft_mapping.h"
 #include "mft_record_query.h"
@@ -18,6 +21,7 @@ namespace dorvale {
 namespace {
 
 constexpr uint64_t kUpcaseRecNo = 10;
+constexpr uint64_t kBitmapRecNo = 6;
 constexpr int kFirstRecords = 16;
 
 bool HasNtfsBootSector(TByteSource& source) {
@@ -26,11 +30,13 @@ bool HasNtfsBootSector(TByteSource& source) {
            std::memcmp(sector + 3, "NTFS    ", 8) == 0;
 }
 
-std::u16string AsciiToU16(const std::string& text) { return {text.begin(), text.end()}; }
-
-std::string StripTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
+// The mount point as mountinfo names it: relative paths, "." and symbolic links resolved.
+std::string CanonicalPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string canonical(resolved);
+    std::free(resolved);
+    return canonical;
 }
 
 }  // namespace
@@ -57,7 +63,7 @@ std::unique_ptr<TNTFS_FILES> TNTFS_FILES::Create(const std::string& source, std:
     struct stat st {};
     if (::stat(source.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         // A mount point: open the device or image mounted there.
-        const std::string mountPoint = StripTrailingSlashes(source);
+        const std::string mountPoint = CanonicalPath(source);
         const auto mounts = ReadMountInfo();
         const TMountEntry* m = FindMountAt(mounts, mountPoint);
         if (!m || !MayBeNtfsMount(*m) || m->Root != "/") {
@@ -70,7 +76,7 @@ std::unique_ptr<TNTFS_FILES> TNTFS_FILES::Create(const std::string& source, std:
             error = "Could not open volume " + m->Source + ", Error: " + openError;
             return nullptr;
         }
-        auto scanner = CreateVolume(std::move(volume), m->Source, AsciiToU16(mountPoint), u'/', error, options);
+        auto scanner = CreateVolume(std::move(volume), m->Source, BytesToUtf16(mountPoint), u'/', error, options);
         if (scanner) {
             struct statvfs vfs {};
             if (::statvfs(mountPoint.c_str(), &vfs) == 0 && scanner->FVolData.BytesPerCluster > 0)
@@ -121,7 +127,10 @@ bool TNTFS_FILES::OpenVolume(std::string& error) {
         return false;
     }
     const std::vector<uint8_t> record0(first.begin(), first.begin() + R);
-    FVolData.MftValidDataLength = static_cast<int64_t>(UnnamedDataInitializedSize(record0.data(), R));
+    // Records can exist only within $MFT's data and the volume, whatever record 0 claims.
+    const uint64_t valid = std::min({UnnamedDataInitializedSize(record0.data(), R), FMFT.FileSize,
+                                     FVolume->Size()});
+    FVolData.MftValidDataLength = static_cast<int64_t>(valid);
     for (const TATTRIB_RECORD& entry : std::vector<TATTRIB_RECORD>(FMFT.AttribList())) {
         const uint64_t r = RecordNumberOf(entry.FileRef);
         if (entry.AttribType != 0x80 || r < 1 || r >= kFirstRecords) continue;
@@ -176,6 +185,24 @@ uint64_t TNTFS_FILES::ReadAttributeData(const TMFT_RECORD& rec, uint8_t* dest, u
         cluster += at->Left;
     }
     return got;
+}
+
+// Free clusters from $Bitmap, for volumes that are not mounted here (statvfs answers otherwise).
+int64_t TNTFS_FILES::CountFreeClusters() {
+    const uint32_t R = FVolData.BytesPerFileRecordSegment;
+    std::vector<uint8_t> buffer(R, 0);
+    TMFT_RECORD bitmap;
+    std::vector<TMFT_RECORD> links;
+    if (!QueryFileRecord(kBitmapRecNo, buffer.data(), R) ||
+        !DecodeFileRecord(buffer.data(), bitmap, kBitmapRecNo, links, true, false, true))
+        return 0;
+    const uint64_t total = static_cast<uint64_t>(FVolData.TotalClusters);
+    std::vector<uint8_t> bits((total + 7) / 8, 0);
+    const uint64_t got = ReadAttributeData(bitmap, bits.data(), bits.size());
+    uint64_t used = 0;
+    for (uint64_t c = 0; c < total && c / 8 < got; ++c) used += (bits[c / 8] >> (c % 8)) & 1;
+    FreeAllRecords();
+    return static_cast<int64_t>(total - used);
 }
 
 bool TNTFS_FILES::QueryFileRecord(uint64_t n, uint8_t* buffer, size_t size) {

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Dorvale needs, only those that are missing.
-# Usage: scripts/install-deps.sh build|test
+# Usage: scripts/install-deps.sh build|test|bench
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config xz-utils)
-test_packages=(libgtest-dev python3 ntfs-3g sleuthkit clang libclang-rt-14-dev fuse3)
+test_packages=(libgtest-dev python3 ntfs-3g sleuthkit clang libclang-rt-14-dev fuse3 ncdu gdu)
+bench_packages=(hyperfine time libbenchmark-dev)
 
 wanted=("${build_packages[@]}")
-if [ "${1:-build}" = test ]; then wanted+=("${test_packages[@]}"); fi
+case "${1:-build}" in
+  test) wanted+=("${test_packages[@]}") ;;
+  bench) wanted+=("${bench_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${wanted[@]}"; do

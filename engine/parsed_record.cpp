@@ -1,0 +1,106 @@
+#include "parsed_record.h"
+
+#include "filetime.h"
+#include "le_bytes.h"
+#include "record_parse.h"
+
+namespace dorvale {
+
+namespace {
+
+constexpr uint32_t kAttrStandardInformation = 0x10;
+constexpr uint32_t kAttrAttributeList = 0x20;
+constexpr uint32_t kAttrFileName = 0x30;
+constexpr uint32_t kAttrData = 0x80;
+constexpr uint8_t kNamespaceDos = 2;
+
+bool ParseFileNameAttribute(const TAttributeView& attr, TParsedRecord& out) {
+    if (attr.NonResident) return true;
+    if (!attr.ResidentValueFits) return false;
+    TFileNameView fn;
+    if (!ParseFileName(attr.Value, attr.ValueLength, fn)) return false;
+    // Short DOS names never become names or links.
+    if (fn.Namespace == kNamespaceDos || fn.NameLength == 0) return true;
+    TParsedAttribute& a = out.Attributes.emplace_back();
+    a.Kind = TParsedKind::FileName;
+    a.NameLength = fn.NameLength;
+    a.Offset = static_cast<uint32_t>(out.Names.size());
+    a.Value64 = fn.ParentRef;
+    out.Names.append(fn.Name, fn.NameLength + 1u);
+    return true;
+}
+
+bool ParseDataAttribute(const TAttributeView& attr, const uint8_t* record, TParsedRecord& out) {
+    TParsedAttribute a;
+    a.Kind = TParsedKind::Data;
+    a.NonResident = attr.NonResident;
+    a.Named = attr.Named;
+    if (attr.NonResident) {
+        TRunSummary runs;
+        if (!ParseNonResidentData(attr, runs, nullptr)) return false;
+        a.Offset = static_cast<uint32_t>(attr.Bytes - record);
+        a.Value32 = attr.Length;
+        a.Value64 = runs.RealSize;
+        a.Clusters = runs.TotDataRunClusters;
+        a.NumRuns = runs.NumDataRuns;
+    } else if (!attr.Named) {
+        if (!attr.ResidentValueFits) return false;
+        a.Value32 = attr.ValueLength;
+    }
+    out.Attributes.push_back(a);
+    return true;
+}
+
+bool ParseAttribute(uint32_t type, const TAttributeView& attr, const uint8_t* record, TParsedRecord& out) {
+    switch (type) {
+        case kAttrStandardInformation: {
+            if (attr.NonResident) return true;
+            TStandardInfo info;
+            if (!ParseStandardInformation(attr, info)) return false;
+            TParsedAttribute& a = out.Attributes.emplace_back();
+            a.Kind = TParsedKind::StandardInformation;
+            a.Time = FileTimeToDateTime(info.ModifiedTicks);
+            a.Value32 = info.Attributes;
+            return true;
+        }
+        case kAttrAttributeList: {
+            // Read as resident whatever the flag says: a non-resident list has 0 there.
+            if (!attr.ResidentValueFits) return false;
+            if (attr.ValueLength == 0) return true;
+            std::vector<TATTRIB_RECORD> entries;
+            if (!ParseAttributeList(attr.Value, attr.ValueLength, entries)) return false;
+            TParsedAttribute& a = out.Attributes.emplace_back();
+            a.Kind = TParsedKind::AttributeList;
+            a.Offset = static_cast<uint32_t>(out.AttributeLists.size());
+            out.AttributeLists.push_back(std::move(entries));
+            return true;
+        }
+        case kAttrFileName:
+            return ParseFileNameAttribute(attr, out);
+        case kAttrData:
+            return ParseDataAttribute(attr, record, out);
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+void ParseRecord(uint8_t* record, size_t R, bool fixedUp, TParsedRecord& out) {
+    out.IsFile = false;
+    out.AttributesOk = false;
+    out.Attributes.clear();
+    out.Names.clear();
+    out.AttributeLists.clear();
+    if (!IsFileRecord(record, R)) return;
+    if (!fixedUp && !ApplyFixups(record, R)) return;
+    out.IsFile = true;
+    out.HardLinkCount = ReadU16(record + 0x12);
+    out.Flags = ReadU16(record + 0x16);
+    out.BaseFileRec = ReadU64(record + 0x20);
+    out.AttributesOk = ForEachAttribute(record, R, [&](uint32_t type, const TAttributeView& attr) {
+        return ParseAttribute(type, attr, record, out);
+    });
+}
+
+}  // namespace dorvale

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "cli_args.h"
+#include "reports.h"
+
+namespace dorvale::cli {
+namespace {
+
+struct TArgsCase {
+    std::vector<std::string> Words;
+    bool Valid;
+};
+
+class CliArgsTest : public ::testing::TestWithParam<TArgsCase> {};
+
+TEST_P(CliArgsTest, AcceptsOnlyTheDocumentedInterface) {
+    TCliArgs args;
+    std::string error;
+    EXPECT_EQ(ParseCliArgs(GetParam().Words, args, error), GetParam().Valid) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Usage, CliArgsTest,
+    ::testing::Values(TArgsCase{{"scan", "/mnt"}, true},
+                      TArgsCase{{"scan", "/mnt", "--format=csv", "--top=5", "--no-progress"}, true},
+                      TArgsCase{{"scan", "--", "--odd-name"}, true},
+                      TArgsCase{{"scan"}, false},
+                      TArgsCase{{"scan", "a", "b"}, false},
+                      TArgsCase{{"scan", "/mnt", "--format=xml"}, false},
+                      TArgsCase{{"scan", "/mnt", "--top=0"}, false},
+                      TArgsCase{{"scan", "/mnt", "--top=5x"}, false},
+                      TArgsCase{{"scan", "/mnt", "--force"}, false},
+                      TArgsCase{{"dump-mft", "/dev/sdb1", "out.MFT", "--force"}, true},
+                      TArgsCase{{"dump-mft", "/dev/sdb1"}, false},
+                      TArgsCase{{"dump-mft", "a", "b", "--format=csv"}, false},
+                      TArgsCase{{"frobnicate"}, false}, TArgsCase{{}, false}));
+
+TEST(CliArgs, KeepsTargetAndOptions) {
+    TCliArgs args;
+    std::string error;
+    ASSERT_TRUE(ParseCliArgs({"scan", "--format=ncdu", "x.MFT", "--record-query", "--threads=3"}, args, error));
+    EXPECT_EQ(args.Target, "x.MFT");
+    EXPECT_EQ(args.Format, TFormat::Ncdu);
+    EXPECT_TRUE(args.RecordQuery);
+    EXPECT_EQ(args.Threads, 3);
+}
+
+TEST(CliText, CsvFieldsQuotedOnlyWhenNeeded) {
+    EXPECT_EQ(CsvField("C:\\plain"), "C:\\plain");
+    EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
+    EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(CsvField("two\nlines"), "\"two\nlines\"");
+}
+
+TEST(CliText, GroupsThousands) {
+    EXPECT_EQ(GroupThousands(0), "0");
+    EXPECT_EQ(GroupThousands(999), "999");
+    EXPECT_EQ(GroupThousands(1000), "1,000");
+    EXPECT_EQ(GroupThousands(1234567), "1,234,567");
+}
+
+}  // namespace
+}  // namespace dorvale::cli

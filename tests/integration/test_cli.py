@@ -1,0 +1,183 @@
+"""dorvale-cli's contract with scripts: exit statuses, one-line errors, dump-mft never
+leaving a partial or replaced file behind, progress kept off the output, summary totals.
+
+usage: test_cli.py DORVALE_CLI
+"""
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import unittest
+
+import ntfs_support as ns
+
+ROOT = "C:\\"
+R = 1024
+
+
+class CommandLine(unittest.TestCase):
+    longMessage = False
+
+    @classmethod
+    def setUpClass(cls):
+        try:
+            ns.require_tools("mkntfs")
+        except ns.Unavailable as e:
+            raise unittest.SkipTest(str(e))
+        cls.tmp = ns.scratch_dir(cls, "dorvale-cli-")
+        cls.image = cls.file("volume.ntfs")
+        ns.make_volume(cls.image, 16 * 1024 * 1024)
+        cls.order, cls.table = ns.scan_table(cls.image)
+        cls.dump = cls.file("volume.MFT")
+        ns.cli_ok("dump-mft", cls.image, cls.dump)
+
+    @classmethod
+    def file(cls, name):
+        return os.path.join(cls.tmp, name)
+
+    def assertOneLineFailure(self, p, mention=None):
+        err = p.stderr.decode(errors="replace")
+        self.assertEqual(p.returncode, 1, f"exit status {p.returncode}, stderr {err!r}")
+        lines = err.splitlines()
+        self.assertEqual(len(lines), 1, f"stderr should be one line: {err!r}")
+        self.assertTrue(lines[0].strip())
+        self.assertEqual(p.stdout, b"", "a failure printed output")
+        if mention:
+            self.assertIn(mention, lines[0])
+
+    def test_wrong_usage_exits_2(self):
+        x = self.image
+        for argv in ([], ["bogus"], ["scan"], ["scan", x, x], ["scan", x, "--format=xml"],
+                     ["scan", x, "--top=0"], ["scan", x, "--top=many"], ["scan", x, "--force"],
+                     ["dump-mft", x], ["dump-mft", x, self.file("o"), "--bogus"],
+                     ["dump-mft", x, self.file("o"), self.file("p")]):
+            with self.subTest(argv=argv):
+                p = ns.cli(*argv)
+                self.assertEqual(p.returncode, 2, p.stderr)
+                self.assertEqual(p.stdout, b"")
+                self.assertTrue(p.stderr.strip())
+
+    def test_failures_exit_1_with_one_clear_line(self):
+        not_ntfs = self.file("not-ntfs.img")
+        with open(self.image, "rb") as f:
+            boot = bytearray(f.read(1024 * 1024))
+        boot[0x0B:0x0E] = bytes(3)  # no sector or cluster size
+        with open(not_ntfs, "wb") as f:
+            f.write(boot)
+        truncated = self.file("truncated.MFT")
+        with open(self.dump, "rb") as f:
+            data = f.read()
+        records = (len(data) - 103) // R
+        with open(truncated, "wb") as f:  # the trailer still announces every record
+            f.write(data[:records // 2 * R] + data[-103:])
+        missing = self.file("no such file")
+        cases = [
+            ("cannot open", ["scan", missing, "--format=csv"], missing),
+            ("not NTFS", ["scan", not_ntfs, "--format=csv"], "NTFS"),
+            ("not an NTFS mount point", ["scan", "/proc", "--mft", "--format=csv"], "/proc"),
+            ("truncated dump", ["scan", truncated, "--format=csv"], "Did not read correct number of bytes"),
+            ("dump of a missing volume", ["dump-mft", missing, self.file("out1.MFT")], missing),
+            ("dump of a dump", ["dump-mft", self.dump, self.file("out2.MFT")], None),
+        ]
+        for name, argv, mention in cases:
+            with self.subTest(name):
+                self.assertOneLineFailure(ns.cli(*argv, timeout=30), mention)
+        self.assertFalse(os.path.exists(self.file("out1.MFT")) or os.path.exists(self.file("out2.MFT")))
+
+    def test_block_device_that_is_not_ntfs(self):
+        if os.geteuid() != 0 or shutil.which("losetup") is None:
+            self.skipTest("loop devices need root and losetup")
+        zeros = self.file("zeros.img")
+        with open(zeros, "wb") as f:
+            f.truncate(4 * 1024 * 1024)
+        loop = ns.LoopDevice(zeros)
+        self.addCleanup(loop.close)
+        if not loop.device:
+            self.skipTest("no loop device available")
+        self.assertOneLineFailure(ns.cli("scan", loop.device, "--format=csv"), loop.device)
+
+    def test_input_without_any_mft_record_is_a_failure(self):
+        garbage = self.file("garbage.bin")
+        with open(garbage, "wb") as f:
+            f.write(random.Random(1).randbytes(512 * R))
+        empty = self.file("empty.MFT")
+        open(empty, "wb").close()
+        for path in (garbage, empty):
+            with self.subTest(os.path.basename(path)):
+                self.assertOneLineFailure(ns.cli("scan", path, "--format=csv", timeout=30))
+
+    def test_dump_mft_keeps_an_existing_output_unless_forced(self):
+        out = self.file("existing.MFT")
+        with open(out, "wb") as f:
+            f.write(b"keep me")
+        before = sorted(os.listdir(self.tmp))
+        self.assertOneLineFailure(ns.cli("dump-mft", self.image, out), out)
+        with open(out, "rb") as f:
+            self.assertEqual(f.read(), b"keep me")
+        self.assertEqual(sorted(os.listdir(self.tmp)), before)
+        ns.cli_ok("dump-mft", self.image, out, "--force")
+        self.assertEqual(ns.scan_table(out)[1], self.table)
+        self.assertEqual(os.stat(out).st_mode & 0o077, 0, "a dump lists every name: owner only")
+        self.assertEqual(sorted(os.listdir(self.tmp)), before)
+
+    def test_failed_dump_leaves_no_file_behind(self):
+        with open(self.image, "rb") as f:
+            boot = f.read(512)
+            cluster = ns.cluster_size(self.image)
+            mft_start = int.from_bytes(boot[0x30:0x38], "little") * cluster
+            f.seek(0)
+            head = f.read(mft_start + 16 * R + 4096)
+        cut = self.file("cut.ntfs")  # $MFT's first records readable, the rest beyond the end
+        with open(cut, "wb") as f:
+            f.write(head)
+        before = sorted(os.listdir(self.tmp))
+        new = self.file("cut.MFT")
+        self.assertOneLineFailure(ns.cli("dump-mft", cut, new, timeout=30))
+        self.assertEqual(sorted(os.listdir(self.tmp)), before)
+        old = self.file("old.MFT")
+        with open(old, "wb") as f:
+            f.write(b"previous dump")
+        self.assertOneLineFailure(ns.cli("dump-mft", cut, old, "--force", timeout=30))
+        with open(old, "rb") as f:
+            self.assertEqual(f.read(), b"previous dump")
+        self.assertEqual(sorted(os.listdir(self.tmp)), sorted(before + ["old.MFT"]))
+        missing_folder = os.path.join(self.tmp, "no such folder", "x.MFT")
+        self.assertOneLineFailure(ns.cli("dump-mft", self.image, missing_folder))
+
+    def test_progress_on_a_terminal_stays_out_of_the_output(self):
+        plain = ns.cli_ok("scan", self.image, "--format=csv")
+        out = self.file("pty.MFT")
+        for argv, check in ((["scan", self.image, "--format=csv"], lambda stdout: stdout == plain),
+                            (["dump-mft", self.image, out], lambda stdout: stdout == b"")):
+            with self.subTest(argv[0]):
+                stdout, status = ns.run_with_terminal_stderr([ns.CLI, *argv])
+                self.assertEqual(status, 0)
+                self.assertTrue(check(stdout), "stdout changed when stderr is a terminal")
+        self.assertEqual(ns.scan_table(out)[1], self.table)
+
+    def test_output_does_not_depend_on_time_zone_or_locale(self):
+        plain = ns.cli_ok("scan", self.image, "--format=csv")
+        for env in ({"TZ": "Asia/Kathmandu"}, {"TZ": "America/St_Johns", "LC_ALL": "de_DE.UTF-8"}):
+            with self.subTest(env=env):
+                p = ns.run([ns.CLI, "scan", self.image, "--format=csv"], env={**os.environ, **env})
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertEqual(p.stdout, plain)
+
+    def test_summary_totals_and_largest_entries(self):
+        text = ns.cli_ok("scan", self.image, "--top=3").decode()
+        root = self.table[ROOT]
+        number = lambda label: int(re.search(rf"^{label}:\s+([\d,]+)", text, re.M).group(1).replace(",", ""))
+        self.assertEqual((number("Files"), number("Folders"), number("Size"), number("Allocated")),
+                         (root.files, root.folders, root.size, root.allocated))
+        largest = text.split("Largest files:", 1)[1].strip().splitlines()
+        files = sorted((r.size for r in self.table.values() if r.kind != "folder"), reverse=True)
+        self.assertEqual(len(largest), 3)
+        for line, size in zip(largest, files):
+            path = line[line.index(ROOT):]
+            self.assertEqual(self.table[path].size, size, line)
+
+
+if __name__ == "__main__":
+    sys.exit(ns.main())
