@@ -1,4 +1,4 @@
-// libFuzzer target: one FILE record through the parsers and DecodeFileRecord.
+// libFuzzer target: one FILE record through the parsers, ParseRecord and DecodeFileRecord.
 // Input: a mode byte (bit 0: R = 4096 instead of 1024; bits 1-3: storeRuns, reprocess,
 // fixed up; bits 4-7: the record number offset), then the record's bytes (padded or cut to R).
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "memory_source.h"
 #include "mft_mapping.h"
 #include "ntfs_files.h"
+#include "parsed_record.h"
 #include "record_parse.h"
 
 using namespace dorvale;
@@ -18,7 +19,7 @@ using namespace dorvale;
 namespace {
 
 void ParseEveryAttribute(std::vector<uint8_t> record, uint32_t R) {
-    if (!IsFileRecord(record.data(), R) || !ApplyFixups(record.data(), R, 512)) return;
+    if (!IsFileRecord(record.data(), R) || !ApplyFixups(record.data(), R)) return;
     ForEachAttribute(record.data(), R, [&](uint32_t type, const TAttributeView& attr) {
         if (attr.NonResident) {
             TRunSummary summary;
@@ -40,6 +41,29 @@ void ParseEveryAttribute(std::vector<uint8_t> record, uint32_t R) {
     (void)UnnamedDataInitializedSize(record.data(), R);
 }
 
+// What the entering step relies on: every attribute points inside what was parsed.
+void CheckParsed(std::vector<uint8_t> record, uint32_t R, bool fixedUp) {
+    TParsedRecord parsed;
+    ParseRecord(record.data(), R, fixedUp, parsed);
+    for (const TParsedAttribute& a : parsed.Attributes) {
+        switch (a.Kind) {
+            case TParsedKind::FileName:
+                if (size_t{a.Offset} + a.NameLength + 1 > parsed.Names.size() ||
+                    parsed.Names[a.Offset + a.NameLength] != 0)
+                    std::abort();
+                break;
+            case TParsedKind::AttributeList:
+                if (a.Offset >= parsed.AttributeLists.size()) std::abort();
+                break;
+            case TParsedKind::Data:
+                if (a.NonResident && (a.Offset >= R || a.Value32 > R - a.Offset)) std::abort();
+                break;
+            case TParsedKind::StandardInformation:
+                break;
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -50,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> record(R, 0);
     std::memcpy(record.data(), data + 1, std::min<size_t>(size - 1, R));
     ParseEveryAttribute(record, R);
+    CheckParsed(record, R, mode & 8);
 
     std::string error;
     auto s = TNTFS_FILES::CreateDump(

@@ -177,14 +177,17 @@ TEST(DecodeFileRecord, NamesAndHardLinks) {
         {"one name in two folders",
          [](TRecordBuilder& b) { b.FileName(Ref(30), u"same").FileName(Ref(31), u"same"); }, "same", 30,
          {{31, "same"}}},
-        {"a name repeated in other case is no link",
-         [](TRecordBuilder& b) { b.FileName(Ref(30), u"Read.me").FileName(Ref(30), u"READ.ME", kPosix); },
+        {"the same name met again is no link",
+         [](TRecordBuilder& b) { b.FileName(Ref(30), u"Read.me").FileName(Ref(30), u"Read.me", kPosix); },
          "Read.me", 30, {}},
+        {"a name differing only in case is a link of its own",
+         [](TRecordBuilder& b) { b.FileName(Ref(30), u"Read.me").FileName(Ref(30), u"READ.ME", kPosix); },
+         "Read.me", 30, {{30, "READ.ME"}}},
         {"a repeated link is made once",
          [](TRecordBuilder& b) {
-             b.FileName(Ref(30), u"a").FileName(Ref(31), u"b").FileName(Ref(31), u"B");
+             b.FileName(Ref(30), u"a").FileName(Ref(31), u"b").FileName(Ref(31), u"b").FileName(Ref(31), u"B");
          },
-         "a", 30, {{31, "b"}}},
+         "a", 30, {{31, "b"}, {31, "B"}}},
     };
     auto s = GeometryOnly();
     for (const TNameCase& c : cases) {

@@ -151,12 +151,12 @@ TEST(FileTable, LinkRepeatingTheOwnEntryClearsItsFlagAndAddsNothing) {
     const size_t before = LiveEntries(s->FileList());
     TMFT_RECORD* own = s->FileList()[static_cast<size_t>(s->FileListIndexOf(30))];
     own->DoNotCountFlag = true;
-    // A link entry with the file's own parent and name (in other case).
+    // A link entry with the file's own parent and name.
     TMFT_RECORD same;
     same.RecNo = 30;
     same.ParentRec = 5;
     same.FileRecFlags = kFlagInUse;
-    std::u16string name = u"F.TXT";
+    std::u16string name = u"f.txt";
     same.Filename = name.data();
     same.FilenameLen = static_cast<uint8_t>(name.size());
     same.DoNotCountFlag = true;
