@@ -55,13 +55,8 @@ TEST(DecodeFileRecord, ModificationTimeZeroIs1601) {
 
 TEST(DecodeFileRecord, NonResidentStandardInformationIsIgnored) {
     auto s = GeometryOnly();
-    std::vector<uint8_t> si = TRecordBuilder().NonResidentData(0x48, {{1, 50}}).BuildFixedUp();
-    TRecordBuilder b;
-    const size_t at = b.AttributeOffset(0);
-    std::vector<uint8_t> attribute(si.begin() + static_cast<ptrdiff_t>(at),
-                                   si.begin() + static_cast<ptrdiff_t>(at + ReadU32(&si[at + 4])));
-    WriteU32(attribute.data(), kTypeStandardInfo);
-    TDecoded d = Decode(*s, b.Raw(attribute).FileName(Ref(5, 5), u"f").Build());
+    TDecoded d = Decode(*s, TRecordBuilder().NonResident(kTypeStandardInfo, 0x48, {{1, 50}})
+                                .FileName(Ref(5, 5), u"f").Build());
     ASSERT_TRUE(d.Ok);
     EXPECT_EQ(d.Rec.ModifiedDate, 0.0);
     EXPECT_EQ(d.Rec.DOSAttrib, 0u);

@@ -120,29 +120,27 @@ TRecordBuilder& TRecordBuilder::ResidentData(uint32_t length, std::u16string_vie
 
 TRecordBuilder& TRecordBuilder::NonResidentData(uint64_t realSize, const std::vector<TRunSpec>& runs,
                                                 std::u16string_view stream, uint64_t lowestVcn) {
-    NonResidentDataRaw(realSize, EncodeRunList(runs), stream);
-    std::vector<uint8_t>& a = FAttributes.back();
-    const uint64_t clusters = TotalClusters(runs);
-    WriteU64(&a[0x10], lowestVcn);
-    WriteU64(&a[0x18], clusters == 0 ? lowestVcn : lowestVcn + clusters - 1);
-    return *this;
+    return NonResident(kTypeData, realSize, runs, stream, lowestVcn);
 }
 
-TRecordBuilder& TRecordBuilder::NonResidentDataRaw(uint64_t realSize,
-                                                   const std::vector<uint8_t>& runList,
-                                                   std::u16string_view stream) {
-    const size_t runOffset = Align8(kNonResidentNameOffset + 2 * stream.size());
+TRecordBuilder& TRecordBuilder::NonResident(uint32_t type, uint64_t realSize, const std::vector<TRunSpec>& runs,
+                                            std::u16string_view name, uint64_t lowestVcn) {
+    const std::vector<uint8_t> runList = EncodeRunList(runs);
+    const uint64_t clusters = TotalClusters(runs);
+    const size_t runOffset = Align8(kNonResidentNameOffset + 2 * name.size());
     std::vector<uint8_t> a(Align8(runOffset + runList.size()), 0);
-    WriteU32(&a[0x00], kTypeData);
+    WriteU32(&a[0x00], type);
     WriteU32(&a[0x04], static_cast<uint32_t>(a.size()));
     a[0x08] = 1;
-    a[0x09] = static_cast<uint8_t>(stream.size());
+    a[0x09] = static_cast<uint8_t>(name.size());
     WriteU16(&a[0x0A], kNonResidentNameOffset);
+    WriteU64(&a[0x10], lowestVcn);
+    WriteU64(&a[0x18], clusters == 0 ? lowestVcn : lowestVcn + clusters - 1);
     WriteU16(&a[0x20], static_cast<uint16_t>(runOffset));
     WriteU64(&a[0x28], (realSize + 4095) / 4096 * 4096);
     WriteU64(&a[0x30], realSize);
     WriteU64(&a[0x38], realSize);
-    PutName(a, kNonResidentNameOffset, stream);
+    PutName(a, kNonResidentNameOffset, name);
     std::copy(runList.begin(), runList.end(), a.begin() + static_cast<ptrdiff_t>(runOffset));
     return Raw(a);
 }

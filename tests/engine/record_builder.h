@@ -56,8 +56,9 @@ public:
     TRecordBuilder& ResidentData(uint32_t length, std::u16string_view stream = u"");
     TRecordBuilder& NonResidentData(uint64_t realSize, const std::vector<TRunSpec>& runs,
                                     std::u16string_view stream = u"", uint64_t lowestVcn = 0);
-    TRecordBuilder& NonResidentDataRaw(uint64_t realSize, const std::vector<uint8_t>& runList,
-                                       std::u16string_view stream = u"");
+    // A non-resident attribute of any type.
+    TRecordBuilder& NonResident(uint32_t type, uint64_t realSize, const std::vector<TRunSpec>& runs,
+                                std::u16string_view name = u"", uint64_t lowestVcn = 0);
     // Sets the initialised size of the last non-resident attribute added.
     TRecordBuilder& InitializedSize(uint64_t size);
     TRecordBuilder& AttributeList(const std::vector<TListEntry>& entries);
