@@ -271,6 +271,21 @@ TEST_F(Volume, DumpStopsAtTheEndOfTheVolume) {
     EXPECT_LE(out.str().size(), 200u * 1024 + 103);
 }
 
+TEST_F(Volume, DumpOfAVolumeClaimingHugeSize) {
+    std::vector<uint8_t> image = BuildVolumeImage({}, UserRecords(1024, {{30, u"a.txt"}}));
+    WriteU64(&image[0x28], 1ull << 62);  // total sectors in the boot sector
+    std::string error;
+    auto s = TNTFS_FILES::CreateVolume(MemorySource(image), "image", u"C:", u'\\', error);
+    if (!s) {
+        EXPECT_FALSE(error.empty()) << "refusing such a volume is fine, with a message";
+        return;
+    }
+    std::ostringstream out;
+    bool written = false;
+    EXPECT_NO_THROW(written = s->SaveFileToStream(*s->GetMFTRecord(), out, error));
+    EXPECT_TRUE(written) << error;
+}
+
 TEST_F(Volume, DumpScansToTheSameTable) {
     TVolumeSpec spec;
     spec.MftExtents = {{4, 4}, {30, 12}};
