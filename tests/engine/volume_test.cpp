@@ -1,5 +1,5 @@
-// Volumes: images built in memory and read through CreateVolume, with fragmented MFTs,
-// records straddling runs, failing reads, other root names, and dumps written from them.
+// Volumes: images built in memory and read through CreateVolume: boot sectors, fragmented
+// MFTs, records straddling runs, failing reads, other root names, and dumps written from them.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -284,6 +284,20 @@ TEST_F(Volume, DumpOfAVolumeClaimingHugeSize) {
     bool written = false;
     EXPECT_NO_THROW(written = s->SaveFileToStream(*s->GetMFTRecord(), out, error));
     EXPECT_TRUE(written) << error;
+}
+
+TEST_F(Volume, DumpStopsAtAReadError) {
+    TVolumeSpec spec;
+    const std::vector<uint8_t> image = BuildVolumeImage(spec, UserRecords(1024, {{30, u"a.txt"}}));
+    TFaults bad;
+    bad.FailFrom = MftByteOnVolume(spec, 40 * 1024);
+    bad.FailTo = bad.FailFrom + 512;
+    auto s = OpenVolume(image, bad);
+    ASSERT_TRUE(s);
+    std::ostringstream out;
+    std::string error;
+    EXPECT_FALSE(s->SaveFileToStream(*s->GetMFTRecord(), out, error));
+    EXPECT_EQ(error, "Could not read the volume at byte " + std::to_string(bad.FailFrom));
 }
 
 TEST_F(Volume, DumpScansToTheSameTable) {
