@@ -10,6 +10,7 @@ public:
     ~TProgressLine();
     void Show(const std::string& text);
     void Clear();
+    bool Active() const { return FActive; }
 
 private:
     bool FActive;

@@ -1,9 +1,18 @@
 #include "scan_command.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 
+#include "byte_source.h"
+#include "mountinfo.h"
 #include "progress_line.h"
 #include "reports.h"
 
@@ -20,14 +29,62 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-std::unique_ptr<TNTFS_FILES> CreateScanner(const TCliArgs& args, std::string& error) {
-    if (args.Mode == TScanMode::Walk) {
-        error = "Folder walks are not available yet";
+bool IsFolder(const std::string& path, std::string& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        error = SystemMessage(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = SystemMessage(ENOTDIR);
+        return false;
+    }
+    return true;
+}
+
+// The folder's resolved path when it is the mount point of a mounted NTFS volume (not a bind
+// mount of part of one).
+std::optional<std::string> NtfsMountPoint(const std::string& folder) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+    if (!real) return std::nullopt;
+    const auto mounts = ReadMountInfo();
+    const TMountEntry* m = FindMountAt(mounts, real.get());
+    if (!m || !MayBeNtfsMount(*m) || m->Root != "/") return std::nullopt;
+    return std::string(real.get());
+}
+
+// A walk whose root cannot be opened would only give an empty table.
+std::unique_ptr<TNTFS_FILES> CreateWalk(const TCliArgs& args, std::string& error) {
+    const int fd = ::open(args.Target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "Cannot walk " + args.Target + ": " + SystemMessage(errno);
         return nullptr;
     }
+    ::close(fd);
+    TWalkOptions options;
+    options.Threads = args.Threads;
+    return TNTFS_FILES::CreateSlow(args.Target, options);
+}
+
+// --mft reads the MFT or fails; --walk walks a folder; otherwise a folder is walked unless it
+// is the mount point of an NTFS volume whose device can be read, and anything else is opened as
+// a volume, an image or a dump.
+std::unique_ptr<TNTFS_FILES> CreateScanner(const TCliArgs& args, std::string& error) {
     TCreateOptions options;
     options.UseRecordQuery = args.RecordQuery;
-    return TNTFS_FILES::Create(args.Target, error, options);
+    std::string folderError;
+    const bool folder = IsFolder(args.Target, folderError);
+    if (args.Mode == TScanMode::Walk) {
+        if (!folder) error = "Cannot walk " + args.Target + ": " + folderError;
+        return folder ? CreateWalk(args, error) : nullptr;
+    }
+    if (args.Mode == TScanMode::Mft || !folder) return TNTFS_FILES::Create(args.Target, error, options);
+    if (const auto mountPoint = NtfsMountPoint(args.Target)) {
+        std::string mftError;
+        if (auto scanner = TNTFS_FILES::Create(*mountPoint, mftError, options)) return scanner;
+        std::fprintf(stderr, "dorvale-cli: walking the folders instead: %s\n", mftError.c_str());
+    }
+    return CreateWalk(args, error);
 }
 
 }  // namespace
@@ -37,10 +94,16 @@ int RunScan(const TCliArgs& args) {
     auto scanner = CreateScanner(args, error);
     if (!scanner) return Fail(error);
     TProgressLine progress(!args.NoProgress);
-    scanner->OnProgress = [&](int32_t percent, int64_t files, int64_t folders) {
-        progress.Show(std::to_string(percent) + "%  folders: " + GroupThousands(static_cast<uint64_t>(folders)) +
-                      "  files: " + GroupThousands(static_cast<uint64_t>(files)));
-    };
+    auto lastShown = std::chrono::steady_clock::time_point{};
+    if (progress.Active())
+        scanner->OnProgress = [&](int32_t percent, int64_t files, int64_t folders) {
+            // A walk reports after every folder; a terminal needs far fewer lines.
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastShown < std::chrono::milliseconds(50)) return;
+            lastShown = now;
+            progress.Show(std::to_string(percent) + "%  folders: " + GroupThousands(static_cast<uint64_t>(folders)) +
+                          "  files: " + GroupThousands(static_cast<uint64_t>(files)));
+        };
     TPhaseTimes times;
     auto t0 = std::chrono::steady_clock::now();
     scanner->ProcessMFTRecords(true);

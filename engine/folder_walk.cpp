@@ -1,7 +1,152 @@
-#include "ntfs_files.h"
+#include "folder_walk.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "../platform/dir_calls.h"
+#include "../platform/folder_path.h"
+#include "../platform/names.h"
+#include "../platform/process_limits.h"
 
 namespace dorvale {
 
-void TNTFS_FILES::WalkFolders() { SetError("Folder walks are not available yet"); }
+namespace {
+
+constexpr uint64_t kRootRecNo = 5;
+// Descriptors left for everything else the process opens.
+constexpr long kReservedDescriptors = 64;
+// Enough for the walk never to wait on a fast disk, little memory beside the table's.
+constexpr size_t kDefaultListedAhead = 1 << 13;
+
+int ThreadCount(const TWalkOptions& options) {
+    return options.Threads > 0 ? options.Threads : UsableCpuCount();
+}
+
+int KeptFolderBudget(const TWalkOptions& options, int threads) {
+    if (options.MaxOpenFolders > 0) return options.MaxOpenFolders;
+    const long spare = OpenFileLimit() / 2 - threads - kReservedDescriptors;
+    return static_cast<int>(std::clamp(spare, 16L, 1L << 20));
+}
+
+}  // namespace
+
+std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateSlow(const std::string& rootFolder,
+                                                     const TWalkOptions& options) {
+    std::unique_ptr<TNTFS_FILES> s(new TNTFS_FILES(true, rootFolder));
+    s->FWalkOptions = options;
+    s->FRootName = BytesToUtf16(AbsoluteFolderPath(rootFolder));
+    s->FPathSeparator = u'/';
+    return s;
+}
+
+TFolderWalk::TFolderWalk(TNTFS_FILES& scan) : FScan(scan) {}
+
+TMFT_RECORD* TFolderWalk::MakeRoot() {
+    TMFT_RECORD* root = FScan.FStore.NewRecord();
+    root->RecNo = kRootRecNo;
+    root->FileRecFlags = kRecDirectory;
+    // The whole path is kept, even past the 255 units a name's length can say.
+    const std::u16string& name = FScan.FRootName;
+    root->Filename = FScan.FStore.CopyName(name.data(), name.size());
+    root->FilenameLen = static_cast<uint8_t>(std::min<size_t>(name.size(), 255));
+    FScan.AddToFileList(root);
+    FScan.AddToDirList(root);
+    return root;
+}
+
+void TFolderWalk::Run() {
+    const TWalkOptions& options = FScan.FWalkOptions;
+    TDirCalls& calls = options.Calls ? *options.Calls : SystemDirCalls();
+    const int threads = ThreadCount(options);
+    TMFT_RECORD* root = MakeRoot();
+    std::vector<TFrame> stack;  // outlives the lister, whose threads may point into its nodes
+    const size_t ahead = options.MaxListedAhead > 0 ? static_cast<size_t>(options.MaxListedAhead) : kDefaultListedAhead;
+    TWalkLister lister(calls, threads, KeptFolderBudget(options, threads), ahead);
+    stack.emplace_back(root, lister.Root(FScan.FSource), 1.0);
+    bool complete = true;  // every folder so far walked to its end: its node can be reused
+    while (!stack.empty()) {
+        TFrame& top = stack.back();
+        bool finished = false;
+        if (!top.Listed) {
+            if (FScan.FCancelled) {
+                complete = false;
+                finished = true;
+            } else if (!ListFolder(top, lister)) {
+                finished = true;
+            } else if (top.Subfolders.empty()) {
+                FDone += top.Share;
+                Report();
+                finished = true;
+            }
+        } else if (top.Next < top.Subfolders.size() && !FScan.FCancelled) {
+            const TSubfolder s = top.Subfolders[top.Next++];
+            const double share = top.Share / static_cast<double>(top.Subfolders.size());
+            stack.emplace_back(s.Record, s.Node, share);
+            continue;
+        } else {
+            complete = complete && top.Next == top.Subfolders.size();
+            finished = true;
+        }
+        if (!finished) continue;
+        if (complete) lister.Release(top.Node);
+        stack.pop_back();
+        if (!stack.empty()) Report();
+    }
+    lister.Stop();
+    const std::string error = lister.Error();
+    if (!error.empty()) FScan.SetError("The folder walk failed: " + error);
+}
+
+void TNTFS_FILES::WalkFolders() {
+    try {
+        TFolderWalk(*this).Run();
+    } catch (const std::exception& e) {
+        SetError(std::string("The folder walk failed: ") + e.what());
+    }
+    // The listing threads' batches are gone; what follows (totals, sorting) needs memory too.
+    ReleaseFreedMemory();
+}
+
+// Numbers the folder's whole listing. False when the folder could not be opened.
+bool TFolderWalk::ListFolder(TFrame& frame, TWalkLister& lister) {
+    frame.Listed = true;
+    for (;;) {
+        const TNextBatch next = lister.NextBatch(frame.Node);
+        if (next.Batch) EnterBatch(*next.Batch, frame);
+        if (next.Last) return !next.OpenFailed;
+    }
+}
+
+void TFolderWalk::EnterBatch(const TListingBatch& batch, TFrame& frame) {
+    size_t nextSubfolder = 0;
+    for (const TListedEntry& e : batch.Entries) {
+        TMFT_RECORD* r = FScan.FStore.NewRecord();
+        r->RecNo = FNextRecNo++;
+        r->ParentRec = frame.Folder->RecNo;
+        r->ParentMFTRec = frame.Folder;
+        r->DOSAttrib = e.DOSAttrib;
+        r->FileSize = e.FileSize;
+        r->AllocSize = e.AllocSize;
+        r->ModifiedDate = e.ModifiedDate;
+        SetRecordName(FScan.FStore, *r, batch.Names.data() + e.NameOffset, e.NameLength);
+        if (e.HasOtherNames && !FNamedFiles.insert({e.Device, e.Inode}).second) r->DoNotCountFlag = true;
+        FScan.AddToFileList(r);
+        if (e.Kind == TEntryKind::File) {
+            ++FFiles;
+            continue;
+        }
+        r->FileRecFlags = kRecDirectory;
+        FScan.AddToDirList(r);
+        ++FFolders;
+        if (e.Kind == TEntryKind::FolderToEnter && nextSubfolder < batch.Subfolders.size())
+            frame.Subfolders.push_back({r, batch.Subfolders[nextSubfolder++]});
+    }
+}
+
+void TFolderWalk::Report() {
+    if (!FScan.OnProgress) return;
+    // The shares of a finished walk add up to 1 only within rounding.
+    FScan.OnProgress(static_cast<int32_t>(FDone * 100 + 1e-9), FFiles, FFolders);
+}
 
 }  // namespace dorvale

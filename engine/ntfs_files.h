@@ -23,6 +23,7 @@
 namespace dorvale {
 
 class TByteSource;
+class TDirCalls;
 class TMftRecordQuery;
 
 // (percent, first count, second count): each producer says what it passes.
@@ -30,6 +31,13 @@ using TNFTS_OnProgress = std::function<void(int32_t percent, int64_t a, int64_t 
 
 struct TCreateOptions {
     bool UseRecordQuery = false;  // fetch every record through the record query
+};
+
+struct TWalkOptions {
+    int Threads = 0;             // listing threads (1: the calling one alone); 0: one per core
+    int MaxOpenFolders = 0;      // descriptors kept for folders whose subfolders wait; 0: from the limit
+    int MaxListedAhead = 0;      // entries listed ahead of the walk before listing pauses; 0: 8192
+    TDirCalls* Calls = nullptr;  // the system-call seam; null: the real calls
 };
 
 class TNTFS_FILES {
@@ -50,7 +58,8 @@ public:
                                                      const TCreateOptions& options = {});
     static std::unique_ptr<TNTFS_FILES> CreateDump(std::unique_ptr<TByteSource> dump,
                                                    const std::string& source, std::string& error);
-    static std::unique_ptr<TNTFS_FILES> CreateSlow(const std::string& rootFolder);
+    static std::unique_ptr<TNTFS_FILES> CreateSlow(const std::string& rootFolder,
+                                                   const TWalkOptions& options = {});
 
     void ProcessMFTRecords(bool IncludeNTFSSpecialFiles = true);
     void CancelProcess() { FCancelled = true; }
@@ -131,6 +140,7 @@ private:
     void CloseSource();
     bool QueryFileRecord(uint64_t n, uint8_t* buffer, size_t size);
     int64_t CountFreeClusters();
+    bool CopyMftToStream(const TMFT_RECORD& mft, std::ostream& dest, std::string& error);
     uint64_t ReadAttributeData(const TMFT_RECORD& rec, uint8_t* dest, uint64_t maximum);
 
     bool ReachesRoot(const TMFT_RECORD* root, TMFT_RECORD* e);
@@ -160,6 +170,7 @@ private:
     std::u16string FRootName = u"C:";
     char16_t FPathSeparator = u'\\';
     bool FApplyUpcaseFactor = false;  // only a raw MFT copy had to assume its cluster size
+    TWalkOptions FWalkOptions;
     TNTFS_VOLUME_DATA_BUFFER FVolData;
     TMFT_RECORD FMFT;
     bool FUseReadMFTFunction = false;

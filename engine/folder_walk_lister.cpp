@@ -1,0 +1,536 @@
+#include "folder_walk_lister.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace dorvale {
+
+bool TWalkLister::TDepthFirst::operator()(const TWalkNode* a, const TWalkNode* b) const {
+    if (a == b) return false;
+    const TWalkNode* x = a;
+    const TWalkNode* y = b;
+    while (x->Depth > y->Depth) x = x->Parent;
+    while (y->Depth > x->Depth) y = y->Parent;
+    if (x == y) return a->Depth < b->Depth;
+    while (x->Parent != y->Parent) {
+        x = x->Parent;
+        y = y->Parent;
+    }
+    return x->Index < y->Index;
+}
+
+TWalkLister::TWalkLister(TDirCalls& calls, int threads, int maxOpenFolders, size_t maxAhead)
+    : FCalls(calls),
+      FThreads(std::max(threads, 1)),
+      FMaxKept(static_cast<size_t>(std::max(maxOpenFolders, 1))),
+      FMaxAhead(std::max<size_t>(maxAhead, 1)),
+      FWalkWork(calls) {}
+
+TWalkLister::~TWalkLister() {
+    Stop();
+    RunDeferred(FWalkWork);
+    for (TWalkNode& n : FNodes)
+        if (n.Fd >= 0) FCalls.Close(n.Fd);
+}
+
+TWalkNode* TWalkLister::Root(const std::string& path) {
+    TWalkNode* root;
+    {
+        TLock lock(FMutex);
+        root = NewNode();
+        root->Name = path;
+        root->Holds = 1;  // the walk's own: the root stays open to reopen folders from
+        PushPending(root);
+    }
+    // The walk's own thread mostly waits for the folder it needs next, which a listing thread
+    // has usually taken already; so it is not counted, unless it is the only one.
+    StartWorkers(FThreads > 1 ? FThreads : 0);
+    return root;
+}
+
+void TWalkLister::StartWorkers(int count) {
+    for (int i = 0; i < count; ++i) {
+        try {
+            FWorkers.emplace_back([this] { WorkerMain(); });
+        } catch (const std::system_error&) {
+            break;  // fewer threads only make the walk slower
+        }
+    }
+}
+
+void TWalkLister::StopLocked() {
+    FStop = true;
+    FIdleCv.notify_all();
+    FRoomCv.notify_all();
+    FWalkCv.notify_all();
+}
+
+void TWalkLister::Stop() {
+    {
+        TLock lock(FMutex);
+        StopLocked();
+    }
+    for (std::thread& t : FWorkers)
+        if (t.joinable()) t.join();
+    FWorkers.clear();
+}
+
+std::string TWalkLister::Error() {
+    TLock lock(FMutex);
+    return FError;
+}
+
+TWalkNode* TWalkLister::NewNode() {
+    if (FFreeNodes.empty()) return &FNodes.emplace_back();
+    TWalkNode* n = FFreeNodes.back();
+    FFreeNodes.pop_back();
+    return n;
+}
+
+void TWalkLister::ReleaseNodes() {
+    // After a stop, folders the walk took as finished may still be in a thread's hands.
+    if (FStop) FToRelease.clear();
+    for (TWalkNode* n : FToRelease) {
+        if (n == FBoost) FBoost = nullptr;
+        *n = TWalkNode{};
+        FFreeNodes.push_back(n);
+    }
+    FToRelease.clear();
+}
+
+void TWalkLister::WakeWalk(const TWalkNode* node, TThreadWork& work) {
+    if (FWalkWaiting && FWanted == node) work.WakeWalk = true;
+}
+
+void TWalkLister::RunDeferred(TThreadWork& work) {
+    for (int fd : work.ToClose) FCalls.Close(fd);
+    work.ToClose.clear();
+    for (; work.WakeIdle > 0; --work.WakeIdle) FIdleCv.notify_one();
+    if (work.WakeWalk) FWalkCv.notify_one();
+    work.WakeWalk = false;
+}
+
+bool TWalkLister::Within(const TWalkNode* node, const TWalkNode* top) {
+    while (node && node->Depth > top->Depth) node = node->Parent;
+    return node == top;
+}
+
+// Past the limit of entries listed ahead, listing goes on only below the folder the walk waits
+// for (the walk needs all of it first), up to a hard limit.
+bool TWalkLister::MayList(const TWalkNode* node) const {
+    if (!FAheadFull || FWanted == node) return true;
+    return FBoost && FBuffered < kHardAheadFactor * FMaxAhead && Within(node, FBoost);
+}
+
+TWalkNode* TWalkLister::TakeNext() {
+    if (FPending.empty() || !MayList(FPending.front())) return nullptr;
+    TWalkNode* node = PopPending();
+    node->State = TWalkNode::TState::Listing;
+    return node;
+}
+
+void TWalkLister::WorkerMain() {
+    TLock lock(FMutex, std::defer_lock);
+    try {
+        TThreadWork work(FCalls);
+        lock.lock();
+        while (!FStop) {
+            if (!FStatJobs.empty()) {
+                RunStatPart(*FStatJobs.front(), lock);
+            } else if (TWalkNode* node = TakeNext()) {
+                ListFolder(node, work, lock);
+            } else if (work.HasDeferred()) {
+                lock.unlock();
+                RunDeferred(work);
+                lock.lock();
+            } else {
+                ++FIdle;
+                FIdleCv.wait(lock);
+                --FIdle;
+            }
+        }
+        lock.unlock();
+        RunDeferred(work);
+    } catch (const std::exception& e) {
+        if (!lock.owns_lock()) lock.lock();
+        if (FError.empty()) FError = e.what();
+        StopLocked();
+    }
+}
+
+// Lists a folder this thread has taken. Entered and left with the lock held; most folders need
+// it only once more, after their first two reads.
+void TWalkLister::ListFolder(TWalkNode* node, TThreadWork& work, TLock& lock) {
+    const TOpenPlan plan = PlanOpen(node);
+    lock.unlock();
+    RunDeferred(work);
+    const TOpened opened = ExecuteOpen(plan, node);
+    const std::optional<uint64_t> device = plan.Base ? plan.Device : opened.Device;
+    std::unique_ptr<TListingBatch> first, second;
+    TBatch result = TBatch::Failed;
+    if (opened.Fd >= 0) {
+        first = std::make_unique<TListingBatch>();
+        result = ReadInto(opened.Fd, device, *first, work);
+        if (result == TBatch::Entries) {
+            second = std::make_unique<TListingBatch>();
+            result = ReadInto(opened.Fd, device, *second, work);
+        }
+    }
+    lock.lock();
+    if (!FinishOpen(plan, node, opened, work)) return;
+    Queue(node, std::move(first), work);
+    Queue(node, std::move(second), work);
+    while (result == TBatch::Entries && !FStop) {
+        while (!MayList(node) && !FStop) {
+            ++FRoomWaiters;
+            FRoomCv.wait(lock);
+            --FRoomWaiters;
+        }
+        if (FStop) break;
+        lock.unlock();
+        RunDeferred(work);
+        auto batch = std::make_unique<TListingBatch>();
+        result = ReadInto(opened.Fd, device, *batch, work);
+        lock.lock();
+        Queue(node, std::move(batch), work);
+    }
+    FinishListing(node, work);
+}
+
+TNextBatch TWalkLister::NextBatch(TWalkNode* node) {
+    TNextBatch next;
+    {
+        TLock lock(FMutex);
+        next = NextBatchLocked(node, lock);
+    }
+    RunDeferred(FWalkWork);
+    return next;
+}
+
+TNextBatch TWalkLister::NextBatchLocked(TWalkNode* node, TLock& lock) {
+    ReleaseNodes();
+    if (FWanted != node) {
+        FWanted = node;
+        if (FBoost && !Within(node, FBoost)) FBoost = nullptr;
+        if (FRoomWaiters > 0) FRoomCv.notify_all();
+    }
+    for (;;) {
+        if (std::unique_ptr<TListingBatch> batch = PopReady(node)) {
+            const bool last = node->State == TWalkNode::TState::Done && !node->ReadyHead;
+            return {std::move(batch), last, false};
+        }
+        if (FStop) return {};
+        if (node->State == TWalkNode::TState::Done) return {nullptr, true, node->OpenFailed};
+        // The folder the walk needs is always the earliest pending one.
+        if (node->State == TWalkNode::TState::Pending && FAheadFull && FIdle > 0 &&
+            FBuffered < kHardAheadFactor * FMaxAhead) {
+            // The threads were held back while the walk got here: let them list this folder
+            // and everything below it, and wait for the first of them.
+            if (FBoost != node) {
+                FBoost = node;
+                FIdleCv.notify_all();
+                if (FRoomWaiters > 0) FRoomCv.notify_all();
+            }
+        } else if (node->State == TWalkNode::TState::Pending) {
+            // No thread is free to take it: the walk lists it itself rather than wait.
+            RemovePending(node);
+            node->State = TWalkNode::TState::Listing;
+            node->ListedByWalk = true;
+            const TOpenPlan plan = PlanOpen(node);
+            lock.unlock();
+            RunDeferred(FWalkWork);
+            const TOpened opened = ExecuteOpen(plan, node);
+            lock.lock();
+            if (!FinishOpen(plan, node, opened, FWalkWork)) return {nullptr, true, true};
+        }
+        if (node->ListedByWalk) {
+            const int fd = node->Fd;
+            const std::optional<uint64_t> device = FWalkDevice;
+            lock.unlock();
+            RunDeferred(FWalkWork);
+            auto batch = std::make_unique<TListingBatch>();
+            const TBatch result = ReadInto(fd, device, *batch, FWalkWork);
+            lock.lock();
+            Publish(node, *batch, FWalkWork);
+            if (result != TBatch::Entries) FinishListing(node, FWalkWork);
+            if (!batch->Entries.empty()) return {std::move(batch), result != TBatch::Entries, false};
+            continue;
+        }
+        FWalkWaiting = true;
+        FWalkCv.wait(lock);
+        FWalkWaiting = false;
+    }
+}
+
+std::unique_ptr<TListingBatch> TWalkLister::PopReady(TWalkNode* node) {
+    if (!node->ReadyHead) return nullptr;
+    std::unique_ptr<TListingBatch> batch = std::move(node->ReadyHead);
+    node->ReadyHead = std::move(batch->NextReady);
+    if (!node->ReadyHead) node->ReadyTail = nullptr;
+    FBuffered -= batch->Entries.size();
+    if (FAheadFull && FBuffered <= FMaxAhead / 2) {
+        FAheadFull = false;
+        FIdleCv.notify_all();
+        FRoomCv.notify_all();
+    }
+    return batch;
+}
+
+namespace {
+
+class TBatchBuilder final : public TFolderVisitor {
+public:
+    TBatchBuilder(TListingBatch& batch, const std::optional<uint64_t>& device) : FBatch(batch), FDevice(device) {}
+    // Reserved at once: a batch may wait a while for the walk, and vectors grown step by step
+    // would leave each thread's heap full of holes.
+    void Reserve(size_t entries, size_t nameBytes) override {
+        FBatch.Entries.reserve(FBatch.Entries.size() + entries);
+        FBatch.Names.reserve(FBatch.Names.size() + nameBytes);
+    }
+    void Visit(const TFolderEntry& e) override {
+        FBatch.Entries.push_back(MakeListedEntry(e, FDevice, FBatch.Names));
+        if (FBatch.Entries.back().Kind == TEntryKind::FolderToEnter) FBatch.SubfolderNames.emplace_back(e.Name);
+    }
+
+private:
+    TListingBatch& FBatch;
+    const std::optional<uint64_t>& FDevice;
+};
+
+}  // namespace
+
+TBatch TWalkLister::ReadInto(int fd, const std::optional<uint64_t>& device, TListingBatch& batch,
+                             TThreadWork& work) {
+    const TBatch result = work.Reader.ReadNames(fd);
+    if (result != TBatch::Entries) return result;
+    const size_t names = work.Reader.Names().size();
+    const size_t parts = StatPartsWanted(names);
+    if (parts > 1) {
+        StatInParts(fd, device, batch, work, parts);
+    } else {
+        TBatchBuilder builder(batch, device);
+        work.Reader.StatNames(fd, 0, names, builder);
+    }
+    batch.Subfolders.reserve(batch.SubfolderNames.size());
+    return result;
+}
+
+// A folder with many entries would otherwise keep one thread busy while the others idle.
+size_t TWalkLister::StatPartsWanted(size_t names) {
+    if (FThreads < 2 || names < 2 * kMinStatPart) return 1;
+    TLock lock(FMutex);
+    return std::min(static_cast<size_t>(FIdle) + 1, names / kMinStatPart);
+}
+
+void TWalkLister::StatInParts(int fd, const std::optional<uint64_t>& device, TListingBatch& batch,
+                              TThreadWork& work, size_t parts) {
+    const size_t names = work.Reader.Names().size();
+    TStatJob job;
+    job.Reader = &work.Reader;
+    job.Fd = fd;
+    job.Device = device;
+    job.Parts.resize(parts);
+    for (size_t i = 0; i < parts; ++i) {
+        job.Parts[i].Begin = names * i / parts;
+        job.Parts[i].End = names * (i + 1) / parts;
+    }
+    TLock lock(FMutex);
+    FStatJobs.push_back(&job);
+    lock.unlock();
+    for (size_t i = 1; i < parts; ++i) FIdleCv.notify_one();
+    lock.lock();
+    while (job.NextPart < job.Parts.size()) RunStatPart(job, lock);
+    // The parts others took still read this thread's buffer: wait for them.
+    while (job.PartsDone < job.Parts.size()) FJobCv.wait(lock);
+    lock.unlock();
+    size_t entries = 0, units = 0;
+    for (const TStatPart& p : job.Parts) {
+        entries += p.Out.Entries.size();
+        units += p.Out.Names.size();
+    }
+    batch.Entries.reserve(entries);
+    batch.Names.reserve(units);
+    for (TStatPart& p : job.Parts) {
+        const uint32_t shift = static_cast<uint32_t>(batch.Names.size());
+        batch.Names.insert(batch.Names.end(), p.Out.Names.begin(), p.Out.Names.end());
+        for (TListedEntry e : p.Out.Entries) {
+            e.NameOffset += shift;
+            batch.Entries.push_back(e);
+        }
+        for (std::string& name : p.Out.SubfolderNames) batch.SubfolderNames.push_back(std::move(name));
+    }
+}
+
+// Takes the job's next part and states it. Entered and left with the lock held.
+void TWalkLister::RunStatPart(TStatJob& job, TLock& lock) {
+    TStatPart& part = job.Parts[job.NextPart++];
+    if (job.NextPart == job.Parts.size()) FStatJobs.erase(std::find(FStatJobs.begin(), FStatJobs.end(), &job));
+    lock.unlock();
+    try {
+        TBatchBuilder builder(part.Out, job.Device);
+        job.Reader->StatNames(job.Fd, part.Begin, part.End, builder);
+    } catch (const std::exception& e) {
+        lock.lock();
+        if (FError.empty()) FError = e.what();
+        StopLocked();
+        lock.unlock();
+    }
+    lock.lock();
+    if (++job.PartsDone == job.Parts.size()) FJobCv.notify_all();
+}
+
+void TWalkLister::Queue(TWalkNode* node, std::unique_ptr<TListingBatch> batch, TThreadWork& work) {
+    if (!batch) return;
+    Publish(node, *batch, work);
+    if (batch->Entries.empty()) return;
+    FBuffered += batch->Entries.size();
+    FAheadFull = FAheadFull || FBuffered >= FMaxAhead;
+    TListingBatch* raw = batch.get();
+    if (node->ReadyTail) node->ReadyTail->NextReady = std::move(batch);
+    else node->ReadyHead = std::move(batch);
+    node->ReadyTail = raw;
+    WakeWalk(node, work);
+}
+
+void TWalkLister::PushPending(TWalkNode* node) {
+    FPending.push_back(node);
+    std::push_heap(FPending.begin(), FPending.end(), TLaterFirst());
+}
+
+TWalkNode* TWalkLister::PopPending() {
+    std::pop_heap(FPending.begin(), FPending.end(), TLaterFirst());
+    TWalkNode* node = FPending.back();
+    FPending.pop_back();
+    return node;
+}
+
+void TWalkLister::RemovePending(TWalkNode* node) {
+    if (FPending.front() == node) {
+        PopPending();
+        return;
+    }
+    FPending.erase(std::find(FPending.begin(), FPending.end(), node));
+    std::make_heap(FPending.begin(), FPending.end(), TLaterFirst());
+}
+
+// Subfolders and SubfolderNames are sized by the reading thread before it takes the lock.
+void TWalkLister::Publish(TWalkNode* node, TListingBatch& batch, TThreadWork& work) {
+    for (std::string& name : batch.SubfolderNames) {
+        TWalkNode* child = NewNode();
+        child->Parent = node;
+        child->Name = std::move(name);
+        child->Depth = node->Depth + 1;
+        child->Index = node->SubfolderCount++;
+        node->Holds += 1;
+        PushPending(child);
+        batch.Subfolders.push_back(child);
+    }
+    work.WakeIdle = std::min(work.WakeIdle + batch.SubfolderNames.size(), static_cast<size_t>(FIdle));
+}
+
+void TWalkLister::FinishListing(TWalkNode* node, TThreadWork& work) {
+    node->State = TWalkNode::TState::Done;
+    WakeWalk(node, work);
+    DropFdUser(node, work);
+}
+
+// The root always has a descriptor once its listing has begun, so the search for an ancestor
+// with one ends there at the latest.
+TWalkLister::TOpenPlan TWalkLister::PlanOpen(TWalkNode* node) {
+    TOpenPlan plan;
+    plan.Device = FWalkDevice;
+    if (!node->Parent) return plan;
+    TWalkNode* base = node->Parent;
+    while (base->Fd < 0) {
+        plan.Chain.push_back(base);
+        base = base->Parent;
+    }
+    std::reverse(plan.Chain.begin(), plan.Chain.end());
+    base->FdUsers += 1;
+    plan.Base = base;
+    plan.BaseFd = base->Fd;
+    return plan;
+}
+
+TWalkLister::TOpened TWalkLister::ExecuteOpen(const TOpenPlan& plan, const TWalkNode* node) {
+    TOpened out;
+    if (!plan.Base) {
+        out.Fd = OpenRootFolder(FCalls, node->Name.c_str());
+        TFolderEntry self;
+        if (out.Fd >= 0 && StatOpenFolder(FCalls, out.Fd, self)) out.Device = self.Device;
+        return out;
+    }
+    int current = plan.BaseFd;
+    for (const TWalkNode* step : plan.Chain) {
+        const int next = OpenFolderAt(FCalls, current, step->Name.c_str());
+        if (current != plan.BaseFd) FCalls.Close(current);
+        if (next < 0) {
+            out.Fd = next;
+            return out;
+        }
+        current = next;
+    }
+    out.Fd = OpenFolderAt(FCalls, current, node->Name.c_str());
+    if (current != plan.BaseFd) out.ParentFd = current;
+    return out;
+}
+
+bool TWalkLister::FinishOpen(const TOpenPlan& plan, TWalkNode* node, const TOpened& opened, TThreadWork& work) {
+    if (!plan.Base) {
+        FWalkDevice = opened.Device;
+    } else {
+        DropFdUser(plan.Base, work);
+        TWalkNode* parent = node->Parent;
+        if (opened.ParentFd >= 0) {
+            if (parent->Fd < 0) {
+                parent->Fd = opened.ParentFd;
+                parent->FdUsers += 1;
+                DropFdUser(parent, work);
+            } else {
+                work.ToClose.push_back(opened.ParentFd);
+            }
+        }
+        DropHold(parent, work);
+    }
+    if (opened.Fd < 0) {
+        node->OpenFailed = true;
+        node->State = TWalkNode::TState::Done;
+        WakeWalk(node, work);
+        return false;
+    }
+    node->Fd = opened.Fd;
+    node->FdUsers = 1;
+    return true;
+}
+
+void TWalkLister::DropFdUser(TWalkNode* node, TThreadWork& work) {
+    node->FdUsers -= 1;
+    CloseIfUnused(node, work);
+}
+
+void TWalkLister::DropHold(TWalkNode* node, TThreadWork& work) {
+    node->Holds -= 1;
+    CloseIfUnused(node, work);
+}
+
+// A descriptor nobody uses stays open only while subfolders still wait to be opened through it,
+// and only within the budget; the root's stays open for the whole walk.
+void TWalkLister::CloseIfUnused(TWalkNode* node, TThreadWork& work) {
+    if (node->Fd < 0 || node->FdUsers > 0 || !node->Parent) return;
+    if (node->Holds > 0) {
+        if (node->FdKept) return;
+        if (FKept < FMaxKept) {
+            node->FdKept = true;
+            ++FKept;
+            return;
+        }
+    }
+    if (node->FdKept) {
+        node->FdKept = false;
+        --FKept;
+    }
+    work.ToClose.push_back(node->Fd);
+    node->Fd = -1;
+}
+
+}  // namespace dorvale

@@ -1,0 +1,192 @@
+// Lists folders ahead of the walk on a pool of threads. The walk asks for each folder's
+// listing in its own order, batch by batch; the threads list the folders that the walk will
+// need first (the earliest in depth-first order), so its order never depends on the threads.
+// Call order: Root -> NextBatch(node) until null, for each folder in walk order -> Release(node)
+// once a folder's subtree is finished -> Stop (or destruction) ends and joins the threads.
+// Threading: one thread (the walk's) calls the public members; with `threads` = 1 it lists
+// everything itself and no other thread exists, with more it lists only what no listing thread
+// has taken yet.
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adaptive_mutex.h"
+#include "folder_walk_entry.h"
+
+namespace dorvale {
+
+struct TWalkNode;
+
+struct TListingBatch {
+    std::vector<TListedEntry> Entries;
+    std::vector<char16_t> Names;
+    std::vector<TWalkNode*> Subfolders;          // one per FolderToEnter entry, in order
+    std::vector<std::string> SubfolderNames;     // filled while listing, moved into the nodes
+    std::unique_ptr<TListingBatch> NextReady;    // queue link while the batch waits for the walk
+};
+
+// A folder the walk will enter. The fields below the name are guarded by the lister's mutex.
+struct TWalkNode {
+    enum class TState : uint8_t { Pending, Listing, Done };
+
+    TWalkNode* Parent = nullptr;
+    std::string Name;  // bytes; the root's is its path
+    uint32_t Depth = 0;
+    uint32_t Index = 0;  // among the parent's subfolders
+
+    TState State = TState::Pending;
+    bool OpenFailed = false;
+    bool ListedByWalk = false;  // the walk's own thread lists it
+    bool FdKept = false;        // Fd counts against the budget of kept descriptors
+    int Fd = -1;
+    uint32_t FdUsers = 0;      // threads using Fd right now
+    uint32_t Holds = 0;        // subfolders not yet opened (and the walk's hold on the root)
+    uint32_t SubfolderCount = 0;
+    std::unique_ptr<TListingBatch> ReadyHead;  // batches listed ahead, oldest first
+    TListingBatch* ReadyTail = nullptr;
+};
+
+// What NextBatch hands the walk.
+struct TNextBatch {
+    std::unique_ptr<TListingBatch> Batch;  // null when nothing more comes
+    bool Last = true;                      // the folder's listing is complete
+    bool OpenFailed = false;               // the folder could not be opened: no entries at all
+};
+
+class TWalkLister {
+public:
+    // `threads` listing threads (1: the calling thread alone); at most `maxOpenFolders`
+    // descriptors are kept for folders whose subfolders wait to be opened, and listing pauses
+    // while batches of `maxAhead` entries wait for the walk.
+    TWalkLister(TDirCalls& calls, int threads, int maxOpenFolders, size_t maxAhead);
+    ~TWalkLister();
+    TWalkLister(const TWalkLister&) = delete;
+    TWalkLister& operator=(const TWalkLister&) = delete;
+
+    TWalkNode* Root(const std::string& path);
+    // The next batch of `node`'s listing, in order; lists the folder on the calling thread when
+    // no other thread has taken it yet.
+    TNextBatch NextBatch(TWalkNode* node);
+    // `node` and everything below it are finished; its memory is reused.
+    void Release(TWalkNode* node) { FToRelease.push_back(node); }
+    void Stop();
+    // A listing thread's failure, empty when none.
+    std::string Error();
+
+private:
+    struct TDepthFirst {
+        bool operator()(const TWalkNode* a, const TWalkNode* b) const;
+    };
+    // The heap of pending folders keeps the earliest on top.
+    struct TLaterFirst {
+        bool operator()(const TWalkNode* a, const TWalkNode* b) const { return TDepthFirst()(b, a); }
+    };
+    // Per listing thread: its getdents buffer, and what it does once it has let go of the lock
+    // (closing descriptors and waking threads take system calls that nobody should wait for).
+    struct TThreadWork {
+        explicit TThreadWork(TDirCalls& calls) : Reader(calls) {}
+        bool HasDeferred() const { return !ToClose.empty() || WakeIdle > 0 || WakeWalk; }
+        TFolderReader Reader;
+        std::vector<int> ToClose;
+        size_t WakeIdle = 0;
+        bool WakeWalk = false;
+    };
+    // How a folder is opened: from its parent's descriptor, or name by name from the nearest
+    // ancestor that has one.
+    struct TOpenPlan {
+        TWalkNode* Base = nullptr;  // null for the root
+        int BaseFd = -1;
+        std::vector<const TWalkNode*> Chain;  // folders between Base and the parent, top down
+        std::optional<uint64_t> Device;
+    };
+    struct TOpened {
+        int Fd = -1;        // or -errno
+        int ParentFd = -1;  // the parent reopened through Chain
+        std::optional<uint64_t> Device;
+    };
+    // A large read is stated in parts by whichever threads are idle, the reading one included.
+    struct TStatPart {
+        size_t Begin = 0;
+        size_t End = 0;
+        TListingBatch Out;
+    };
+    struct TStatJob {
+        const TFolderReader* Reader = nullptr;
+        int Fd = -1;
+        std::optional<uint64_t> Device;
+        std::vector<TStatPart> Parts;
+        size_t NextPart = 0;
+        size_t PartsDone = 0;
+    };
+    using TLock = std::unique_lock<TAdaptiveMutex>;
+
+    void WorkerMain();
+    void StartWorkers(int count);
+    TWalkNode* TakeNext();
+    bool MayList(const TWalkNode* node) const;
+    static bool Within(const TWalkNode* node, const TWalkNode* top);
+    TOpenPlan PlanOpen(TWalkNode* node);
+    TOpened ExecuteOpen(const TOpenPlan& plan, const TWalkNode* node);
+    bool FinishOpen(const TOpenPlan& plan, TWalkNode* node, const TOpened& opened, TThreadWork& work);
+    void ListFolder(TWalkNode* node, TThreadWork& work, TLock& lock);
+    TBatch ReadInto(int fd, const std::optional<uint64_t>& device, TListingBatch& batch, TThreadWork& work);
+    size_t StatPartsWanted(size_t names);
+    void StatInParts(int fd, const std::optional<uint64_t>& device, TListingBatch& batch, TThreadWork& work,
+                     size_t parts);
+    void RunStatPart(TStatJob& job, TLock& lock);
+    TNextBatch NextBatchLocked(TWalkNode* node, TLock& lock);
+    void Queue(TWalkNode* node, std::unique_ptr<TListingBatch> batch, TThreadWork& work);
+    void Publish(TWalkNode* node, TListingBatch& batch, TThreadWork& work);
+    void FinishListing(TWalkNode* node, TThreadWork& work);
+    void DropFdUser(TWalkNode* node, TThreadWork& work);
+    void DropHold(TWalkNode* node, TThreadWork& work);
+    void CloseIfUnused(TWalkNode* node, TThreadWork& work);
+    void RunDeferred(TThreadWork& work);
+    std::unique_ptr<TListingBatch> PopReady(TWalkNode* node);
+    void WakeWalk(const TWalkNode* node, TThreadWork& work);
+    void StopLocked();
+    void ReleaseNodes();
+    TWalkNode* NewNode();
+    void PushPending(TWalkNode* node);
+    TWalkNode* PopPending();
+    void RemovePending(TWalkNode* node);
+
+    TDirCalls& FCalls;
+    const int FThreads;
+    const size_t FMaxKept;
+    const size_t FMaxAhead;
+    TAdaptiveMutex FMutex;
+    std::condition_variable_any FIdleCv;  // idle listing threads: a folder to list, or stop
+    std::condition_variable_any FRoomCv;  // listing threads ahead of the walk: room, or stop
+    std::condition_variable_any FWalkCv;  // the walk: a batch of the folder it waits for
+    std::condition_variable_any FJobCv;   // a reading thread: every part of its job is done
+    std::deque<TStatJob*> FStatJobs;      // jobs with parts nobody has taken yet
+    static constexpr size_t kHardAheadFactor = 4;
+    // Names per part of a read stated by several threads: enough to outweigh the hand-over.
+    static constexpr size_t kMinStatPart = 64;
+
+    std::vector<TWalkNode*> FPending;  // a heap: the earliest in depth-first order on top
+    std::deque<TWalkNode> FNodes;
+    std::vector<TWalkNode*> FFreeNodes;
+    std::vector<TWalkNode*> FToRelease;  // the walk's, handed back at its next NextBatch
+    TWalkNode* FWanted = nullptr;        // the folder the walk reads now
+    TWalkNode* FBoost = nullptr;         // listed with everything below it even past the limit
+    bool FWalkWaiting = false;
+    size_t FBuffered = 0;
+    bool FAheadFull = false;  // set at the limit, cleared at half of it: threads wake in groups
+    size_t FKept = 0;
+    int FIdle = 0;
+    int FRoomWaiters = 0;
+    bool FStop = false;
+    std::optional<uint64_t> FWalkDevice;  // the root's device: folders on others are not entered
+    std::string FError;
+    TThreadWork FWalkWork;
+    std::vector<std::thread> FWorkers;
+};
+
+}  // namespace dorvale

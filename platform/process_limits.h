@@ -1,0 +1,15 @@
+// What this process may use: the CPUs it may run on, how many descriptors it may open, and
+// giving freed memory back.
+// Reentrant.
+#pragma once
+
+namespace dorvale {
+
+// CPUs in this process's affinity mask (what `taskset` leaves), at least 1.
+int UsableCpuCount();
+// The soft limit on open descriptors.
+long OpenFileLimit();
+// Hands memory that was freed back to the system (the heaps of threads that have ended keep it).
+void ReleaseFreedMemory();
+
+}  // namespace dorvale
