@@ -242,11 +242,11 @@ TEST_F(Volume, RootNamedByItsMountPoint) {
 
 TEST_F(Volume, ValidDataLengthBeyondTheVolumeEndsTheScan) {
     TVolumeSpec spec;
-    spec.MftValidDataLength = 1ull << 40;  // the runs cover 64 KiB, the image 200 KiB
+    spec.MftValidDataLength = 1ull << 40;  // the runs cover 64 KiB, the image 208 KiB
     auto s = OpenVolume(BuildVolumeImage(spec, UserRecords(1024, {{30, u"a.txt"}})));
     ASSERT_TRUE(s);
     // Progress comes at most every 10 records: 2000 reports mean 20,000 records tried on a
-    // volume that holds 200. Cancel there rather than wait for 2^30 of them.
+    // volume that holds 208. Cancel there rather than wait for 2^30 of them.
     int reports = 0;
     s->OnProgress = [&](int32_t, int64_t, int64_t) {
         if (++reports == 2000) s->CancelProcess();
@@ -258,8 +258,9 @@ TEST_F(Volume, ValidDataLengthBeyondTheVolumeEndsTheScan) {
 
 TEST_F(Volume, DumpStopsAtTheEndOfTheVolume) {
     TVolumeSpec spec;
-    spec.MftDataSize = 1ull << 40;  // the runs cover 64 KiB, the image 200 KiB
-    auto s = OpenVolume(BuildVolumeImage(spec, UserRecords(1024, {{30, u"a.txt"}})));
+    spec.MftDataSize = 1ull << 40;  // the runs cover 64 KiB, the image 208 KiB
+    const std::vector<uint8_t> image = BuildVolumeImage(spec, UserRecords(1024, {{30, u"a.txt"}}));
+    auto s = OpenVolume(image);
     ASSERT_TRUE(s);
     // Stop a copy that goes on past 16 MiB rather than wait for a terabyte of zeros.
     s->OnProgress = [](int32_t, int64_t done, int64_t) {
@@ -268,7 +269,7 @@ TEST_F(Volume, DumpStopsAtTheEndOfTheVolume) {
     std::ostringstream out;
     std::string error;
     EXPECT_NO_THROW(s->SaveFileToStream(*s->GetMFTRecord(), out, error));
-    EXPECT_LE(out.str().size(), 200u * 1024 + 103);
+    EXPECT_LE(out.str().size(), image.size() + 103);
 }
 
 TEST_F(Volume, DumpOfAVolumeClaimingHugeSize) {
