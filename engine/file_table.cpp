@@ -267,6 +267,8 @@ void TNTFS_FILES::FreeAllRecords() {
     FExFileList.Clear();
     FIndexFileList.Clear();
     FBaseFileList.Clear();
+    FOOSFileList.clear();
+    FOOSCount = 0;
     FFileListIndex.clear();
     FDirListIndex.clear();
     FStore.Clear();

@@ -41,7 +41,8 @@ std::u16string TNTFS_FILES::GetFullPath(const TMFT_RECORD* rec) const {
             path.push_back(FPathSeparator);
         path.append((*it)->Filename ? (*it)->Filename : u"", NameLength((*it)->Filename));
     }
-    if (!rec->ParentMFTRec && path.size() == 2 && path.back() != FPathSeparator)
+    // A drive root "C:" reads "C:\"; a root named by a mount point ("/q") stays as it is.
+    if (!rec->ParentMFTRec && FPathSeparator == u'\\' && path.size() == 2 && path.back() != FPathSeparator)
         path.push_back(FPathSeparator);
     return path;
 }
