@@ -7,6 +7,7 @@
 // everything itself and no other thread exists, with more it lists only what no listing thread
 // has taken yet.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -30,9 +31,38 @@ struct TListingBatch {
     std::unique_ptr<TListingBatch> NextReady;    // queue link while the batch waits for the walk
 };
 
-// A folder the walk will enter. The fields below the name are guarded by the lister's mutex.
+// A short spin lock: held for a few loads and stores, so a sleeping lock would cost far more.
+class TSpinLock {
+public:
+    void lock() {
+        while (FFlag.test_and_set(std::memory_order_acquire))
+            while (FFlag.test(std::memory_order_relaxed)) {
+            }
+    }
+    void unlock() { FFlag.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag FFlag;
+};
+
+// A folder the walk will enter. The fields below the name are guarded by the lister's mutex;
+// State, OpenFailed and the ready batches are changed under Ready as well, so that the walk can
+// take a batch holding only that.
 struct TWalkNode {
     enum class TState : uint8_t { Pending, Listing, Done };
+
+    // Back to a fresh node for reuse.
+    void Reset() {
+        Parent = nullptr;
+        Name.clear();
+        Depth = Index = 0;
+        State = TState::Pending;
+        OpenFailed = ListedByWalk = FdKept = false;
+        Fd = -1;
+        FdUsers = Holds = SubfolderCount = 0;
+        ReadyHead.reset();
+        ReadyTail = nullptr;
+    }
 
     TWalkNode* Parent = nullptr;
     std::string Name;  // bytes; the root's is its path
@@ -49,6 +79,7 @@ struct TWalkNode {
     uint32_t SubfolderCount = 0;
     std::unique_ptr<TListingBatch> ReadyHead;  // batches listed ahead, oldest first
     TListingBatch* ReadyTail = nullptr;
+    TSpinLock Ready;
 };
 
 // What NextBatch hands the walk.
@@ -147,7 +178,9 @@ private:
     void DropHold(TWalkNode* node, TThreadWork& work);
     void CloseIfUnused(TWalkNode* node, TThreadWork& work);
     void RunDeferred(TThreadWork& work);
-    std::unique_ptr<TListingBatch> PopReady(TWalkNode* node);
+    std::unique_ptr<TListingBatch> PopReady(TWalkNode* node, bool& last);
+    void BatchTaken(size_t entries);
+    void MarkDone(TWalkNode* node, bool openFailed);
     void WakeWalk(const TWalkNode* node, TThreadWork& work);
     void StopLocked();
     void ReleaseNodes();
@@ -177,8 +210,8 @@ private:
     TWalkNode* FWanted = nullptr;        // the folder the walk reads now
     TWalkNode* FBoost = nullptr;         // listed with everything below it even past the limit
     bool FWalkWaiting = false;
-    size_t FBuffered = 0;
-    bool FAheadFull = false;  // set at the limit, cleared at half of it: threads wake in groups
+    std::atomic<size_t> FBuffered{0};
+    std::atomic<bool> FAheadFull{false};  // set at the limit, cleared at half of it: threads wake in groups
     size_t FKept = 0;
     int FIdle = 0;
     int FRoomWaiters = 0;
