@@ -1,13 +1,13 @@
 // Lists folders ahead of the walk on a pool of threads. The walk asks for each folder's
 // listing in its own order, batch by batch; the threads list the folders that the walk will
 // need first (the earliest in depth-first order), so its order never depends on the threads.
-// Call order: Root -> NextBatch(node) until null, for each folder in walk order -> Release(node)
+// Call order: Root -> NextBatch(node) until it reports the last batch, for each folder in walk
+// order -> Release(node)
 // once a folder's subtree is finished -> Stop (or destruction) ends and joins the threads.
 // Threading: one thread (the walk's) calls the public members; with `threads` = 1 it lists
 // everything itself and no other thread exists, with more it lists only what no listing thread
 // has taken yet.
 #pragma once
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "adaptive_mutex.h"
+#include "short_locks.h"
 #include "folder_walk_entry.h"
 
 namespace dorvale {
@@ -29,20 +29,6 @@ struct TListingBatch {
     std::vector<TWalkNode*> Subfolders;          // one per FolderToEnter entry, in order
     std::vector<std::string> SubfolderNames;     // filled while listing, moved into the nodes
     std::unique_ptr<TListingBatch> NextReady;    // queue link while the batch waits for the walk
-};
-
-// A short spin lock: held for a few loads and stores, so a sleeping lock would cost far more.
-class TSpinLock {
-public:
-    void lock() {
-        while (FFlag.test_and_set(std::memory_order_acquire))
-            while (FFlag.test(std::memory_order_relaxed)) {
-            }
-    }
-    void unlock() { FFlag.clear(std::memory_order_release); }
-
-private:
-    std::atomic_flag FFlag;
 };
 
 // A folder the walk will enter. The fields below the name are guarded by the lister's mutex;
