@@ -64,7 +64,17 @@ bool TNTFS_FILES::SaveFileToStream(const TMFT_RECORD& mft, std::ostream& dest, s
         error = "Only a volume can be dumped";
         return false;
     }
-    const uint64_t T = mft.FileSize;
+    try {
+        return CopyMftToStream(mft, dest, error);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+bool TNTFS_FILES::CopyMftToStream(const TMFT_RECORD& mft, std::ostream& dest, std::string& error) {
+    // No more can be copied than the volume holds, whatever record 0 claims.
+    const uint64_t T = std::min(mft.FileSize, FVolume->Size());
     const uint32_t R = FVolData.BytesPerFileRecordSegment;
     const uint32_t C = FVolData.BytesPerCluster;
     auto report = [&](uint64_t done) {
@@ -82,6 +92,7 @@ bool TNTFS_FILES::SaveFileToStream(const TMFT_RECORD& mft, std::ostream& dest, s
             for (uint64_t i = done / R; i < T / R; ++i) {
                 if (QueryFileRecord(i, piece.data(), R)) WriteU16(piece.data() + 0x06, 0);
                 dest.write(reinterpret_cast<const char*>(piece.data()), R);
+                if (!dest) break;
                 done += R;
                 report(done);
             }
@@ -97,6 +108,10 @@ bool TNTFS_FILES::SaveFileToStream(const TMFT_RECORD& mft, std::ostream& dest, s
                 return false;
             }
             dest.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(got));
+            if (!dest) {
+                error = "Could not write the dump file";
+                return false;
+            }
             done += got;
             offset += got;
             m -= got;
@@ -104,7 +119,6 @@ bool TNTFS_FILES::SaveFileToStream(const TMFT_RECORD& mft, std::ostream& dest, s
         }
         cluster += at->Left;
     }
-    if (FVolData.FreeClusters == 0) FVolData.FreeClusters = CountFreeClusters();
     if (FVolData.FreeClusters == 0) FVolData.FreeClusters = CountFreeClusters();
     uint8_t trailer[kTrailerSize];
     std::memcpy(trailer, kTrailerMarker, kMarkerSize);

@@ -140,6 +140,7 @@ private:
     void CloseSource();
     bool QueryFileRecord(uint64_t n, uint8_t* buffer, size_t size);
     int64_t CountFreeClusters();
+    bool CopyMftToStream(const TMFT_RECORD& mft, std::ostream& dest, std::string& error);
     uint64_t ReadAttributeData(const TMFT_RECORD& rec, uint8_t* dest, uint64_t maximum);
 
     bool ReachesRoot(const TMFT_RECORD* root, TMFT_RECORD* e);

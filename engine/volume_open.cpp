@@ -192,7 +192,9 @@ int64_t TNTFS_FILES::CountFreeClusters() {
     if (!QueryFileRecord(kBitmapRecNo, buffer.data(), R) ||
         !DecodeFileRecord(buffer.data(), bitmap, kBitmapRecNo, links, true, false, true))
         return 0;
-    const uint64_t total = static_cast<uint64_t>(FVolData.TotalClusters);
+    // The bitmap can be no larger than its own data and the volume, whatever the boot sector says.
+    const uint64_t total = std::min(static_cast<uint64_t>(FVolData.TotalClusters),
+                                    std::min(bitmap.FileSize, FVolume->Size()) * 8);
     std::vector<uint8_t> bits((total + 7) / 8, 0);
     const uint64_t got = ReadAttributeData(bitmap, bits.data(), bits.size());
     uint64_t used = 0;

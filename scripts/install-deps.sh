@@ -3,8 +3,8 @@
 # Usage: scripts/install-deps.sh build|test|bench
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config xz-utils)
-test_packages=(libgtest-dev python3 ntfs-3g sleuthkit clang libclang-rt-14-dev fuse3 ncdu gdu)
+build_packages=(cmake ninja-build g++ pkg-config xz-utils qt6-base-dev libboost-locale-dev gettext)
+test_packages=(libgtest-dev python3 ntfs-3g sleuthkit clang libclang-rt-14-dev fuse3 ncdu gdu xvfb xauth imagemagick)
 bench_packages=(hyperfine time libbenchmark-dev)
 
 wanted=("${build_packages[@]}")

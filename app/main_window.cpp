@@ -1,0 +1,268 @@
+#include "main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "header_model.h"
+#include "status_texts.h"
+#include "tree_columns.h"
+#include "tree_delegate.h"
+#include "tree_navigation.h"
+#include "tree_view_state.h"
+#include "ui_text.h"
+
+namespace dorvale {
+
+namespace {
+
+const QString kProductName = QStringLiteral("Dorvale v3.10");
+constexpr int kMinTreemapSplit = 60;
+
+}  // namespace
+
+TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& start, TWindowServices services,
+                                 QWidget* parent)
+    : QMainWindow(parent), FArgs(args), FStart(start), FServices(std::move(services)) {
+    setObjectName("frmDorvaleMain");
+    FFormat.Locale = QLocale();
+    FFormat.Translate = [](const QString& key) { return Tr(key.toStdString()); };
+    FFormat.TranslatePlural = [](const QString& singular, const QString& plural, int64_t n) {
+        return FromStd(TranslatePlural(singular.toStdString(), plural.toStdString(), n));
+    };
+    FTreeModel = std::make_unique<TFolderTreeModel>();
+    FTreeModel->SetFormat(FFormat);
+
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->addWidget(CreateWarningPanel());
+    column->addWidget(CreateUpdatePanel());
+    column->addWidget(CreateTopPanel());
+    PageControl1 = new QTabWidget;
+    PageControl1->setObjectName("PageControl1");
+    PageControl1->addTab(CreateTreePage(), QString());
+    PageControl1->addTab(CreateFilesPage(), QString());
+    PageControl1->addTab(CreateAboutPage(), QString());
+    column->addWidget(PageControl1, 1);
+    setCentralWidget(central);
+    CreateActions();
+    CreateMenus();
+    SetUpTree();
+    ConnectCommands();
+    // The window sees every key before the focused control does.
+    qApp->installEventFilter(this);
+
+    // Creation proper.
+    FScanInProgress = false;
+    ActiveTreemap = false;
+    // A dark colour scheme keeps its own background.
+    if (palette().color(QPalette::Window).lightness() >= 64)
+        panTop->setStyleSheet(
+            "#panTop { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #dbe8fb, stop:1 #ffffff); }");
+    ApplyCaptions();
+    ClosingFlag = false;
+    WhatToWatch.clear();
+    Got100Files = false;
+    PrepareMaxFiles();
+    panWarning->setVisible(!FServices.IsAdministrator(true));
+    setWindowTitle(kProductName);
+    const QString product = kProductName + " (" + Tr("64 bit") + ")";
+    lblDorvale->setText(product);
+    lblAboutProduct->setText(product);
+    rootmft = nullptr;
+    FTreeModel->SetSortState(kInitialSortColumn, kInitialSortOrder);
+    vst->header()->setSortIndicator(kInitialSortColumn, kInitialSortOrder);
+    PageControl1->setCurrentWidget(tsTree);
+    FillDriveList();
+
+    setMinimumSize(865, 250);
+    resize(1264, 601 + menuBar()->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TfrmDorvaleMain::~TfrmDorvaleMain() {
+    qApp->removeEventFilter(this);
+    delete FNavigator;
+    vst->setModel(nullptr);
+    FTreeModel->Clear();
+    m.reset();
+}
+
+void TfrmDorvaleMain::SetUpTree() {
+    vst->setModel(FTreeModel.get());
+    QPalette colours = vst->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Highlight, TTreeDelegate::kSelectionColour);
+        colours.setColor(group, QPalette::HighlightedText, colours.color(group, QPalette::Text));
+    }
+    vst->setPalette(colours);
+    vst->setItemDelegate(new TTreeDelegate(vst));
+    vst->setUniformRowHeights(true);
+    vst->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    vst->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vst->setAllColumnsShowFocus(true);
+    vst->setRootIsDecorated(true);
+    vst->setExpandsOnDoubleClick(true);
+    vst->setMouseTracking(true);
+    vst->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView* header = vst->header();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setStretchLastSection(false);
+    for (int c = 0; c < kTreeColumnCount; ++c) header->resizeSection(c, kTreeColumns[c].Width);
+    // Visual positions in order of their targets, so earlier moves are not undone.
+    for (int place = 0; place < kTreeColumnCount; ++place)
+        for (int c = 0; c < kTreeColumnCount; ++c)
+            if (kTreeColumns[c].Position == place) header->moveSection(header->visualIndex(c), place);
+
+    FNavigator = new TTreeNavigator(*FTreeModel, *vst->selectionModel(), this);
+    connect(header, &QHeaderView::sectionClicked, this, [this, header](int c) {
+        FTreeModel->HeaderClick(c, TViewState(*vst));
+        header->setSortIndicator(FTreeModel->SortColumn(), FTreeModel->SortOrder());
+    });
+    connect(vst, &QTreeView::expanded, this,
+            [this](const QModelIndex& index) { FTreeModel->OnExpanded(index, TViewState(*vst)); });
+    connect(vst->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ShowTreeSelectionInfo(); });
+    connect(vst->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ShowTreeSelectionInfo(); });
+    connect(vst, &QAbstractItemView::entered, this,
+            [this](const QModelIndex& index) { sbTreePanel1->setText(FTreeModel->HotPathText(index)); });
+    connect(vst, &QAbstractItemView::viewportEntered, this, [this] { sbTreePanel1->clear(); });
+    connect(vst, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { FNavigator->PrepareContextMenu(vst->indexAt(at)); });
+}
+
+void TfrmDorvaleMain::PrepareMaxFiles() {
+    cbMaxFiles->clear();
+    cbMaxFiles->addItem(Tr("全部"), 0);
+    for (int n : {100, 1000, 10000, 100000}) cbMaxFiles->addItem(FFormat.Locale.toString(n), n);
+    cbMaxFiles->setCurrentIndex(cbMaxFiles->findData(1000));
+}
+
+int TfrmDorvaleMain::ShowMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) {
+    return ShowTaskMessage(this, text, kind, buttons);
+}
+
+void TfrmDorvaleMain::ApplyWarningVisibility() {
+    const bool shown = !cbDontShowWarning->isChecked();
+    lblWarning->setVisible(shown);
+    imWarning->setVisible(shown);
+    cbDontShowWarning->setVisible(shown);
+}
+
+void TfrmDorvaleMain::ShowTreeSelectionInfo() {
+    sbTreePanel0->setText(TreeSelectionInfoText(*FTreeModel, *vst->selectionModel()));
+}
+
+// Until the file list holds rows its selection is always empty.
+void TfrmDorvaleMain::ShowFilesSelectionInfo() { sbFilesPanel[0]->clear(); }
+
+void TfrmDorvaleMain::actDisplayUnitExecute() {
+    const QAction* checked = FDisplayGroup->checkedAction();
+    const auto actions = FDisplayGroup->actions();
+    FFormat.Unit = static_cast<TDisplayUnit>(actions.indexOf(const_cast<QAction*>(checked)));
+    FTreeModel->SetDisplayUnit(FFormat.Unit);
+    vst->viewport()->update();
+    ShowDriveInfo();
+    ShowTreeSelectionInfo();
+    ShowFilesSelectionInfo();
+}
+
+void TfrmDorvaleMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (event->spontaneous()) return;
+    ShowDriveInfo();
+    ApplyWarningVisibility();
+}
+
+bool TfrmDorvaleMain::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        if (!FActivatedOnce || FLeftForOwnWindow) {
+            // After the event: a scan must not run inside the activation of a closing dialog.
+            const int generation = FScanGeneration;
+            QTimer::singleShot(0, this, [this, generation] {
+                if (generation == FScanGeneration) OnActivated();
+            });
+        }
+        FActivatedOnce = true;
+        FLeftForOwnWindow = false;
+    } else if (event->type() == QEvent::WindowDeactivate) {
+        const QWidget* now = QApplication::activeWindow();
+        FLeftForOwnWindow = now != nullptr && now != this;
+    }
+    return QMainWindow::event(event);
+}
+
+void TfrmDorvaleMain::OnActivated() {
+    const std::string a = AbsoluteFolder(GetPlainArgument(FArgs, 1));
+    std::error_code ec;
+    if (a.empty() || !std::filesystem::is_directory(a, ec)) return;
+    const int drive = FindDriveEntry(a);
+    cbDrive->setCurrentIndex(drive >= 0 ? drive : FindFolderEntry());
+    actScanExecute(TScanSender::None);
+}
+
+void TfrmDorvaleMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    const QList<int> sizes = spTreemap->sizes();
+    if (sizes.size() == 2 && sizes[0] < kMinTreemapSplit && sizes[0] + sizes[1] > kMinTreemapSplit)
+        spTreemap->setSizes({kMinTreemapSplit, sizes[0] + sizes[1] - kMinTreemapSplit});
+    sbFilesPanel[0]->setFixedWidth(400);
+    sbFilesPanel[1]->setFixedWidth(std::max(0, width() - 700));
+    sbFilesPanel[2]->setFixedWidth(300);
+}
+
+void TfrmDorvaleMain::closeEvent(QCloseEvent* event) {
+    if (FScanInProgress) {
+        // The scan is running below this handler; stop it and close once it has unwound.
+        if (m) m->CancelProcess();
+        FCloseAfterScan = true;
+        event->ignore();
+        return;
+    }
+    ClosingFlag = true;
+    event->accept();
+}
+
+bool TfrmDorvaleMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edFileSearch && event->type() == QEvent::ShortcutOverride) {
+        // Delete edits the search text; it never deletes files from here.
+        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete) return false;
+        event->accept();
+        return true;
+    }
+    if (watched == vst->viewport() && event->type() == QEvent::Leave) {
+        sbTreePanel1->clear();
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // The key reaches the focused widget first; later deliveries to its parents are repeats.
+        QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        if (watched == first && first->window() == this && (key->modifiers() & Qt::KeypadModifier)) {
+            if (key->key() == Qt::Key_Slash && actSelectParent->isEnabled()) actSelectParent->trigger();
+            if (key->key() == Qt::Key_Asterisk && actReselectChild->isEnabled()) actReselectChild->trigger();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace dorvale

@@ -1,0 +1,208 @@
+// The scan command: from the chosen entry to the filled tree, with progress and Cancel.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+
+#include "main_window.h"
+#include "tree_columns.h"
+#include "tree_view_state.h"
+#include "ui_text.h"
+
+namespace dorvale {
+
+namespace {
+
+void LetEventsRun() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+}  // namespace
+
+void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
+    if (FScanInProgress) return;
+    TScanPlan plan;
+    QString caption;
+    if (!ChooseTarget(sender, plan, caption)) return;
+    ++FScanGeneration;
+    ClearViews();
+    FCurrentDrive = plan.CurrentDrive;
+    WhatToWatch = plan.WhatToWatch;
+    if (plan.Mode == TScanMode::FolderWalk) ShowDriveInfo();
+    std::string error;
+    m = CreateScanner(plan, error);
+    if (!m) {
+        lblStatus->setText(ErrorStatus(error));
+        return;
+    }
+    setWindowTitle(caption + " - Dorvale");
+    m->OnProgress = [this](int32_t percent, int64_t files, int64_t folders) { ScanProgress(percent, files, folders); };
+    ProgressBar1->setMaximum(100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->repaint();
+    QElapsedTimer clock;
+    clock.start();
+    SetScanning(true);
+    LetEventsRun();
+    try {
+        RunScan(caption, clock.elapsed());
+    } catch (...) {
+        // Whatever failed, the window must come back usable; the handler shows nothing.
+    }
+    SetScanning(false);
+    if (FCloseAfterScan) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// Steps of the target decision that may ask the user; false when there is nothing to scan.
+bool TfrmDorvaleMain::ChooseTarget(TScanSender sender, TScanPlan& plan, QString& caption) {
+    int index = cbDrive->currentIndex();
+    caption = cbDrive->itemText(index);
+    if (DriveKindAt(index) == kFolderEntry) {
+        std::string path;
+        if (sender == TScanSender::ScanButton) path = WithoutTrailingSlashes(ToStd(SelectFolderDialog()));
+        else if (sender == TScanSender::Other) path = FCurrentDrive;
+        else path = AbsoluteFolder(GetPlainArgument(FArgs, 1));
+        if (path.empty()) return false;
+        const int drive = FindDriveEntry(path);
+        if (drive < 0) {
+            caption = FromStd(path);
+            plan = PlanFolderScan(path);
+            return true;
+        }
+        // A folder that is a drive's root is scanned as that drive.
+        cbDrive->setCurrentIndex(drive);
+        index = drive;
+        caption = cbDrive->itemText(index);
+    }
+    const std::string mountPoint = MountPointAt(index);
+    if (!mountPoint.empty()) {
+        const bool mft = DriveKindAt(index) == kDriveMft;
+        plan = PlanDriveScan(mountPoint, mft, mft && FServices.IsAdministrator(false));
+        return true;
+    }
+    const QString file = OpenDumpDialog();
+    if (file.isEmpty()) return false;
+    if (!QFileInfo(file).isFile()) {
+        ShowMessageDlg(Tr("文件未找到"), TMsgDlgType::Error, TMsgDlgBtn::OK);
+        return false;
+    }
+    plan = PlanDumpScan(ToStd(file), WhatToWatch);
+    return true;
+}
+
+void TfrmDorvaleMain::ClearViews() {
+    FTreeModel->Clear();
+    ActiveTreemap = false;
+    Got100Files = false;
+    rootmft = nullptr;
+    ShowDriveInfo();
+    ShowTreeSelectionInfo();
+    ShowFilesSelectionInfo();
+    m.reset();
+}
+
+void TfrmDorvaleMain::SetScanning(bool scanning) {
+    panTop->setEnabled(true);
+    cbDrive->setEnabled(!scanning);
+    btnScan->setEnabled(!scanning);
+    btnScan->setVisible(!scanning);
+    btnCancel->setVisible(scanning);
+    btnRestart->setEnabled(!scanning);
+    panSearch->setEnabled(!scanning);
+    if (scanning) Got100Files = false;
+    FScanInProgress = scanning;
+}
+
+void TfrmDorvaleMain::RunScan(const QString& caption, qint64 startMs) {
+    QElapsedTimer clock;
+    clock.start();
+    m->ProcessMFTRecords(true);
+    if (m->WasError) {
+        lblStatus->setText(ErrorStatus(m->ErrorMEssage));
+        m.reset();
+        return;
+    }
+    ShowResult(caption, startMs + clock.elapsed());
+}
+
+void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs) {
+    ProgressBar1->setValue(100);
+    ProgressBar1->repaint();
+    LetEventsRun();
+    m->CalculateDirSizes(false);
+    lblStatus->setText(Tr("正在排序文件列表..."));
+    LetEventsRun();
+    m->SortTreeSizeOrder();
+    LetEventsRun();
+    lblStatus->setText(Tr("正在加载树..."));
+    LetEventsRun();
+    if (FTreeModel->FillTree(m.get())) {
+        vst->expand(FTreeModel->TopIndex());
+        FTreeModel->SortTree(TViewState(*vst));
+    } else {
+        ShowMessageDlg(Tr(TFolderTreeModel::kNoRootMessage), TMsgDlgType::Error, TMsgDlgBtn::OK);
+    }
+    rootmft = m->FileList().empty() ? nullptr : m->FileList().front();
+    ShowDriveInfo();
+    lblStatus->setText(CompletedStatus(readMs, m->Cancelled(), FFormat.Locale));
+    if (PageControl1->currentWidget() == tsFiles) edFileSearch->setFocus();
+    FScanInProgress = false;
+    setWindowTitle(caption + " - Dorvale");
+    EnableItemCommands();
+}
+
+void TfrmDorvaleMain::EnableItemCommands() {
+    for (QAction* item : {actCopyPath, actExplorerHere, actCommandPromptHere, actDeleteRecycle, actDeleteNoRecycle})
+        item->setEnabled(true);
+}
+
+void TfrmDorvaleMain::ScanProgress(int32_t percent, int64_t files, int64_t folders) {
+    if (!FProgressThrottle.Pass(percent, ProgressBar1->value(), TProgressThrottle::TClock::now())) return;
+    ProgressBar1->setValue(std::clamp(percent, 0, 100));
+    lblStatus->setText(ScanningStatus(folders, files, FFormat.Locale));
+    // The only place where the window answers during a scan: Cancel works through here.
+    LetEventsRun();
+}
+
+void TfrmDorvaleMain::btnCancelClick() {
+    if (m) m->CancelProcess();
+}
+
+void TfrmDorvaleMain::actSelectFolderExecute() {
+    if (FScanInProgress) return;
+    cbDrive->setCurrentIndex(FindFolderEntry());
+    btnScan->click();
+}
+
+QString TfrmDorvaleMain::SelectFolderDialog() {
+    QFileDialog dialog(this, Tr("选择文件夹"));
+    dialog.setObjectName("SelectFolderDialog");
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setLabelText(QFileDialog::Accept, Tr("选择"));
+    const QFileInfo current(FromStd(FCurrentDrive));
+    if (!FCurrentDrive.empty() && current.isDir()) dialog.setDirectory(current.absoluteFilePath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
+QString TfrmDorvaleMain::OpenDumpDialog() {
+    QFileDialog dialog(this);
+    dialog.setObjectName("OpenDialog1");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(FDumpFilters);
+    dialog.setDefaultSuffix("MFT");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
+}  // namespace dorvale

@@ -1,0 +1,48 @@
+#include "startup.h"
+
+#include <strings.h>
+
+#include "ini_file.h"
+#include "translation.h"
+
+namespace dorvale {
+
+namespace {
+
+const std::string kSection = "frmDorvaleMain";
+
+bool IsSetLanguage(const TArguments& args) {
+    return args.size() > 2 && ::strcasecmp(args[1].c_str(), "-setlanguage") == 0 && !args[2].empty();
+}
+
+// A settings file that cannot be read or written changes nothing else.
+void ReadStartSettings(const TArguments& args, const std::string& path, TStartState& state) {
+    try {
+        TIniFile ini(path);
+        state.RunAsAdminAtStart = ini.ReadString(kSection, "actRunAsAdmin_Checked", "TRUE") == "TRUE";
+        if (IsSetLanguage(args)) {
+            ini.WriteString(kSection, "language", args[2]);
+            std::string error;
+            if (!ini.UpdateFile(error)) return;
+        }
+        state.LanguageCode = ini.ReadString(kSection, "language", "en");
+        SetTranslationLanguage(state.LanguageCode);
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
+TStartOutcome RunStartup(const TArguments& args, const TStartupServices& services, TStartState& state) {
+    state = TStartState{};
+    SetTranslationLanguage(state.LanguageCode);
+    ReadStartSettings(args, services.SettingsPath, state);
+    if (IsSetLanguage(args)) return TStartOutcome::LanguageWritten;
+    const bool asked = GetSwitchValue(args, "admin", "") == "1" || state.RunAsAdminAtStart;
+    if (asked && !services.IsAdministrator(true) &&
+        services.RestartAsAdministrator(GetPlainArgument(args, 1)))
+        return TStartOutcome::HandedOver;
+    return TStartOutcome::ShowWindow;
+}
+
+}  // namespace dorvale

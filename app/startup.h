@@ -1,0 +1,32 @@
+// Program start before any window: the two settings read directly, "-setlanguage", the
+// elevated relaunch. Call RunStartup once, first thing in main, on the main thread.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "cl_parameters.h"
+
+namespace dorvale {
+
+struct TStartupServices {
+    std::string SettingsPath;
+    std::function<bool(bool trustMarker)> IsAdministrator;
+    // Starts the elevated copy; false when it could not be started at all.
+    std::function<bool(const std::string& path)> RestartAsAdministrator;
+};
+
+enum class TStartOutcome {
+    ShowWindow,       // go on: mutex, application, main window
+    LanguageWritten,  // "-setlanguage code" stored the code; end without a window
+    HandedOver,       // an elevated copy was started; end this process
+};
+
+struct TStartState {
+    bool RunAsAdminAtStart = false;
+    std::string LanguageCode = "en";
+};
+
+// Switches the translation lookup to the stored language as a side effect.
+TStartOutcome RunStartup(const TArguments& args, const TStartupServices& services, TStartState& state);
+
+}  // namespace dorvale

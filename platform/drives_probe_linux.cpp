@@ -1,0 +1,126 @@
+// The system's view of block devices: sysfs for the disk and its removable flag, the udev
+// database and /dev/disk/by-label for labels and types, the boot sector as a last resort.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+
+#include "drives.h"
+
+namespace dorvale {
+
+namespace {
+
+std::string DevName(dev_t dev) {
+    return std::to_string(major(dev)) + ":" + std::to_string(minor(dev));
+}
+
+// udev writes "\x20" for a blank and so on.
+std::string DecodeHexEscapes(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+            char* end = nullptr;
+            const std::string hex = text.substr(i + 2, 2);
+            const long value = std::strtol(hex.c_str(), &end, 16);
+            if (end == hex.c_str() + 2) {
+                out.push_back(static_cast<char>(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::optional<dev_t> BlockDeviceOf(const TMountEntry& m) {
+    struct stat st {};
+    if (m.Source.rfind("/dev/", 0) == 0 && ::stat(m.Source.c_str(), &st) == 0 && S_ISBLK(st.st_mode))
+        return st.st_rdev;
+    if (m.Major == 0) return std::nullopt;
+    const dev_t dev = makedev(m.Major, m.Minor);
+    if (::access(("/sys/dev/block/" + DevName(dev)).c_str(), F_OK) != 0) return std::nullopt;
+    return dev;
+}
+
+std::string ReadFirstLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+void ReadSysfs(dev_t dev, TBlockInfo& info) {
+    char real[PATH_MAX];
+    if (!::realpath(("/sys/dev/block/" + DevName(dev)).c_str(), real)) return;
+    std::string disk = real;
+    if (::access((disk + "/partition").c_str(), F_OK) == 0) disk = disk.substr(0, disk.rfind('/'));
+    info.DiskName = disk.substr(disk.rfind('/') + 1);
+    info.Removable = ReadFirstLine(disk + "/removable") == "1";
+}
+
+void ReadUdev(dev_t dev, TBlockInfo& info) {
+    std::ifstream in("/run/udev/data/b" + DevName(dev));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("E:ID_FS_TYPE=", 0) == 0) info.FsType = line.substr(13);
+        if (line.rfind("E:ID_FS_LABEL_ENC=", 0) == 0) info.Label = DecodeHexEscapes(line.substr(18));
+    }
+}
+
+std::string LabelFromByLabel(dev_t dev) {
+    const std::string folder = "/dev/disk/by-label";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return {};
+    std::string label;
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        struct stat st {};
+        if (::stat((folder + "/" + e->d_name).c_str(), &st) == 0 && S_ISBLK(st.st_mode) &&
+            st.st_rdev == dev) {
+            label = DecodeHexEscapes(e->d_name);
+            break;
+        }
+    }
+    ::closedir(dir);
+    return label;
+}
+
+bool HasNtfsBootSector(const std::string& device) {
+    const int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char boot[11] = {};
+    const bool ntfs = ::pread(fd, boot, sizeof boot, 0) == sizeof boot && std::memcmp(boot + 3, "NTFS    ", 8) == 0;
+    ::close(fd);
+    return ntfs;
+}
+
+class TSystemDriveProbe final : public TDriveProbe {
+public:
+    TBlockInfo ProbeBlockDevice(const TMountEntry& m) const override {
+        TBlockInfo info;
+        const auto dev = BlockDeviceOf(m);
+        if (!dev) return info;
+        info.IsBlock = true;
+        ReadSysfs(*dev, info);
+        ReadUdev(*dev, info);
+        if (info.Label.empty()) info.Label = LabelFromByLabel(*dev);
+        if (info.FsType.empty() && m.FsType.rfind("fuseblk", 0) == 0 && HasNtfsBootSector(m.Source))
+            info.FsType = "ntfs";
+        return info;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<TDriveProbe> SystemDriveProbe() { return std::make_unique<TSystemDriveProbe>(); }
+
+}  // namespace dorvale

@@ -1,0 +1,80 @@
+#include <sys/stat.h>
+
+#include <boost/locale/generator.hpp>
+#include <boost/locale/message.hpp>
+#include <climits>
+#include <locale>
+#include <optional>
+
+#include "program_dir.h"
+#include "translation.h"
+
+namespace dorvale {
+
+namespace {
+
+struct TCatalogState {
+    std::string Dir;
+    std::optional<std::locale> Locale;  // none: every key stands for itself
+};
+
+TCatalogState& State() {
+    static TCatalogState state;
+    return state;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+void SetTranslationCatalogDir(const std::string& dir) { State().Dir = dir; }
+
+void SetTranslationLanguage(const std::string& code) {
+    auto& state = State();
+    state.Locale.reset();
+    try {
+        boost::locale::generator gen;
+        gen.add_messages_path(state.Dir);
+        gen.add_messages_domain("default");
+        state.Locale = gen(code.empty() ? std::string() : code + ".UTF-8");
+    } catch (const std::exception&) {
+        // An unusable code or catalog leaves the keys as the texts.
+    }
+}
+
+std::string Translate(const std::string& key) {
+    const auto& state = State();
+    if (!state.Locale || key.empty()) return key;
+    try {
+        return boost::locale::translate(key).str(*state.Locale);
+    } catch (const std::exception&) {
+        return key;
+    }
+}
+
+std::string TranslatePlural(const std::string& singular, const std::string& plural, int64_t n) {
+    const auto& state = State();
+    const std::string& fallback = n == 1 ? singular : plural;
+    if (!state.Locale || singular.empty()) return fallback;
+    try {
+        // Plural rules look at the last digits; keep those when n does not fit an int.
+        const int count = n > INT_MAX ? static_cast<int>(n % 1000000 + 1000000) : static_cast<int>(n);
+        return boost::locale::translate(singular, plural, count).str(*state.Locale);
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+std::string DefaultCatalogDir() {
+    const std::string dir = ProgramDir();
+    const std::string beside = dir + "/locale";
+    if (IsFolder(beside)) return beside;
+    const auto slash = dir.rfind('/');
+    const std::string prefix = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+    return prefix + "/share/dorvale/locale";
+}
+
+}  // namespace dorvale

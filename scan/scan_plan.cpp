@@ -1,0 +1,42 @@
+#include "scan_plan.h"
+
+#include <filesystem>
+
+namespace dorvale {
+
+TScanPlan PlanDriveScan(const std::string& mountPoint, bool mftReadable, bool isAdministrator) {
+    const TScanMode mode = mftReadable && isAdministrator ? TScanMode::Mft : TScanMode::DriveWalk;
+    return {mode, mountPoint, mountPoint, mountPoint};
+}
+
+TScanPlan PlanFolderScan(const std::string& folder) {
+    return {TScanMode::FolderWalk, folder, folder, folder};
+}
+
+TScanPlan PlanDumpScan(const std::string& file, const std::string& previousWhatToWatch) {
+    return {TScanMode::Dump, file, std::string(), previousWhatToWatch};
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string AbsoluteFolder(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return WithoutTrailingSlashes((ec ? std::filesystem::path(path) : absolute).lexically_normal().string());
+}
+
+std::unique_ptr<TNTFS_FILES> CreateScanner(const TScanPlan& plan, std::string& error) {
+    switch (plan.Mode) {
+        case TScanMode::Mft:
+        case TScanMode::Dump: return TNTFS_FILES::Create(plan.Source, error);
+        case TScanMode::DriveWalk:
+        case TScanMode::FolderWalk: return TNTFS_FILES::CreateSlow(plan.Source);
+    }
+    return nullptr;
+}
+
+}  // namespace dorvale

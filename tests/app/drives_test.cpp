@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "drives.h"
+
+namespace dorvale {
+namespace {
+
+// Block devices as sysfs and udev would describe them, keyed by the mounted source.
+class TFakeProbe final : public TDriveProbe {
+public:
+    std::map<std::string, TBlockInfo> Devices;
+    TBlockInfo ProbeBlockDevice(const TMountEntry& mount) const override {
+        const auto found = Devices.find(mount.Source);
+        return found == Devices.end() ? TBlockInfo{} : found->second;
+    }
+};
+
+TBlockInfo Block(const char* disk, const char* fsType = "", const char* label = "", bool removable = false) {
+    TBlockInfo b;
+    b.IsBlock = true;
+    b.DiskName = disk;
+    b.FsType = fsType;
+    b.Label = label;
+    b.Removable = removable;
+    return b;
+}
+
+const char* const kMountInfo =
+    "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
+    "23 28 0:22 / /sys rw,relatime - sysfs sysfs rw\n"
+    "24 28 0:6 / /dev rw,relatime - devtmpfs devtmpfs rw,size=8000k\n"
+    "26 24 0:24 / /dev/shm rw,nosuid,nodev shared:4 - tmpfs tmpfs rw\n"
+    "28 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw,errors=remount-ro\n"
+    "42 23 0:39 / /sys/fs/cgroup/unified rw - cgroup2 cgroup2 rw\n"
+    "120 28 8:17 / /mnt/win rw,relatime shared:60 - ntfs3 /dev/sdb1 rw,uid=1000,iocharset=utf8\n"
+    "130 28 0:52 / /media/ann/My\\040Backup rw,nosuid,nodev shared:70 - fuseblk /dev/sdc1 "
+    "rw,user_id=0,group_id=0,allow_other,blksize=4096\n"
+    "131 28 0:53 / /media/ann/Camera rw,nosuid,nodev shared:71 - fuseblk /dev/sde1 rw,user_id=0,group_id=0\n"
+    "140 28 8:17 /Users/ann /home/ann/winhome rw,relatime shared:60 - ntfs3 /dev/sdb1 rw,uid=1000\n"
+    "150 28 0:60 / /mnt/nas rw,relatime shared:80 - nfs4 nas.local:/export rw,vers=4.2\n"
+    "160 28 8:49 / /media/ann/USB rw,nosuid,nodev shared:90 - vfat /dev/sdd1 rw,uid=1000\n"
+    "161 28 8:65 / /media/ann/Stick rw,nosuid,nodev shared:91 - ntfs3 /dev/sdf1 rw,uid=1000\n"
+    "170 28 11:0 / /media/cdrom ro,nosuid shared:95 - iso9660 /dev/sr0 ro\n"
+    "180 28 0:70 / /mnt/scratch rw shared:96 - tmpfs scratch rw\n"
+    "181 28 8:33 / /mnt/scratch rw shared:97 - ext4 /dev/sdc3 rw\n";
+
+TEST(Drives, MountsBecomeDriveEntriesWithKindsCaptionsAndNtfsMarking) {
+    TFakeProbe probe;
+    probe.Devices = {
+        {"/dev/sda2", Block("sda", "ext4")},
+        {"/dev/sdb1", Block("sdb", "ntfs", "Windows")},
+        {"/dev/sdc1", Block("sdc", "ntfs", "Backup")},
+        {"/dev/sde1", Block("sde", "exfat", "", true)},
+        {"/dev/sdd1", Block("sdd", "vfat", "CAMERA", true)},
+        {"/dev/sdf1", Block("sdf", "ntfs", "Stick", true)},
+        {"/dev/sr0", Block("sr0", "iso9660", "DEBIAN_12")},
+        {"/dev/sdc3", Block("sdc", "ext4")},
+    };
+    struct TExpected {
+        const char* Caption;
+        TDriveKind Kind;
+        const char* FileSystem;
+        bool Mft;
+    };
+    const std::vector<TExpected> expected = {
+        {"[/dev/shm] tmpfs", TDriveKind::RamDisk, "tmpfs", false},
+        {"[/] /dev/sda2", TDriveKind::Fixed, "ext4", false},
+        {"[/mnt/win] Windows", TDriveKind::Fixed, "NTFS", true},
+        {"[/media/ann/My Backup] Backup", TDriveKind::Fixed, "NTFS", true},
+        {"[/media/ann/Camera] /dev/sde1", TDriveKind::Removable, "fuseblk", false},
+        {"[/home/ann/winhome] Windows", TDriveKind::Fixed, "NTFS", false},
+        {"[/mnt/nas] nas.local:/export", TDriveKind::Remote, "nfs4", false},
+        {"[/media/ann/USB] CAMERA", TDriveKind::Removable, "vfat", false},
+        {"[/media/ann/Stick] Stick", TDriveKind::Removable, "NTFS", false},
+        {"[/media/cdrom] DEBIAN_12", TDriveKind::CdRom, "iso9660", false},
+        {"[/mnt/scratch] /dev/sdc3", TDriveKind::Fixed, "ext4", false},
+    };
+    const auto drives = ListDrives(ParseMountInfo(kMountInfo), probe);
+    ASSERT_EQ(drives.size(), expected.size());
+    for (size_t i = 0; i < drives.size(); ++i) {
+        EXPECT_EQ(drives[i].Caption(), expected[i].Caption);
+        EXPECT_EQ(drives[i].Kind, expected[i].Kind) << expected[i].Caption;
+        EXPECT_EQ(drives[i].FileSystemName, expected[i].FileSystem) << expected[i].Caption;
+        EXPECT_EQ(drives[i].MftReadable(), expected[i].Mft) << expected[i].Caption;
+    }
+    EXPECT_TRUE(drives[5].IsBindMount);
+}
+
+TEST(Drives, RealMountsListTheRootFolder) {
+    const auto probe = SystemDriveProbe();
+    const auto drives = ListDrives(ReadMountInfo(), *probe);
+    ASSERT_FALSE(drives.empty());
+    EXPECT_TRUE(std::any_of(drives.begin(), drives.end(), [](const TDrive& d) { return d.MountPoint == "/"; }));
+    const TDriveSpace space = QueryDriveSpace("/");
+    EXPECT_GT(space.Total, 0);
+    EXPECT_LE(space.Free, space.Total);
+    EXPECT_EQ(QueryDriveSpace("/no/such/mount").Total, -1);
+}
+
+}  // namespace
+}  // namespace dorvale

@@ -1,0 +1,247 @@
+// Scans through the window: dumps, a volume image read through its MFT, folders walked.
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QImage>
+#include <QTreeView>
+#include <filesystem>
+
+#include "temp_dir.h"
+#include "window_support.h"
+
+namespace dorvale {
+namespace {
+
+using std::chrono::milliseconds;
+
+QString TopRowText(const TfrmDorvaleMain& window) {
+    const TFolderTreeModel& model = window.TreeModel();
+    return model.HasTree() ? model.data(model.TopIndex(), Qt::DisplayRole).toString() : QString();
+}
+
+int EntryOfKind(const TfrmDorvaleMain& window, int kind, bool last = false) {
+    const auto* combo = Find<QComboBox>(window, "cbDrive");
+    return last ? combo->count() - 1 : combo->findData(kind);
+}
+
+bool ItemCommandsEnabled(const TfrmDorvaleMain& window) {
+    return Find<QAction>(window, "actCopyPath")->isEnabled() && Find<QAction>(window, "actDeleteRecycle")->isEnabled();
+}
+
+bool ScanEnded(const TfrmDorvaleMain& window) {
+    return Status(window).startsWith("Scan completed in ") || Status(window).startsWith("Error: ");
+}
+
+// Picks the dump entry the way a user does: the combo's choice starts the scan and opens the dialog.
+void ScanDump(TfrmDorvaleMain& window, const std::string& file) {
+    auto* combo = Find<QComboBox>(window, "cbDrive");
+    const int dumpEntry = EntryOfKind(window, kDriveOther, true);
+    combo->setCurrentIndex(dumpEntry);
+    ChooseFileInNextDialog(file);
+    emit combo->activated(dumpEntry);
+}
+
+// A folder of `folders` subfolders with `files` small files each.
+void MakeTree(const std::string& root, int folders, int files) {
+    for (int d = 0; d < folders; ++d) {
+        const std::string folder = root + "/d" + std::to_string(d);
+        std::filesystem::create_directories(folder);
+        for (int f = 0; f < files; ++f) WriteText(folder + "/f" + std::to_string(f) + ".txt", "x");
+    }
+}
+
+TEST(WindowScan, ADumpOpensThroughTheDumpEntry) {
+    auto window = MakeWindow({"dorvale"});
+    window->show();
+    ScanDump(*window, Fixture("win10-4k.MFT"));
+    EXPECT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
+    EXPECT_FALSE(Status(*window).contains("Cancelled"));
+    ASSERT_NE(window->Scan(), nullptr);
+    EXPECT_EQ(TopRowText(*window), "C:\\");
+    EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersNumFiles, 24);
+    EXPECT_EQ(window->windowTitle(), "<MFT File> - Dorvale");
+    EXPECT_EQ(window->CurrentDrive(), "");
+    EXPECT_TRUE(ItemCommandsEnabled(*window));
+    EXPECT_TRUE(Find<QPushButton>(*window, "btnScan")->isVisible());
+    EXPECT_FALSE(Find<QPushButton>(*window, "btnCancel")->isVisible());
+    EXPECT_TRUE(Find<QLabel>(*window, "lblSpaceUsed")->text().endsWith(" MB"));
+}
+
+// Pixels of exactly `colour` inside `area` of the picture.
+int CountColour(const QImage& picture, const QRect& area, const QColor& colour) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) n += picture.pixelColor(x, y) == colour;
+    return n;
+}
+
+TEST(WindowScan, TheTreePaintsShareBarsAndDeletedRowsInRed) {
+    auto window = MakeWindow({"dorvale"});
+    window->show();
+    ScanDump(*window, Fixture("win10-4k.MFT"));
+    const TFolderTreeModel& model = window->TreeModel();
+    ASSERT_TRUE(model.HasTree());
+    auto* tree = Find<QTreeView>(*window, "vst");
+    const QRect topShare = tree->visualRect(model.index(0, 1, {}));
+    const QRect firstChild = tree->visualRect(model.index(0, 2, model.TopIndex()));
+    QImage picture = tree->viewport()->grab().toImage();
+    // The top row holds 100 %: its bar fills the cell after one indent step.
+    const int indent = topShare.width() / 12;
+    EXPECT_EQ(picture.pixelColor(topShare.left() + indent + 2, topShare.center().y()), QColor(157, 164, 255));
+    EXPECT_EQ(picture.pixelColor(topShare.left() + indent - 2, topShare.center().y()), QColor(Qt::white));
+    EXPECT_EQ(CountColour(picture, firstChild, Qt::red), 0);
+
+    model.Node(model.NodeOf(model.index(0, 0, model.TopIndex()))).Rec->Deleted = true;
+    picture = tree->viewport()->grab().toImage();
+    EXPECT_GT(CountColour(picture, firstChild, Qt::red), firstChild.width() / 4);
+}
+
+TEST(WindowScan, AFailingDumpShowsTheErrorAndNoResult) {
+    auto window = MakeWindow({"dorvale"});
+    window->show();
+    ScanDump(*window, Fixture("truncated.MFT"));
+    EXPECT_EQ(Status(*window), "Error: Did not read correct number of bytes");
+    EXPECT_EQ(window->Scan(), nullptr);
+    EXPECT_FALSE(window->TreeModel().HasTree());
+    EXPECT_FALSE(ItemCommandsEnabled(*window));
+    EXPECT_TRUE(Find<QComboBox>(*window, "cbDrive")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(*window, "btnScan")->isVisible());
+}
+
+TEST(WindowScan, ACancelledDialogChangesNothing) {
+    auto window = MakeWindow({"dorvale"});
+    window->show();
+    auto* combo = Find<QComboBox>(*window, "cbDrive");
+    combo->setCurrentIndex(combo->count() - 1);
+    AnswerNextDialog<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+    emit combo->activated(combo->count() - 1);
+    EXPECT_EQ(Status(*window), "Ready...");
+    EXPECT_EQ(window->windowTitle(), "Dorvale v3.10");
+}
+
+TEST(WindowScan, AFixedNtfsDriveIsReadThroughItsMftWhenVolumesMayBeOpened) {
+    TFakeSystem system;
+    system.Drives = {NtfsDrive(Fixture("win10-4k.ntfs"), "Windows")};
+    auto window = MakeWindow({"dorvale"}, system);
+    ShowActive(*window);
+    auto* combo = Find<QComboBox>(*window, "cbDrive");
+    EXPECT_EQ(combo->itemData(0).toInt(), kDriveMft);
+    combo->setCurrentIndex(0);
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
+    ASSERT_NE(window->Scan(), nullptr);
+    EXPECT_FALSE(window->Scan()->SlowMode());
+    EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersNumFiles, 24);
+    EXPECT_EQ(window->CurrentDrive(), Fixture("win10-4k.ntfs"));
+    EXPECT_EQ(window->windowTitle(), "[" + QString::fromStdString(Fixture("win10-4k.ntfs")) + "] Windows - Dorvale");
+    EXPECT_EQ(Find<QLabel>(*window, "lblSpaceUsedPerc")->text(), "(75.00%)");
+    EXPECT_EQ(Find<QLabel>(*window, "lblSpaceFreePerc")->text(), "(25.00%)");
+}
+
+TEST(WindowScan, AChosenFolderThatIsADrivesRootIsScannedAsThatDrive) {
+    TTempDir dir;
+    TFakeSystem system;
+    system.Drives = {NtfsDrive(dir.Path(), "Data")};
+    auto window = MakeWindow({"dorvale"}, system);
+    window->show();
+    auto* combo = Find<QComboBox>(*window, "cbDrive");
+    const int folderEntry = EntryOfKind(*window, kFolderEntry);
+    combo->setCurrentIndex(folderEntry);
+    AnswerNextDialog<QFileDialog>([&](QFileDialog& dialog) {
+        dialog.selectFile(QString::fromStdString(dir.Path()));
+        static_cast<QDialog&>(dialog).accept();
+    });
+    emit combo->activated(folderEntry);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    // Read through the MFT, which this folder has not: the volume cannot be opened, and says so.
+    EXPECT_TRUE(Status(*window).startsWith("Error: Could not open volume ")) << Status(*window).toStdString();
+    EXPECT_EQ(window->Scan(), nullptr);
+    EXPECT_EQ(window->windowTitle(), "Dorvale v3.10");
+}
+
+// Folder walks: these pass once the folder walk is part of the engine.
+TEST(WindowScan, WithoutTheRightToOpenVolumesANtfsDriveIsWalked) {
+    TTempDir dir;
+    MakeTree(dir.Path(), 2, 3);
+    TFakeSystem system;
+    system.Drives = {NtfsDrive(dir.Path(), "Data")};
+    system.Admin = false;
+    auto window = MakeWindow({"dorvale"}, system);
+    ShowActive(*window);
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    ASSERT_NE(window->Scan(), nullptr) << Status(*window).toStdString();
+    EXPECT_TRUE(window->Scan()->SlowMode());
+    EXPECT_EQ(window->CurrentDrive(), dir.Path());
+}
+
+TEST(WindowScan, AFolderOnTheCommandLineIsScannedWhenTheWindowActivates) {
+    TTempDir dir;
+    MakeTree(dir.Path(), 3, 4);
+    auto window = MakeWindow({"dorvale", dir.Path() + "/"});
+    ShowActive(*window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 10000));
+    ASSERT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
+    EXPECT_EQ(TopRowText(*window), QString::fromStdString(dir.Path()));
+    EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersNumFiles, 12);
+    EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersNumDirs, 3);
+    EXPECT_EQ(window->windowTitle(), QString::fromStdString(dir.Path()) + " - Dorvale");
+    const auto* combo = Find<QComboBox>(*window, "cbDrive");
+    EXPECT_EQ(combo->currentData().toInt(), kFolderEntry);
+    EXPECT_EQ(Find<QLabel>(*window, "lblDrive")->text(), "<Folder>");
+    EXPECT_EQ(Find<QLabel>(*window, "lblDriveSerial")->text(), QString::fromStdString(dir.Path()));
+    EXPECT_EQ(Find<QLabel>(*window, "lblTotalSpace")->text(), "n/a");
+    EXPECT_EQ(Find<QLabel>(*window, "lblSpaceUsedPerc")->text(), "");
+
+    // F5 rescans the same folder without asking.
+    WriteText(dir.File("d0/new.txt"), "new");
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_TRUE(Status(*window).startsWith("Scan completed in "));
+    EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersNumFiles, 13);
+}
+
+TEST(WindowScan, AMissingFolderOnTheCommandLineStartsNoScan) {
+    auto window = MakeWindow({"dorvale", "/no/such/folder"});
+    window->show();
+    window->activateWindow();
+    QTest::qWait(100);
+    EXPECT_EQ(Status(*window), "Ready...");
+    EXPECT_EQ(window->Scan(), nullptr);
+}
+
+TEST(WindowScan, CancelDuringALargeWalkKeepsWhatWasRead) {
+    TTempDir dir;
+    MakeTree(dir.Path(), 60, 200);
+    auto window = MakeWindow({"dorvale", dir.Path()});
+    window->show();
+    auto* cancel = Find<QPushButton>(*window, "btnCancel");
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (cancel->isVisible() && Status(*window).startsWith("Scanning...")) cancel->click();
+    });
+    clicker.start(0);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 20000));
+    ASSERT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
+    EXPECT_TRUE(Status(*window).endsWith(" (Cancelled)")) << Status(*window).toStdString();
+    ASSERT_TRUE(window->TreeModel().HasTree());
+    EXPECT_LT(window->TreeModel().RootRecord()->SubFoldersNumFiles, 60 * 200);
+}
+
+TEST(WindowScan, ClosingDuringAScanStopsItAndThenCloses) {
+    TTempDir dir;
+    MakeTree(dir.Path(), 60, 200);
+    auto window = MakeWindow({"dorvale", dir.Path()});
+    window->show();
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (window->ScanInProgress()) window->close();
+    });
+    closer.start(0);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 20000));
+    EXPECT_FALSE(window->ScanInProgress());
+}
+
+}  // namespace
+}  // namespace dorvale

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <cstdlib>
+
+#include "tree_columns.h"
+#include "tree_fixture.h"
+#include "tree_roles.h"
+
+namespace dorvale::test {
+namespace {
+
+const QString kBig = QStringLiteral("C:\\Big");
+const QString kSmall = QStringLiteral("C:\\Small");
+
+class FolderTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    TTreeFixture T;
+};
+
+TEST_F(FolderTree, MoreThanThreeFilesGetAFileGroupRowAfterTheSubfolders) {
+    EXPECT_EQ(T.ChildNames(T.Row(kSmall)), (std::vector<QString>{"z.doc", "y.doc", "x.doc"}));
+    EXPECT_EQ(T.ChildNames(T.Row(kBig)), (std::vector<QString>{"Sub", "[group]"}));
+    const TNodeId group = T.Group(kBig);
+    EXPECT_EQ(T.Model.Kind(group), TRowKind::FileGroup);
+    EXPECT_EQ(T.ChildNames(group), (std::vector<QString>{"d.bin", "b.txt", "c.dat", "a.txt"}));
+    EXPECT_EQ(T.Model.CellText(group, kColFolder), QStringLiteral("[4 文件在 C:\\Big]"));
+    // The copy holds the folder's direct totals; rows below it are measured against it.
+    const TMFT_RECORD& copy = *T.Model.Node(group).Rec;
+    EXPECT_NE(&copy, T.Big);
+    EXPECT_EQ(copy.SubFoldersTotSize, 1000u);
+    EXPECT_EQ(copy.SubFoldersNumFiles, 4);
+    EXPECT_EQ(copy.SubFoldersNumDirs, 1);
+    EXPECT_EQ(T.Model.BasisRec(group), T.Big);
+    EXPECT_EQ(T.Model.BasisRec(T.Row("C:\\Big\\a.txt")), &copy);
+    EXPECT_EQ(T.Model.Node(T.Row("C:\\Big\\a.txt")).Level, 3);
+    EXPECT_EQ(T.Model.Node(group).Level, 2);
+    EXPECT_DOUBLE_EQ(T.Model.RowDate(group), kSummerNoon + 1);  // newest of its files
+    ASSERT_EQ(T.Model.FileGroups().size(), 1u);
+    EXPECT_EQ(T.Model.FileGroups()[0].Node, group);
+    EXPECT_EQ(T.Model.FileGroups()[0].Folder, T.Big);
+    EXPECT_EQ(T.Model.HotPathText(T.Index(group)), kBig);
+}
+
+TEST_F(FolderTree, GroupWordIsLookedUpByCount) {
+    TFormatContext f = T.Model.Format();
+    f.TranslatePlural = [](const QString&, const QString&, int64_t n) {
+        return n == 1 ? QStringLiteral("file in") : QStringLiteral("files in");
+    };
+    T.Model.SetFormat(f);
+    EXPECT_EQ(T.Model.CellText(T.Group(kBig), kColFolder), QStringLiteral("[4 files in C:\\Big]"));
+}
+
+TEST_F(FolderTree, SharesOfEveryFolderAddUpToAHundred) {
+    EXPECT_FLOAT_EQ(T.Model.Share(kTopNode), 100.0f);
+    std::vector<TNodeId> pending{kTopNode};
+    int folders = 0;
+    while (!pending.empty()) {
+        const TNodeId n = pending.back();
+        pending.pop_back();
+        const uint32_t count = T.Model.ChildCount(n);
+        if (count == 0) continue;
+        ++folders;
+        double sum = 0;
+        for (uint32_t k = 0; k < count; ++k) {
+            sum += T.Model.Share(T.Model.Child(n, k));
+            pending.push_back(T.Model.Child(n, k));
+        }
+        EXPECT_NEAR(sum, 100.0, 0.001) << T.Model.FullPath(n).toStdString();
+    }
+    EXPECT_EQ(folders, 5);  // top, Big, Sub, the group, Small
+}
+
+struct TTextCase {
+    const char* Path;
+    bool Group;
+    int Column;
+    const char* Text;
+};
+
+TEST_F(FolderTree, ColumnTexts) {
+    const TTextCase cases[] = {
+        {"C:\\", false, kColFolder, "C:\\"},
+        {"C:\\", false, kColPercent, "100.0 %"},
+        {"C:\\", false, kColSize, "6.0 KB"},
+        {"C:\\", false, kColFiles, "10"},
+        {"C:\\", false, kColFolders, "3"},
+        {"C:\\", false, kColItems, "13"},
+        {"C:\\", false, kColAttributes, ""},
+        {"C:\\", false, kColModified, "7/2/23 12:00:00 PM"},  // folders carry their newest file's date
+        {"C:\\Big", false, kColPercent, "97.2 %"},
+        {"C:\\Big", false, kColAllocated, "24.0 KB"},
+        {"C:\\Big", false, kColAttributes, ""},
+        {"C:\\Big", true, kColSize, "1,000 字节"},
+        {"C:\\Big", true, kColFiles, "4"},
+        {"C:\\Big", true, kColFolders, "1"},
+        {"C:\\Big", true, kColItems, "5"},
+        {"C:\\Big", true, kColAttributes, ""},
+        {"C:\\Big", true, kColModified, "7/2/23 12:00:00 PM"},
+        {"C:\\Big", true, kColPercent, "16.7 %"},
+        {"C:\\Big\\a.txt", false, kColFolder, "a.txt"},
+        {"C:\\Big\\a.txt", false, kColPercent, "10.0 %"},
+        {"C:\\Big\\a.txt", false, kColSize, "100 字节"},
+        {"C:\\Big\\a.txt", false, kColFiles, ""},
+        {"C:\\Big\\a.txt", false, kColFolders, ""},
+        {"C:\\Big\\a.txt", false, kColItems, ""},
+        {"C:\\Big\\a.txt", false, kColAttributes, "A"},
+        {"C:\\Big\\a.txt", false, kColAllocated, "4.0 KB"},
+        {"C:\\Big\\a.txt", false, kColModified, "6/29/23 12:00:00 PM"},
+        {"C:\\r1.sys", false, kColAttributes, "HSA"},
+        {"C:\\r1.sys", false, kColModified, "1/15/23 12:00:00 PM"},
+    };
+    for (const auto& c : cases) {
+        const QString path = QString::fromUtf8(c.Path);
+        const TNodeId n = c.Group ? T.Group(path) : T.Row(path);
+        ASSERT_NE(n, kNoNode) << c.Path;
+        EXPECT_EQ(T.Model.data(T.Model.IndexOf(n, c.Column)).toString(), QString::fromUtf8(c.Text))
+            << c.Path << (c.Group ? " (group)" : "") << " column " << c.Column;
+    }
+}
+
+TEST_F(FolderTree, HardLinkEntriesShowAllocatedInParenthesesAndGrey) {
+    TMFT_RECORD* a = T.Model.Node(T.Row("C:\\Big\\a.txt")).Rec;
+    a->DoNotCountFlag = true;
+    const QModelIndex alloc = T.Model.IndexOf(T.Row("C:\\Big\\a.txt"), kColAllocated);
+    EXPECT_EQ(alloc.data().toString(), QStringLiteral("(4.0 KB)"));
+    EXPECT_EQ(alloc.data(TextColourRole).toInt(), static_cast<int>(TTextColour::GrayText));
+    EXPECT_EQ(alloc.siblingAtColumn(kColSize).data(TextColourRole).toInt(),
+              static_cast<int>(TTextColour::WindowText));
+}
+
+TEST_F(FolderTree, DeletedRowsShowNoShareAndRedStruckText) {
+    const TNodeId b = T.Row("C:\\Big\\b.txt");
+    T.Model.Node(b).Rec->Deleted = true;
+    EXPECT_EQ(T.Model.data(T.Model.IndexOf(b, kColPercent)).toString(), QStringLiteral("0.0 %"));
+    for (int c = 0; c < kTreeColumnCount; ++c) {
+        const QModelIndex i = T.Model.IndexOf(b, c);
+        EXPECT_TRUE(i.data(StruckOutRole).toBool()) << c;
+        EXPECT_EQ(i.data(TextColourRole).toInt(), static_cast<int>(TTextColour::DeletedRed)) << c;
+    }
+    // A new tree clears the mark.
+    T.Model.FillTree(&T.Table.Scan());
+    for (const TMFT_RECORD* r : T.Table.Scan().FileList()) EXPECT_FALSE(r->Deleted);
+}
+
+TEST_F(FolderTree, DelegateRolesOfTheFolderColumn) {
+    struct {
+        const char* Path;
+        TRowIcon Icon;
+        bool Dimmed;
+        TTextColour Colour;
+        const char* Extension;
+    } const cases[] = {
+        {"C:\\", TRowIcon::Disk, false, TTextColour::WindowText, ""},
+        {"C:\\Big", TRowIcon::Folder, false, TTextColour::WindowText, ""},
+        {"C:\\r1.sys", TRowIcon::FileType, true, TTextColour::GrayText, ".SYS"},
+        {"C:\\r2.log", TRowIcon::FileType, false, TTextColour::WindowText, ".LOG"},
+    };
+    for (const auto& c : cases) {
+        const QModelIndex i = T.Index(T.Row(QString::fromUtf8(c.Path)));
+        EXPECT_EQ(i.data(IconRole).toInt(), static_cast<int>(c.Icon)) << c.Path;
+        EXPECT_EQ(i.data(IconDimmedRole).toBool(), c.Dimmed) << c.Path;
+        EXPECT_EQ(i.data(TextColourRole).toInt(), static_cast<int>(c.Colour)) << c.Path;
+        EXPECT_EQ(i.data(ExtensionRole).toString(), QString::fromUtf8(c.Extension)) << c.Path;
+    }
+    const QModelIndex group = T.Index(T.Group(kBig));
+    EXPECT_EQ(group.data(IconRole).toInt(), static_cast<int>(TRowIcon::None));
+    EXPECT_EQ(group.data(RowKindRole).toInt(), static_cast<int>(TRowKind::FileGroup));
+    const QModelIndex bar = T.Model.IndexOf(T.Row("C:\\Big\\a.txt"), kColPercent);
+    EXPECT_EQ(bar.data(BarIndentRole).toInt(), 4);
+    EXPECT_EQ(bar.data(BarPaletteRole).toInt(), 3);
+    EXPECT_FLOAT_EQ(bar.data(ShareRole).toFloat(), 10.0f);
+    EXPECT_EQ(T.Model.data(T.Model.IndexOf(kTopNode, kColPercent), BarIndentRole).toInt(), 1);
+}
+
+TEST_F(FolderTree, CompressedNamesUseTheHighlightColourUnlessHidden) {
+    TMFT_RECORD* small = T.Small;
+    small->DOSAttrib |= kAttrCompressed;
+    const QModelIndex i = T.Index(T.Row(kSmall));
+    EXPECT_EQ(i.data(TextColourRole).toInt(), static_cast<int>(TTextColour::Highlight));
+    EXPECT_EQ(i.siblingAtColumn(kColSize).data(TextColourRole).toInt(), static_cast<int>(TTextColour::WindowText));
+    small->DOSAttrib |= kAttrHidden | kAttrSystem;
+    EXPECT_EQ(i.data(TextColourRole).toInt(), static_cast<int>(TTextColour::GrayText));
+    EXPECT_EQ(i.data(IconRole).toInt(), static_cast<int>(TRowIcon::SystemFolder));
+    EXPECT_TRUE(i.data(IconDimmedRole).toBool());
+}
+
+TEST_F(FolderTree, RowsAreMadeOnlyWhenAFolderIsOpened) {
+    // The top row's children exist (it is expanded); nothing below them yet.
+    EXPECT_EQ(T.Model.NodeCount(), 5u);
+    const QModelIndex big = T.Model.index(0, 0, T.Model.TopIndex());
+    const QModelIndex file = T.Model.index(2, 0, T.Model.TopIndex());
+    ASSERT_EQ(big.data().toString(), QStringLiteral("Big"));
+    ASSERT_EQ(file.data().toString(), QStringLiteral("r2.log"));
+    EXPECT_TRUE(T.Model.hasChildren(big));
+    EXPECT_FALSE(T.Model.hasChildren(file));
+    EXPECT_EQ(T.Model.NodeCount(), 5u);
+    EXPECT_EQ(T.Model.rowCount(big), 2);
+    EXPECT_EQ(T.Model.NodeCount(), 7u);
+}
+
+TEST_F(FolderTree, IsAConsistentItemModel) {
+    QList<QString> problems;
+    static QList<QString>* sink;
+    sink = &problems;
+    const auto previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type != QtDebugMsg) sink->append(m);
+    });
+    {
+        QAbstractItemModelTester tester(&T.Model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        T.Expand(T.Row(kBig));
+        T.Expand(T.Group(kBig));
+        T.Model.HeaderClick(kColFolder, T.View);
+        T.Model.HeaderClick(kColFolder, T.View);
+        T.Model.FillTree(&T.Table.Scan());
+        T.Model.Clear();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(FolderTreeFill, NoRootFolderLeavesTheTreeEmpty) {
+    std::unique_ptr<TNTFS_FILES> scan = TNTFS_FILES::CreateSlow("C:");
+    TFolderTreeModel model;
+    EXPECT_FALSE(model.FillTree(scan.get()));
+    EXPECT_FALSE(model.HasTree());
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(QString::fromUtf8(TFolderTreeModel::kNoRootMessage), QStringLiteral("未找到 MFT 根!"));
+}
+
+TEST(FolderTreeFill, AnEmptyRootHasNoChildren) {
+    TTableBuilder table;
+    table.Finish();
+    TFolderTreeModel model;
+    ASSERT_TRUE(model.FillTree(&table.Scan()));
+    EXPECT_TRUE(model.EverBuilt());
+    EXPECT_FALSE(model.hasChildren(model.TopIndex()));
+    EXPECT_EQ(model.rowCount(model.TopIndex()), 0);
+    EXPECT_FLOAT_EQ(model.Share(kTopNode), 0.0f);
+    model.Clear();
+    EXPECT_TRUE(model.EverBuilt());
+}
+
+}  // namespace
+}  // namespace dorvale::test

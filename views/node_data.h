@@ -1,0 +1,38 @@
+// Row data of the folder tree. Rows live in one array owned by TFolderTreeModel and are
+// addressed by index (TNodeId); they point into the scanner's records, so the model is
+// cleared before the scanner is freed. UI thread only.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "mft_record.h"
+
+namespace dorvale {
+
+using TNodeId = uint32_t;
+constexpr TNodeId kNoNode = UINT32_MAX;
+constexpr TNodeId kTopNode = 0;
+
+// A row's treemap rectangle, unrounded; filled by the treemap layout.
+struct TMapRect {
+    float X = 0, Y = 0, W = 0, H = 0;
+};
+
+enum class TRowKind { Top, Folder, FileGroup, File };
+
+struct TNodeData {
+    // The record shown; for a file-group row the private copy of its folder's record.
+    TMFT_RECORD* Rec = nullptr;
+    std::unique_ptr<TMapRect> MapRect;  // none until the treemap places the row
+    TNodeId Parent = kNoNode;
+    uint32_t Row = 0;           // position among the parent's children, in sibling order
+    uint32_t FirstChild = 0;    // offset of the children's ids in the model's child table
+    uint32_t ChildCount = 0;    // valid once ChildrenMade
+    uint32_t Source = 0;        // file-table index of Rec; the group's index for a file-group row
+    int32_t Level = 0;          // depth: 0 on the top row
+    bool IsFilesNode = false;   // a file-group row
+    bool ChildrenMade = false;  // children materialised
+    uint8_t SortKey = 0;        // the sort order the children are in (see TFolderTreeModel)
+};
+
+}  // namespace dorvale
