@@ -1,0 +1,81 @@
+// Writes the fuzz targets' seed inputs, built with the test record builder:
+//   make_seeds OUTDIR   ->  OUTDIR/record/*, OUTDIR/dump/*, OUTDIR/volume/*
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dump_writer.h"
+#include "record_builder.h"
+#include "volume_builder.h"
+
+using namespace dorvale;
+using namespace dorvale::test;
+
+namespace {
+
+void Write(const std::filesystem::path& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> WithMode(uint8_t mode, std::vector<uint8_t> record) {
+    record.insert(record.begin(), mode);
+    return record;
+}
+
+std::vector<std::vector<uint8_t>> Records(uint32_t R) {
+    return {
+        TRecordBuilder(R).StandardInfo(Ticks(2020, 2, 2), 0x20).FileName(Ref(5, 5), u"Long File Name.txt")
+            .FileName(Ref(5, 5), u"LONGFI~1.TXT", kDos).FileName(Ref(30), u"link.txt")
+            .NonResidentData(100000, {{10, 1000}, {5, 0, true}, {10, -300}}).ResidentData(9, u"ads").Build(),
+        TRecordBuilder(R).Folder().StandardInfo(0).FileName(Ref(5, 5), u".").Build(),
+        TRecordBuilder(R).StandardInfo(1).AttributeList({{kTypeFileName, Ref(41)}, {kTypeData, Ref(42)}})
+            .ResidentData(0).Build(),
+        TRecordBuilder(R).Base(Ref(40)).FileName(Ref(31), u"spilled").NonResidentData(4096, {{1, 5}}).Build(),
+    };
+}
+
+// System records, a folder, files, hard links and an extension that precedes its base.
+TMftImage SmallVolumeRecords(uint32_t R, uint32_t C) {
+    TMftImage mft(R);
+    mft.Put(16, TRecordBuilder(R).Folder().StandardInfo(Ticks(2021, 1, 1)).FileName(Ref(5, 5), u"dir").Build());
+    mft.Put(17, TRecordBuilder(R).StandardInfo(Ticks(2021, 1, 2)).FileName(Ref(16), u"a.txt")
+                    .FileName(Ref(5, 5), u"a-link.txt").NonResidentData(5000, {{2, 300}}).Build());
+    mft.Put(18, TRecordBuilder(R).Base(Ref(20)).NonResidentData(8192, {{2, 400}}).Build());
+    mft.Put(19, TRecordBuilder(R).StandardInfo(0).FileName(Ref(21), u"early.txt").ResidentData(3).Build());
+    mft.Put(20, TRecordBuilder(R).StandardInfo(1).AttributeList({{kTypeFileName, Ref(20)}, {kTypeData, Ref(18)}})
+                    .FileName(Ref(16), u"split.bin").Build());
+    mft.Put(21, TRecordBuilder(R).Folder().StandardInfo(1).FileName(Ref(16), u"late").Build());
+    PutSystemRecords(mft, {C});
+    return mft;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds OUTDIR\n");
+        return 2;
+    }
+    const std::filesystem::path out = argv[1];
+    int n = 0;
+    for (uint32_t R : {1024u, 4096u})
+        for (const auto& r : Records(R)) Write(out / "record", "seed" + std::to_string(n++), WithMode(R == 4096, r));
+
+    const TMftImage mft = SmallVolumeRecords(1024, 4096);
+    Write(out / "dump", "with-trailer", MakeDump(mft, 4096));
+    Write(out / "dump", "raw-copy", MakeDump(mft, std::nullopt));
+    Write(out / "dump", "records-4096", MakeDump(SmallVolumeRecords(4096, 65536), 65536));
+
+    TVolumeSpec spec;
+    spec.C = 512;
+    spec.MftExtents = {{4, 21}, {40, 43}};  // record 10 straddles the two runs
+    std::vector<uint8_t> image = BuildVolumeImage(spec, SmallVolumeRecords(1024, 512));
+    image.resize(84 * 512);  // keep the MFT, leave the $UpCase data out: seeds stay small
+    Write(out / "volume", "plain", WithMode(0, image));
+    Write(out / "volume", "record-query", WithMode(1, image));
+    return 0;
+}

@@ -1,0 +1,62 @@
+#include "table_checks.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_set>
+
+#include "ntfs_files.h"
+
+namespace dorvale::fuzz {
+
+namespace {
+
+constexpr size_t kPairwiseLimit = 300;
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "table check failed: %s\n", what);
+    std::abort();
+}
+
+void Expect(bool ok, const char* what) {
+    if (!ok) Fail(what);
+}
+
+}  // namespace
+
+void CheckTable(const TNTFS_FILES& s) {
+    std::unordered_set<const TMFT_RECORD*> files;
+    for (const TMFT_RECORD* r : s.FileList())
+        if (r) files.insert(r);
+    for (const TMFT_RECORD* d : s.DirList())
+        if (d) Expect(files.count(d) == 1, "a folder of the folder list is not in the file list");
+    for (const TMFT_RECORD* r : files) {
+        Expect(r->FilenameLen == 0 || r->Filename[r->FilenameLen] == 0, "name not terminated");
+        int steps = 0;
+        for (const TMFT_RECORD* a = r; a->ParentMFTRec; a = a->ParentMFTRec) {
+            Expect(files.count(a->ParentMFTRec) == 1, "a parent is not in the table");
+            Expect(a->ParentMFTRec->IsFolder(), "a parent is not a folder");
+            Expect(++steps <= 256, "a chain longer than 256 steps");
+        }
+    }
+}
+
+void CheckTreeSizeOrder(const TNTFS_FILES& s) {
+    const std::vector<TMFT_RECORD*>& list = s.FileList();
+    size_t live = 0;
+    while (live < list.size() && list[live]) ++live;
+    for (size_t i = live; i < list.size(); ++i) Expect(list[i] == nullptr, "an entry after an empty slot");
+    for (size_t i = 0; i + 1 < live; ++i) {
+        const size_t last = live <= kPairwiseLimit ? live : i + 2;
+        for (size_t j = i + 1; j < last; ++j)
+            Expect(TNTFS_FILES::CompareTreeSizeOrder(list[i], list[j]) <= 0, "entries out of tree-size order");
+    }
+}
+
+void BuildAllPaths(const TNTFS_FILES& s) {
+    size_t total = 0;
+    for (const TMFT_RECORD* r : s.FileList())
+        if (r) total += s.GetFullPath(r).size();
+    Expect(total < (size_t{1} << 40), "absurd path lengths");
+}
+
+}  // namespace dorvale::fuzz

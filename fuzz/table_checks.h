@@ -1,0 +1,22 @@
+// Checks a fuzz target makes on a finished table; a violation aborts, which libFuzzer
+// reports as a crash with the input that caused it. Called on the fuzzing thread only.
+#pragma once
+
+namespace dorvale {
+class TNTFS_FILES;
+}
+
+namespace dorvale::fuzz {
+
+// After ProcessMFTRecords: folders of FDirList are entries of FFileList, parents are live
+// folders, every chain ends within 256 steps.
+void CheckTable(const TNTFS_FILES& s);
+
+// After SortTreeSizeOrder: empty slots last, and every entry in order under CompareTreeSizeOrder
+// (pairwise for small tables, neighbours for large ones).
+void CheckTreeSizeOrder(const TNTFS_FILES& s);
+
+// Builds every entry's full path.
+void BuildAllPaths(const TNTFS_FILES& s);
+
+}  // namespace dorvale::fuzz

@@ -1,0 +1,91 @@
+// Builds NTFS FILE records byte by byte for tests: header, update sequence, attributes.
+// Build() gives the on-disk form (sector ends moved into the update-sequence array).
+// Plain value type; no shared state.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace dorvale::test {
+
+// One run as stored: the first run's offset is absolute, later ones relative. Sparse: no offset.
+struct TRunSpec {
+    uint64_t Length = 0;
+    int64_t Offset = 0;
+    bool Sparse = false;
+};
+
+// The run list bytes, terminated by 0x00, offsets in the fewest signed bytes.
+std::vector<uint8_t> EncodeRunList(const std::vector<TRunSpec>& runs);
+
+struct TListEntry {
+    TListEntry(uint32_t type, uint64_t fileRef, std::u16string name = {}, uint64_t lowestVcn = 0)
+        : Type(type), FileRef(fileRef), Name(std::move(name)), LowestVcn(lowestVcn) {}
+    uint32_t Type;
+    uint64_t FileRef;
+    std::u16string Name;
+    uint64_t LowestVcn;
+};
+
+constexpr uint8_t kPosix = 0, kWin32 = 1, kDos = 2, kWin32AndDos = 3;
+constexpr uint16_t kFlagInUse = 0x0001, kFlagFolder = 0x0002;
+constexpr uint32_t kTypeStandardInfo = 0x10, kTypeAttributeList = 0x20, kTypeFileName = 0x30,
+                   kTypeData = 0x80, kTypeIndexRoot = 0x90;
+
+// A file reference with a sequence number in the high 16 bits.
+constexpr uint64_t Ref(uint64_t recno, uint16_t sequence = 1) {
+    return recno | (static_cast<uint64_t>(sequence) << 48);
+}
+
+class TRecordBuilder {
+public:
+    explicit TRecordBuilder(uint32_t recordSize = 1024, uint32_t sectorSize = 512);
+
+    TRecordBuilder& Flags(uint16_t flags);
+    TRecordBuilder& File() { return Flags(kFlagInUse); }
+    TRecordBuilder& Folder() { return Flags(kFlagInUse | kFlagFolder); }
+    TRecordBuilder& LinkCount(uint16_t count);
+    TRecordBuilder& Base(uint64_t reference);
+    TRecordBuilder& UpdateSequenceNumber(uint16_t usn);
+
+    TRecordBuilder& StandardInfo(uint64_t modifiedTicks, uint32_t attributes = 0x20);
+    TRecordBuilder& FileName(uint64_t parentRef, std::u16string_view name, uint8_t ns = kWin32);
+    TRecordBuilder& ResidentData(uint32_t length, std::u16string_view stream = u"");
+    TRecordBuilder& NonResidentData(uint64_t realSize, const std::vector<TRunSpec>& runs,
+                                    std::u16string_view stream = u"", uint64_t lowestVcn = 0);
+    // A non-resident attribute of any type.
+    TRecordBuilder& NonResident(uint32_t type, uint64_t realSize, const std::vector<TRunSpec>& runs,
+                                std::u16string_view name = u"", uint64_t lowestVcn = 0);
+    // Sets the initialised size of the last non-resident attribute added.
+    TRecordBuilder& InitializedSize(uint64_t size);
+    TRecordBuilder& AttributeList(const std::vector<TListEntry>& entries);
+    // A resident attribute of any type with the given value.
+    TRecordBuilder& Resident(uint32_t type, const std::vector<uint8_t>& value,
+                             std::u16string_view name = u"");
+    // Whole attribute bytes as given (header included), placed unchanged.
+    TRecordBuilder& Raw(const std::vector<uint8_t>& attribute);
+
+    // The record as stored on disk (update sequence applied), exactly R bytes.
+    std::vector<uint8_t> Build() const;
+    // The record as after fixups (what the record query returns).
+    std::vector<uint8_t> BuildFixedUp() const;
+    // Offset of attribute i inside the record.
+    size_t AttributeOffset(size_t i) const;
+
+private:
+    uint32_t FR;
+    uint32_t FSector;
+    uint16_t FFlags = kFlagInUse;
+    uint16_t FLinkCount = 1;
+    uint64_t FBase = 0;
+    uint16_t FUsn = 0x0001;
+    std::vector<std::vector<uint8_t>> FAttributes;
+
+    uint16_t UsaCount() const { return static_cast<uint16_t>(FR / FSector + 1); }
+    size_t FirstAttribute() const;
+};
+
+}  // namespace dorvale::test

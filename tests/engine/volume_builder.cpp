@@ -1,0 +1,124 @@
+#include "volume_builder.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "le_bytes.h"
+#include "record_builder.h"
+
+namespace dorvale::test {
+
+namespace {
+
+constexpr uint64_t kUpcaseBytes = 131072;
+
+unsigned Log2(uint64_t v) {
+    unsigned n = 0;
+    while ((uint64_t{1} << n) < v) ++n;
+    return n;
+}
+
+uint8_t SizeCode(uint32_t bytes, uint32_t C) {
+    return bytes >= C ? static_cast<uint8_t>(bytes / C) : static_cast<uint8_t>(256 - Log2(bytes));
+}
+
+std::vector<uint8_t> BootSector(const TVolumeSpec& s, uint64_t totalSectors) {
+    std::vector<uint8_t> b(512, 0);
+    b[0] = 0xEB;
+    b[1] = 0x52;
+    b[2] = 0x90;
+    std::copy_n("NTFS    ", 8, b.begin() + 3);
+    WriteU16(&b[0x0B], static_cast<uint16_t>(s.S));
+    const uint32_t spc = s.C / s.S;
+    b[0x0D] = spc <= 0x80 ? static_cast<uint8_t>(spc) : static_cast<uint8_t>(256 - Log2(spc));
+    WriteU64(&b[0x28], totalSectors);
+    WriteU64(&b[0x30], s.MftExtents.front().first);
+    WriteU64(&b[0x38], 2);
+    b[0x40] = SizeCode(s.R, s.C);
+    b[0x44] = SizeCode(4096, s.C);
+    WriteU64(&b[0x48], 0x0123456789ABCDEF);
+    b[0x1FE] = 0x55;
+    b[0x1FF] = 0xAA;
+    return b;
+}
+
+std::vector<uint16_t> DefaultUpcase() {
+    std::vector<uint16_t> t(65536);
+    for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<uint16_t>(i);
+    for (uint16_t c = 'a'; c <= 'z'; ++c) t[c] = static_cast<uint16_t>(c - 0x20);
+    return t;
+}
+
+// Extents [first, last) as one run list: the first offset absolute, the others relative.
+std::vector<TRunSpec> ExtentRuns(const TVolumeSpec& s, size_t first, size_t last) {
+    std::vector<TRunSpec> runs;
+    int64_t previous = 0;
+    for (size_t i = first; i < last; ++i) {
+        const auto& [lcn, clusters] = s.MftExtents[i];
+        runs.push_back({clusters, static_cast<int64_t>(lcn) - previous});
+        previous = static_cast<int64_t>(lcn);
+    }
+    return runs;
+}
+
+std::vector<uint8_t> MftRecord(const TVolumeSpec& s, uint64_t mftBytes) {
+    const uint64_t valid = s.MftValidDataLength ? s.MftValidDataLength : mftBytes;
+    const uint64_t size = s.MftDataSize ? s.MftDataSize : mftBytes;
+    const uint64_t ext = s.MftExtensionRecord;
+    TRecordBuilder b(s.R, s.S);
+    b.StandardInfo(Ticks(2020, 1, 1), kAttrHidden | kAttrSystem);
+    if (ext == 0)
+        return b.FileName(Ref(5, 5), u"$MFT").NonResidentData(size, ExtentRuns(s, 0, s.MftExtents.size()))
+            .InitializedSize(valid).Build();
+    const uint64_t firstClusters = s.MftExtents.front().second;
+    return b.AttributeList({{kTypeStandardInfo, Ref(0)}, {kTypeFileName, Ref(0)}, {kTypeData, Ref(0)},
+                            {kTypeData, Ref(ext), u"", firstClusters}})
+        .FileName(Ref(5, 5), u"$MFT").NonResidentData(size, ExtentRuns(s, 0, 1)).InitializedSize(valid).Build();
+}
+
+}  // namespace
+
+uint64_t MftByteOnVolume(const TVolumeSpec& s, uint64_t mftOffset) {
+    uint64_t vcn = mftOffset / s.C;
+    for (const auto& [lcn, clusters] : s.MftExtents) {
+        if (vcn < clusters) return (lcn + vcn) * s.C + mftOffset % s.C;
+        vcn -= clusters;
+    }
+    throw std::out_of_range("MFT byte beyond the extents");
+}
+
+std::vector<uint8_t> BuildVolumeImage(const TVolumeSpec& s, TMftImage records) {
+    uint64_t mftClusters = 0, lastCluster = 0;
+    for (const auto& [lcn, clusters] : s.MftExtents) {
+        mftClusters += clusters;
+        lastCluster = std::max(lastCluster, lcn + clusters);
+    }
+    const uint64_t mftBytes = mftClusters * s.C;
+    const uint64_t upcaseLcn = lastCluster;
+    const uint64_t upcaseClusters = (kUpcaseBytes + s.C - 1) / s.C;
+    const uint64_t totalClusters = upcaseLcn + upcaseClusters;
+
+    records.Put(0, MftRecord(s, mftBytes));
+    if (s.MftExtensionRecord != 0)
+        records.Put(s.MftExtensionRecord,
+                    TRecordBuilder(s.R, s.S).Base(Ref(0))
+                        .NonResidentData(0, ExtentRuns(s, 1, s.MftExtents.size()), u"", s.MftExtents.front().second)
+                        .Build());
+    records.Put(10, TRecordBuilder(s.R, s.S).StandardInfo(Ticks(2020, 1, 1), kAttrHidden | kAttrSystem)
+                        .FileName(Ref(5, 5), u"$UpCase")
+                        .NonResidentData(kUpcaseBytes, {{upcaseClusters, static_cast<int64_t>(upcaseLcn)}})
+                        .Build());
+    if (records.RecordCount() * s.R > mftBytes) throw std::length_error("records beyond the MFT");
+
+    std::vector<uint8_t> image(totalClusters * s.C, 0);
+    const std::vector<uint8_t> boot = BootSector(s, image.size() / s.S);
+    std::copy(boot.begin(), boot.end(), image.begin());
+    for (const auto& [n, bytes] : records.Records())
+        for (uint64_t i = 0; i < s.R; ++i) image[MftByteOnVolume(s, n * s.R + i)] = bytes[i];
+    const std::vector<uint16_t> table = s.Upcase.empty() ? DefaultUpcase() : s.Upcase;
+    for (size_t i = 0; i < table.size() && i < 65536; ++i)
+        WriteU16(&image[upcaseLcn * s.C + 2 * i], table[i]);
+    return image;
+}
+
+}  // namespace dorvale::test

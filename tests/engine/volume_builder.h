@@ -1,0 +1,35 @@
+// Builds a small NTFS volume image in memory: boot sector, the MFT laid out over the given
+// extents, and the $UpCase data. Enough for the engine's volume path; no bitmap, no indexes.
+#pragma once
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "dump_writer.h"
+
+namespace dorvale::test {
+
+struct TVolumeSpec {
+    uint32_t R = 1024;
+    uint32_t C = 4096;
+    uint32_t S = 512;
+    // (first cluster, clusters) of each MFT extent, in MFT order.
+    std::vector<std::pair<uint64_t, uint64_t>> MftExtents = {{4, 16}};
+    // The volume's upper-case table; the built-in a-z folding when empty.
+    std::vector<uint16_t> Upcase;
+    // What $MFT's $DATA says is its size and its initialised part; the extents' size when 0.
+    uint64_t MftDataSize = 0;
+    uint64_t MftValidDataLength = 0;
+    // When not 0: record 0 maps only the first extent and lists, in an attribute list, this
+    // extension record, which maps the others (a fragmented $MFT whose record 0 is full).
+    uint64_t MftExtensionRecord = 0;
+};
+
+// The MFT holds every record of `records` (its size is the extents' size); records 0 ($MFT,
+// with the extents as runs) and 10 ($UpCase, pointing at the table) are made here.
+std::vector<uint8_t> BuildVolumeImage(const TVolumeSpec& spec, TMftImage records);
+
+// The volume-relative byte offset of MFT byte `mftOffset` through the extents.
+uint64_t MftByteOnVolume(const TVolumeSpec& spec, uint64_t mftOffset);
+
+}  // namespace dorvale::test
