@@ -13,6 +13,7 @@
 
 #include "byte_source.h"
 #include "mountinfo.h"
+#include "process_limits.h"
 #include "progress_line.h"
 #include "reports.h"
 
@@ -90,6 +91,7 @@ std::unique_ptr<TNTFS_FILES> CreateScanner(const TCliArgs& args, std::string& er
 }  // namespace
 
 int RunScan(const TCliArgs& args) {
+    ShareThreadHeaps();
     std::string error;
     auto scanner = CreateScanner(args, error);
     if (!scanner) return Fail(error);

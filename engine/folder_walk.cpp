@@ -15,8 +15,9 @@ namespace {
 constexpr uint64_t kRootRecNo = 5;
 // Descriptors left for everything else the process opens.
 constexpr long kReservedDescriptors = 64;
-// Enough for the walk never to wait on a fast disk, little memory beside the table's.
-constexpr size_t kDefaultListedAhead = 1 << 13;
+// Enough that one listing thread the system keeps waiting does not hold the others up; a
+// few megabytes, less than the table itself needs again while it is sorted.
+constexpr size_t kDefaultListedAhead = 1 << 15;
 
 int ThreadCount(const TWalkOptions& options) {
     return options.Threads > 0 ? options.Threads : UsableCpuCount();

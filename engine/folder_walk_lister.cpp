@@ -92,7 +92,7 @@ void TWalkLister::ReleaseNodes() {
     if (FStop) FToRelease.clear();
     for (TWalkNode* n : FToRelease) {
         if (n == FBoost) FBoost = nullptr;
-        *n = TWalkNode{};
+        n->Reset();
         FFreeNodes.push_back(n);
     }
     FToRelease.clear();
@@ -125,6 +125,7 @@ bool TWalkLister::MayList(const TWalkNode* node) const {
 TWalkNode* TWalkLister::TakeNext() {
     if (FPending.empty() || !MayList(FPending.front())) return nullptr;
     TWalkNode* node = PopPending();
+    std::lock_guard ready(node->Ready);
     node->State = TWalkNode::TState::Listing;
     return node;
 }
@@ -200,6 +201,17 @@ void TWalkLister::ListFolder(TWalkNode* node, TThreadWork& work, TLock& lock) {
 TNextBatch TWalkLister::NextBatch(TWalkNode* node) {
     TNextBatch next;
     {
+        // Most batches wait ready when the walk comes for them: take them without the mutex.
+        bool last = false;
+        std::unique_lock ready(node->Ready);
+        if (std::unique_ptr<TListingBatch> batch = PopReady(node, last)) {
+            ready.unlock();
+            BatchTaken(batch->Entries.size());
+            return {std::move(batch), last, false};
+        }
+        if (node->State == TWalkNode::TState::Done) return {nullptr, true, node->OpenFailed};
+    }
+    {
         TLock lock(FMutex);
         next = NextBatchLocked(node, lock);
     }
@@ -215,8 +227,16 @@ TNextBatch TWalkLister::NextBatchLocked(TWalkNode* node, TLock& lock) {
         if (FRoomWaiters > 0) FRoomCv.notify_all();
     }
     for (;;) {
-        if (std::unique_ptr<TListingBatch> batch = PopReady(node)) {
-            const bool last = node->State == TWalkNode::TState::Done && !node->ReadyHead;
+        bool last = false;
+        std::unique_ptr<TListingBatch> batch;
+        {
+            std::lock_guard ready(node->Ready);
+            batch = PopReady(node, last);
+        }
+        if (batch) {
+            lock.unlock();
+            BatchTaken(batch->Entries.size());
+            lock.lock();
             return {std::move(batch), last, false};
         }
         if (FStop) return {};
@@ -234,7 +254,10 @@ TNextBatch TWalkLister::NextBatchLocked(TWalkNode* node, TLock& lock) {
         } else if (node->State == TWalkNode::TState::Pending) {
             // No thread is free to take it: the walk lists it itself rather than wait.
             RemovePending(node);
-            node->State = TWalkNode::TState::Listing;
+            {
+                std::lock_guard ready(node->Ready);
+                node->State = TWalkNode::TState::Listing;
+            }
             node->ListedByWalk = true;
             const TOpenPlan plan = PlanOpen(node);
             lock.unlock();
@@ -262,18 +285,31 @@ TNextBatch TWalkLister::NextBatchLocked(TWalkNode* node, TLock& lock) {
     }
 }
 
-std::unique_ptr<TListingBatch> TWalkLister::PopReady(TWalkNode* node) {
+// Under the node's Ready lock.
+std::unique_ptr<TListingBatch> TWalkLister::PopReady(TWalkNode* node, bool& last) {
     if (!node->ReadyHead) return nullptr;
     std::unique_ptr<TListingBatch> batch = std::move(node->ReadyHead);
     node->ReadyHead = std::move(batch->NextReady);
     if (!node->ReadyHead) node->ReadyTail = nullptr;
-    FBuffered -= batch->Entries.size();
-    if (FAheadFull && FBuffered <= FMaxAhead / 2) {
-        FAheadFull = false;
-        FIdleCv.notify_all();
-        FRoomCv.notify_all();
-    }
+    last = node->State == TWalkNode::TState::Done && !node->ReadyHead;
     return batch;
+}
+
+// Without the mutex; takes it only when the threads held back may go on.
+void TWalkLister::BatchTaken(size_t entries) {
+    const size_t left = FBuffered.fetch_sub(entries) - entries;
+    if (!FAheadFull || left > FMaxAhead / 2) return;
+    TLock lock(FMutex);
+    if (!FAheadFull || FBuffered > FMaxAhead / 2) return;
+    FAheadFull = false;
+    FIdleCv.notify_all();
+    FRoomCv.notify_all();
+}
+
+void TWalkLister::MarkDone(TWalkNode* node, bool openFailed) {
+    std::lock_guard ready(node->Ready);
+    node->OpenFailed = openFailed;
+    node->State = TWalkNode::TState::Done;
 }
 
 namespace {
@@ -383,9 +419,9 @@ void TWalkLister::Queue(TWalkNode* node, std::unique_ptr<TListingBatch> batch, T
     if (!batch) return;
     Publish(node, *batch, work);
     if (batch->Entries.empty()) return;
-    FBuffered += batch->Entries.size();
-    FAheadFull = FAheadFull || FBuffered >= FMaxAhead;
+    if ((FBuffered += batch->Entries.size()) >= FMaxAhead) FAheadFull = true;
     TListingBatch* raw = batch.get();
+    std::lock_guard ready(node->Ready);
     if (node->ReadyTail) node->ReadyTail->NextReady = std::move(batch);
     else node->ReadyHead = std::move(batch);
     node->ReadyTail = raw;
@@ -429,7 +465,7 @@ void TWalkLister::Publish(TWalkNode* node, TListingBatch& batch, TThreadWork& wo
 }
 
 void TWalkLister::FinishListing(TWalkNode* node, TThreadWork& work) {
-    node->State = TWalkNode::TState::Done;
+    MarkDone(node, false);
     WakeWalk(node, work);
     DropFdUser(node, work);
 }
@@ -493,8 +529,7 @@ bool TWalkLister::FinishOpen(const TOpenPlan& plan, TWalkNode* node, const TOpen
         DropHold(parent, work);
     }
     if (opened.Fd < 0) {
-        node->OpenFailed = true;
-        node->State = TWalkNode::TState::Done;
+        MarkDone(node, true);
         WakeWalk(node, work);
         return false;
     }

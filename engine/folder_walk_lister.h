@@ -1,7 +1,8 @@
 // Lists folders ahead of the walk on a pool of threads. The walk asks for each folder's
 // listing in its own order, batch by batch; the threads list the folders that the walk will
 // need first (the earliest in depth-first order), so its order never depends on the threads.
-// Call order: Root -> NextBatch(node) until null, for each folder in walk order -> Release(node)
+// Call order: Root -> NextBatch(node) until it reports the last batch, for each folder in walk
+// order -> Release(node)
 // once a folder's subtree is finished -> Stop (or destruction) ends and joins the threads.
 // Threading: one thread (the walk's) calls the public members; with `threads` = 1 it lists
 // everything itself and no other thread exists, with more it lists only what no listing thread
@@ -15,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "adaptive_mutex.h"
+#include "short_locks.h"
 #include "folder_walk_entry.h"
 
 namespace dorvale {
@@ -30,9 +31,24 @@ struct TListingBatch {
     std::unique_ptr<TListingBatch> NextReady;    // queue link while the batch waits for the walk
 };
 
-// A folder the walk will enter. The fields below the name are guarded by the lister's mutex.
+// A folder the walk will enter. The fields below the name are guarded by the lister's mutex;
+// State, OpenFailed and the ready batches are changed under Ready as well, so that the walk can
+// take a batch holding only that.
 struct TWalkNode {
     enum class TState : uint8_t { Pending, Listing, Done };
+
+    // Back to a fresh node for reuse.
+    void Reset() {
+        Parent = nullptr;
+        Name.clear();
+        Depth = Index = 0;
+        State = TState::Pending;
+        OpenFailed = ListedByWalk = FdKept = false;
+        Fd = -1;
+        FdUsers = Holds = SubfolderCount = 0;
+        ReadyHead.reset();
+        ReadyTail = nullptr;
+    }
 
     TWalkNode* Parent = nullptr;
     std::string Name;  // bytes; the root's is its path
@@ -49,6 +65,7 @@ struct TWalkNode {
     uint32_t SubfolderCount = 0;
     std::unique_ptr<TListingBatch> ReadyHead;  // batches listed ahead, oldest first
     TListingBatch* ReadyTail = nullptr;
+    TSpinLock Ready;
 };
 
 // What NextBatch hands the walk.
@@ -147,7 +164,9 @@ private:
     void DropHold(TWalkNode* node, TThreadWork& work);
     void CloseIfUnused(TWalkNode* node, TThreadWork& work);
     void RunDeferred(TThreadWork& work);
-    std::unique_ptr<TListingBatch> PopReady(TWalkNode* node);
+    std::unique_ptr<TListingBatch> PopReady(TWalkNode* node, bool& last);
+    void BatchTaken(size_t entries);
+    void MarkDone(TWalkNode* node, bool openFailed);
     void WakeWalk(const TWalkNode* node, TThreadWork& work);
     void StopLocked();
     void ReleaseNodes();
@@ -177,8 +196,8 @@ private:
     TWalkNode* FWanted = nullptr;        // the folder the walk reads now
     TWalkNode* FBoost = nullptr;         // listed with everything below it even past the limit
     bool FWalkWaiting = false;
-    size_t FBuffered = 0;
-    bool FAheadFull = false;  // set at the limit, cleared at half of it: threads wake in groups
+    std::atomic<size_t> FBuffered{0};
+    std::atomic<bool> FAheadFull{false};  // set at the limit, cleared at half of it: threads wake in groups
     size_t FKept = 0;
     int FIdle = 0;
     int FRoomWaiters = 0;

@@ -36,7 +36,7 @@ struct TCreateOptions {
 struct TWalkOptions {
     int Threads = 0;             // listing threads (1: the calling one alone); 0: one per core
     int MaxOpenFolders = 0;      // descriptors kept for folders whose subfolders wait; 0: from the limit
-    int MaxListedAhead = 0;      // entries listed ahead of the walk before listing pauses; 0: 8192
+    int MaxListedAhead = 0;      // entries listed ahead of the walk before listing pauses; 0: 32768
     TDirCalls* Calls = nullptr;  // the system-call seam; null: the real calls
 };
 

@@ -11,5 +11,8 @@ int UsableCpuCount();
 long OpenFileLimit();
 // Hands memory that was freed back to the system (the heaps of threads that have ended keep it).
 void ReleaseFreedMemory();
+// Lets all threads share two heaps instead of one each: short-lived workers would otherwise each
+// leave a few hundred kilobytes behind. For a program's start, before threads are made.
+void ShareThreadHeaps();
 
 }  // namespace dorvale

@@ -27,4 +27,6 @@ long OpenFileLimit() {
 
 void ReleaseFreedMemory() { ::malloc_trim(0); }
 
+void ShareThreadHeaps() { ::mallopt(M_ARENA_MAX, 2); }
+
 }  // namespace dorvale

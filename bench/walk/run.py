@@ -7,7 +7,7 @@ again pinned to two cores with `taskset -c 0,1`. Reported: the median wall time,
 memory (/usr/bin/time -v) and, for dorvale-cli, bytes per entry.
 
 Usage: bench/walk/run.py [--cli PATH] [--dir DIR] [--copies N] [--rounds N]
-Needs the Debian packages linux-source-6.1, ncdu, gdu and time (installed when run as root).
+Needs the Debian packages linux-source-6.1, ncdu, gdu and time (scripts/install-deps.sh bench).
 """
 import argparse
 import os
@@ -22,14 +22,10 @@ PACKAGES = {"linux-source-6.1": "/usr/src/linux-source-6.1.tar.xz", "ncdu": "/us
             "gdu": "/usr/bin/gdu", "time": "/usr/bin/time"}
 
 
-def ensure_packages():
-    missing = [p for p, path in PACKAGES.items() if not os.path.exists(path)]
-    if not missing:
+def ensure_packages(here):
+    if all(os.path.exists(path) for path in PACKAGES.values()):
         return
-    if os.geteuid() != 0:
-        sys.exit("missing packages (install them): " + " ".join(missing))
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    subprocess.run(["apt-get", "install", "-y", "-q", "--no-install-recommends", *missing], check=True, env=env)
+    subprocess.run([os.path.join(here, "../../scripts/install-deps.sh"), "bench"], check=True)
 
 
 def ensure_tree(tree, copies):
@@ -88,7 +84,7 @@ def main():
     args = parser.parse_args()
     if not os.access(args.cli, os.X_OK):
         sys.exit("dorvale-cli not found: " + args.cli + " (build it first, or pass --cli)")
-    ensure_packages()
+    ensure_packages(here)
     tree = os.path.join(args.dir, "tree")
     ensure_tree(tree, args.copies)
     entries = count_entries(tree)

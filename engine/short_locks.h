@@ -1,11 +1,13 @@
-// A mutex that spins a little before it sleeps. The folder walk's critical sections last well
-// under a microsecond, far less than putting a thread to sleep and waking it. Works with
-// std::condition_variable_any. Threading: as any mutex.
+// Locks for the folder walk's critical sections, which last well under a microsecond: far
+// less than putting a thread to sleep and waking it. Threading: as any mutex.
 #pragma once
 #include <pthread.h>
 
+#include <atomic>
+
 namespace dorvale {
 
+// Spins a little before it sleeps. Works with std::condition_variable_any.
 class TAdaptiveMutex {
 public:
     TAdaptiveMutex() {
@@ -25,6 +27,20 @@ public:
 
 private:
     pthread_mutex_t FMutex;
+};
+
+// Never sleeps: for a few loads and stores between two threads.
+class TSpinLock {
+public:
+    void lock() {
+        while (FFlag.test_and_set(std::memory_order_acquire))
+            while (FFlag.test(std::memory_order_relaxed)) {
+            }
+    }
+    void unlock() { FFlag.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag FFlag;
 };
 
 }  // namespace dorvale
