@@ -259,9 +259,9 @@ void TNTFS_FILES::FreeRecordContents(TMFT_RECORD& rec) {
     rec.NumAttrib = 0;
 }
 
+// Names live in the store and each record's arrays go with it, so clearing the store frees
+// every record's contents at once.
 void TNTFS_FILES::FreeAllRecords() {
-    for (TMFT_RECORD* e : FFileList)
-        if (e) FreeRecordContents(*e);
     FDirList.clear();
     FFileList.clear();
     FExFileList.Clear();
