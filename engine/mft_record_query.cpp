@@ -11,8 +11,6 @@ namespace dorvale {
 
 namespace {
 
-constexpr uint32_t kAttrAttributeList = 0x20;
-constexpr uint32_t kAttrData = 0x80;
 constexpr size_t kMaxAttributeList = 256 * 1024;
 
 // Absolute extents of one run list, skipping sparse runs.

@@ -8,10 +8,6 @@ namespace dorvale {
 
 namespace {
 
-constexpr uint32_t kAttrStandardInformation = 0x10;
-constexpr uint32_t kAttrAttributeList = 0x20;
-constexpr uint32_t kAttrFileName = 0x30;
-constexpr uint32_t kAttrData = 0x80;
 constexpr uint8_t kNamespaceDos = 2;
 
 bool ParseFileNameAttribute(const TAttributeView& attr, TParsedRecord& out) {

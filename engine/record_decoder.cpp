@@ -13,7 +13,6 @@ namespace dorvale {
 
 namespace {
 
-constexpr uint32_t kAttrData = 0x80;
 
 bool SameLinkKey(const TMFT_RECORD& link, uint64_t parent, const char16_t* name) {
     return link.ParentRec == parent && SameName(link.Filename, name);

@@ -136,7 +136,7 @@ namespace dorvale {
 uint64_t UnnamedDataInitializedSize(const uint8_t* record, size_t R) {
     uint64_t size = 0;
     ForEachAttribute(record, R, [&](uint32_t type, const TAttributeView& attr) {
-        if (type == 0x80 && attr.NonResident && !attr.Named) {
+        if (type == kAttrData && attr.NonResident && !attr.Named) {
             size = ReadU64(attr.Bytes + 0x38);
             return false;
         }

@@ -10,6 +10,12 @@
 
 namespace dorvale {
 
+// Attribute type codes the scan reads.
+constexpr uint32_t kAttrStandardInformation = 0x10;
+constexpr uint32_t kAttrAttributeList = 0x20;
+constexpr uint32_t kAttrFileName = 0x30;
+constexpr uint32_t kAttrData = 0x80;
+
 // The header fields read by the decoder fit in R bytes and the signature is "FILE".
 bool IsFileRecord(const uint8_t* record, size_t R);
 

@@ -129,7 +129,7 @@ bool TNTFS_FILES::OpenVolume(std::string& error) {
     FVolData.MftValidDataLength = static_cast<int64_t>(valid);
     for (const TATTRIB_RECORD& entry : std::vector<TATTRIB_RECORD>(FMFT.AttribList())) {
         const uint64_t r = RecordNumberOf(entry.FileRef);
-        if (entry.AttribType != 0x80 || r < 1 || r >= kFirstRecords) continue;
+        if (entry.AttribType != kAttrData || r < 1 || r >= kFirstRecords) continue;
         TMFT_RECORD extension;
         if (!DecodeFileRecord(first.data() + r * R, extension, r, links, true, false)) break;
         auto& runs = FMFT.MutableArrays().DataRuns;
