@@ -13,7 +13,6 @@ namespace dorvale {
 
 namespace {
 
-
 bool SameLinkKey(const TMFT_RECORD& link, uint64_t parent, const char16_t* name) {
     return link.ParentRec == parent && SameName(link.Filename, name);
 }
