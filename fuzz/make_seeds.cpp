@@ -70,10 +70,10 @@ int main(int argc, char** argv) {
     Write(out / "dump", "raw-copy", MakeDump(mft, std::nullopt));
     Write(out / "dump", "records-4096", MakeDump(SmallVolumeRecords(4096, 65536), 65536));
 
-    TVolumeSpec spec;
-    spec.C = 512;
-    spec.MftExtents = {{4, 21}, {40, 43}};  // record 10 straddles the two runs
-    std::vector<uint8_t> image = BuildVolumeImage(spec, SmallVolumeRecords(1024, 512));
+    TVolumeLayout layout;
+    layout.C = 512;
+    layout.MftExtents = {{4, 21}, {40, 43}};  // record 10 straddles the two runs
+    std::vector<uint8_t> image = BuildVolumeImage(layout, SmallVolumeRecords(1024, 512));
     image.resize(84 * 512);  // keep the MFT, leave the $UpCase data out: seeds stay small
     Write(out / "volume", "plain", WithMode(0, image));
     Write(out / "volume", "record-query", WithMode(1, image));

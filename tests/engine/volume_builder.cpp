@@ -22,7 +22,7 @@ uint8_t SizeCode(uint32_t bytes, uint32_t C) {
     return bytes >= C ? static_cast<uint8_t>(bytes / C) : static_cast<uint8_t>(256 - Log2(bytes));
 }
 
-std::vector<uint8_t> BootSector(const TVolumeSpec& s, uint64_t totalSectors) {
+std::vector<uint8_t> BootSector(const TVolumeLayout& s, uint64_t totalSectors) {
     std::vector<uint8_t> b(512, 0);
     b[0] = 0xEB;
     b[1] = 0x52;
@@ -50,7 +50,7 @@ std::vector<uint16_t> DefaultUpcase() {
 }
 
 // Extents [first, last) as one run list: the first offset absolute, the others relative.
-std::vector<TRunSpec> ExtentRuns(const TVolumeSpec& s, size_t first, size_t last) {
+std::vector<TRunSpec> ExtentRuns(const TVolumeLayout& s, size_t first, size_t last) {
     std::vector<TRunSpec> runs;
     int64_t previous = 0;
     for (size_t i = first; i < last; ++i) {
@@ -61,7 +61,7 @@ std::vector<TRunSpec> ExtentRuns(const TVolumeSpec& s, size_t first, size_t last
     return runs;
 }
 
-std::vector<uint8_t> MftRecord(const TVolumeSpec& s, uint64_t mftBytes) {
+std::vector<uint8_t> MftRecord(const TVolumeLayout& s, uint64_t mftBytes) {
     const uint64_t valid = s.MftValidDataLength ? s.MftValidDataLength : mftBytes;
     const uint64_t size = s.MftDataSize ? s.MftDataSize : mftBytes;
     const uint64_t ext = s.MftExtensionRecord;
@@ -78,7 +78,7 @@ std::vector<uint8_t> MftRecord(const TVolumeSpec& s, uint64_t mftBytes) {
 
 }  // namespace
 
-uint64_t MftByteOnVolume(const TVolumeSpec& s, uint64_t mftOffset) {
+uint64_t MftByteOnVolume(const TVolumeLayout& s, uint64_t mftOffset) {
     uint64_t vcn = mftOffset / s.C;
     for (const auto& [lcn, clusters] : s.MftExtents) {
         if (vcn < clusters) return (lcn + vcn) * s.C + mftOffset % s.C;
@@ -87,7 +87,7 @@ uint64_t MftByteOnVolume(const TVolumeSpec& s, uint64_t mftOffset) {
     throw std::out_of_range("MFT byte beyond the extents");
 }
 
-std::vector<uint8_t> BuildVolumeImage(const TVolumeSpec& s, TMftImage records) {
+std::vector<uint8_t> BuildVolumeImage(const TVolumeLayout& s, TMftImage records) {
     uint64_t mftClusters = 0, lastCluster = 0;
     for (const auto& [lcn, clusters] : s.MftExtents) {
         mftClusters += clusters;

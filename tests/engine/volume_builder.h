@@ -9,7 +9,7 @@
 
 namespace dorvale::test {
 
-struct TVolumeSpec {
+struct TVolumeLayout {
     uint32_t R = 1024;
     uint32_t C = 4096;
     uint32_t S = 512;
@@ -27,9 +27,9 @@ struct TVolumeSpec {
 
 // The MFT holds every record of `records` (its size is the extents' size); records 0 ($MFT,
 // with the extents as runs) and 10 ($UpCase, pointing at the table) are made here.
-std::vector<uint8_t> BuildVolumeImage(const TVolumeSpec& spec, TMftImage records);
+std::vector<uint8_t> BuildVolumeImage(const TVolumeLayout& layout, TMftImage records);
 
 // The volume-relative byte offset of MFT byte `mftOffset` through the extents.
-uint64_t MftByteOnVolume(const TVolumeSpec& spec, uint64_t mftOffset);
+uint64_t MftByteOnVolume(const TVolumeLayout& layout, uint64_t mftOffset);
 
 }  // namespace dorvale::test

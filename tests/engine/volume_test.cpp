@@ -75,12 +75,12 @@ protected:
 };
 
 TEST_F(Volume, GeometryFromTheBootSectorAndTheVolumesUpcaseTable) {
-    TVolumeSpec spec;
-    spec.Upcase.resize(65536);
-    for (size_t i = 0; i < 65536; ++i) spec.Upcase[i] = static_cast<uint16_t>(i);
-    for (uint16_t c = 'a'; c <= 'z'; ++c) spec.Upcase[c] = static_cast<uint16_t>(c - 0x20);
-    spec.Upcase[0xE4] = 0xC4;
-    auto s = OpenVolume(BuildVolumeImage(spec, UserRecords(1024, {{30, u"a.txt"}})));
+    TVolumeLayout layout;
+    layout.Upcase.resize(65536);
+    for (size_t i = 0; i < 65536; ++i) layout.Upcase[i] = static_cast<uint16_t>(i);
+    for (uint16_t c = 'a'; c <= 'z'; ++c) layout.Upcase[c] = static_cast<uint16_t>(c - 0x20);
+    layout.Upcase[0xE4] = 0xC4;
+    auto s = OpenVolume(BuildVolumeImage(layout, UserRecords(1024, {{30, u"a.txt"}})));
     ASSERT_TRUE(s);
     const TNTFS_VOLUME_DATA_BUFFER& v = s->VolData();
     EXPECT_EQ(v.BytesPerSector, 512u);
@@ -141,9 +141,9 @@ TEST_F(Volume, BootSectorsThatLie) {
 }
 
 TEST_F(Volume, FragmentedMftIsReadFromEveryExtent) {
-    TVolumeSpec spec;
-    spec.MftExtents = {{4, 8}, {40, 4}, {20, 4}};
-    auto s = ScanVolume(BuildVolumeImage(spec, UserRecords(1024, {{30, u"first.txt"}, {33, u"second.txt"},
+    TVolumeLayout layout;
+    layout.MftExtents = {{4, 8}, {40, 4}, {20, 4}};
+    auto s = ScanVolume(BuildVolumeImage(layout, UserRecords(1024, {{30, u"first.txt"}, {33, u"second.txt"},
                                                                   {47, u"third.txt"}})));
     ASSERT_TRUE(s);
     for (const char* p : {"C:\\first.txt", "C:\\second.txt", "C:\\third.txt"}) EXPECT_EQ(CountPath(*s, p), 1u) << p;
@@ -153,11 +153,11 @@ TEST_F(Volume, FragmentedMftIsReadFromEveryExtent) {
 // is merged when the volume is opened; beyond them the record query finds the extents.
 TEST_F(Volume, MftExtentsHeldInAnExtensionRecord) {
     for (uint64_t holder : {15u, 20u}) {
-        TVolumeSpec spec;
-        spec.MftExtents = {{4, 8}, {40, 4}, {20, 4}};
-        spec.MftExtensionRecord = holder;
+        TVolumeLayout layout;
+        layout.MftExtents = {{4, 8}, {40, 4}, {20, 4}};
+        layout.MftExtensionRecord = holder;
         const std::vector<uint8_t> image =
-            BuildVolumeImage(spec, UserRecords(1024, {{30, u"first.txt"}, {33, u"second.txt"}, {47, u"third.txt"}}));
+            BuildVolumeImage(layout, UserRecords(1024, {{30, u"first.txt"}, {33, u"second.txt"}, {47, u"third.txt"}}));
         auto s = ScanVolume(image);
         ASSERT_TRUE(s);
         for (const char* p : {"C:\\first.txt", "C:\\second.txt", "C:\\third.txt"})
@@ -172,10 +172,10 @@ TEST_F(Volume, MftExtentsHeldInAnExtensionRecord) {
 }
 
 TEST_F(Volume, RecordsStraddlingTwoRunsStillArrive) {
-    TVolumeSpec spec;
-    spec.C = 512;
-    spec.MftExtents = {{20, 61}, {400, 67}};  // record 30 = clusters 60 and 61, one in each run
-    auto s = ScanVolume(BuildVolumeImage(spec, UserRecords(1024, {{29, u"before.txt"}, {30, u"straddling.txt"},
+    TVolumeLayout layout;
+    layout.C = 512;
+    layout.MftExtents = {{20, 61}, {400, 67}};  // record 30 = clusters 60 and 61, one in each run
+    auto s = ScanVolume(BuildVolumeImage(layout, UserRecords(1024, {{29, u"before.txt"}, {30, u"straddling.txt"},
                                                                   {31, u"after.txt"}})));
     ASSERT_TRUE(s);
     for (const char* p : {"C:\\before.txt", "C:\\straddling.txt", "C:\\after.txt"})
@@ -183,12 +183,12 @@ TEST_F(Volume, RecordsStraddlingTwoRunsStillArrive) {
 }
 
 TEST_F(Volume, UnreadablePartsOfTheMftAreSkipped) {
-    TVolumeSpec spec;
-    spec.MftExtents = {{4, 8}, {40, 8}};
+    TVolumeLayout layout;
+    layout.MftExtents = {{4, 8}, {40, 8}};
     const std::vector<uint8_t> image =
-        BuildVolumeImage(spec, UserRecords(1024, {{17, u"before-bad.txt"}, {25, u"after-bad.txt"}, {40, u"next-run.txt"}}));
+        BuildVolumeImage(layout, UserRecords(1024, {{17, u"before-bad.txt"}, {25, u"after-bad.txt"}, {40, u"next-run.txt"}}));
     TFaults bad;
-    bad.FailFrom = MftByteOnVolume(spec, 20 * 1024);
+    bad.FailFrom = MftByteOnVolume(layout, 20 * 1024);
     bad.FailTo = bad.FailFrom + 512;
     auto s = ScanVolume(image, bad);
     ASSERT_TRUE(s);
@@ -200,10 +200,10 @@ TEST_F(Volume, UnreadablePartsOfTheMftAreSkipped) {
 }
 
 TEST_F(Volume, ShortReadsAndTheRecordQueryGiveTheSameTable) {
-    TVolumeSpec spec;
-    spec.MftExtents = {{4, 8}, {40, 8}};
+    TVolumeLayout layout;
+    layout.MftExtents = {{4, 8}, {40, 8}};
     const std::vector<uint8_t> image =
-        BuildVolumeImage(spec, UserRecords(1024, {{17, u"a.txt"}, {25, u"b.txt"}, {40, u"c.txt"}}));
+        BuildVolumeImage(layout, UserRecords(1024, {{17, u"a.txt"}, {25, u"b.txt"}, {40, u"c.txt"}}));
     auto clean = ScanVolume(image);
     ASSERT_TRUE(clean);
     const auto expected = Table(*clean);
@@ -241,9 +241,9 @@ TEST_F(Volume, RootNamedByItsMountPoint) {
 }
 
 TEST_F(Volume, ValidDataLengthBeyondTheVolumeEndsTheScan) {
-    TVolumeSpec spec;
-    spec.MftValidDataLength = 1ull << 40;  // the runs cover 64 KiB, the image 208 KiB
-    auto s = OpenVolume(BuildVolumeImage(spec, UserRecords(1024, {{30, u"a.txt"}})));
+    TVolumeLayout layout;
+    layout.MftValidDataLength = 1ull << 40;  // the runs cover 64 KiB, the image 208 KiB
+    auto s = OpenVolume(BuildVolumeImage(layout, UserRecords(1024, {{30, u"a.txt"}})));
     ASSERT_TRUE(s);
     // Progress comes at most every 10 records: 2000 reports mean 20,000 records tried on a
     // volume that holds 208. Cancel there rather than wait for 2^30 of them.
@@ -257,9 +257,9 @@ TEST_F(Volume, ValidDataLengthBeyondTheVolumeEndsTheScan) {
 }
 
 TEST_F(Volume, DumpStopsAtTheEndOfTheVolume) {
-    TVolumeSpec spec;
-    spec.MftDataSize = 1ull << 40;  // the runs cover 64 KiB, the image 208 KiB
-    const std::vector<uint8_t> image = BuildVolumeImage(spec, UserRecords(1024, {{30, u"a.txt"}}));
+    TVolumeLayout layout;
+    layout.MftDataSize = 1ull << 40;  // the runs cover 64 KiB, the image 208 KiB
+    const std::vector<uint8_t> image = BuildVolumeImage(layout, UserRecords(1024, {{30, u"a.txt"}}));
     auto s = OpenVolume(image);
     ASSERT_TRUE(s);
     // Stop a copy that goes on past 16 MiB rather than wait for a terabyte of zeros.
@@ -288,10 +288,10 @@ TEST_F(Volume, DumpOfAVolumeClaimingHugeSize) {
 }
 
 TEST_F(Volume, DumpStopsAtAReadError) {
-    TVolumeSpec spec;
-    const std::vector<uint8_t> image = BuildVolumeImage(spec, UserRecords(1024, {{30, u"a.txt"}}));
+    TVolumeLayout layout;
+    const std::vector<uint8_t> image = BuildVolumeImage(layout, UserRecords(1024, {{30, u"a.txt"}}));
     TFaults bad;
-    bad.FailFrom = MftByteOnVolume(spec, 40 * 1024);
+    bad.FailFrom = MftByteOnVolume(layout, 40 * 1024);
     bad.FailTo = bad.FailFrom + 512;
     auto s = OpenVolume(image, bad);
     ASSERT_TRUE(s);
@@ -302,12 +302,12 @@ TEST_F(Volume, DumpStopsAtAReadError) {
 }
 
 TEST_F(Volume, DumpScansToTheSameTable) {
-    TVolumeSpec spec;
-    spec.MftExtents = {{4, 4}, {30, 12}};
+    TVolumeLayout layout;
+    layout.MftExtents = {{4, 4}, {30, 12}};
     TMftImage mft = UserRecords(1024, {{20, u"a.txt"}, {50, u"b.txt"}});
     mft.Put(51, TRecordBuilder().FileName(Ref(5, 5), u"one").FileName(Ref(5, 5), u"two")
                     .NonResidentData(9000, {{3, 7}}).Build());
-    const std::vector<uint8_t> image = BuildVolumeImage(spec, mft);
+    const std::vector<uint8_t> image = BuildVolumeImage(layout, mft);
     const std::vector<uint8_t> dump = DumpOf(image);
     ASSERT_EQ(dump.size(), 16u * 4096 + 103);
     EXPECT_EQ(std::string(dump.end() - 103, dump.end() - 96), "VOLDATA");
@@ -322,14 +322,14 @@ TEST_F(Volume, DumpScansToTheSameTable) {
 // allocation: the raw copy through the $UpCase correction, the others with no correction.
 TEST_F(Volume, LargeClustersGiveWholeClusterAllocations) {
     for (uint32_t C : {65536u, 2u << 20}) {
-        TVolumeSpec spec;
-        spec.C = C;
-        spec.MftExtents = {{1, (64 * 1024 + C - 1) / C}};
+        TVolumeLayout layout;
+        layout.C = C;
+        layout.MftExtents = {{1, (64 * 1024 + C - 1) / C}};
         TMftImage mft(1024);
         PutSystemRecords(mft, {C});
         mft.Put(30, File(5, u"one-cluster.bin", 1024, 1).Build());
         mft.Put(31, File(5, u"three-clusters.bin", 1024, 3).Build());
-        const std::vector<uint8_t> image = BuildVolumeImage(spec, mft);
+        const std::vector<uint8_t> image = BuildVolumeImage(layout, mft);
         auto volume = ScanVolume(image);
         ASSERT_TRUE(volume);
         const auto expected = Table(*volume);
