@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "folder_tree_model.h"
+#include "bench_tables.h"
 #include "table_builder.h"
 #include "tree_columns.h"
 
@@ -13,43 +14,13 @@ namespace dorvale {
 namespace {
 
 using test::TTableBuilder;
+using bench::MillionTable;
+using bench::Name;
 
 class TAllExpanded : public TTreeViewState {
 public:
     bool IsExpanded(const QModelIndex&) const override { return true; }
 };
-
-// "prefix" followed by n in letters, plus the suffix.
-std::u16string Name(const char* prefix, uint64_t n, const char* suffix = "") {
-    std::u16string name;
-    for (const char* p = prefix; *p; ++p) name.push_back(static_cast<char16_t>(*p));
-    do {
-        name.push_back(static_cast<char16_t>(u'a' + n % 26));
-        n /= 26;
-    } while (n);
-    for (const char* p = suffix; *p; ++p) name.push_back(static_cast<char16_t>(*p));
-    return name;
-}
-
-// 100 folders of 10 subfolders of 1,000 files: 1,001,101 entries.
-TTableBuilder& MillionTable() {
-    static TTableBuilder* table = [] {
-        auto* t = new TTableBuilder;
-        uint64_t n = 0;
-        for (int a = 0; a < 100; ++a) {
-            TMFT_RECORD* top = t->Folder(t->Root(), Name("dir", a));
-            for (int b = 0; b < 10; ++b) {
-                TMFT_RECORD* sub = t->Folder(top, Name("sub", b));
-                for (int c = 0; c < 1000; ++c, ++n)
-                    t->File(sub, Name("file", c, ".dat"), (n * 7919) % 1000003,
-                            test::kSummerNoon - static_cast<double>(n % 1000));
-            }
-        }
-        t->Finish();
-        return t;
-    }();
-    return *table;
-}
 
 // One folder with 100,000 files and a subfolder.
 TTableBuilder& WideTable() {
