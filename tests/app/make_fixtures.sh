@@ -4,6 +4,10 @@
 set -euo pipefail
 out=$1 fixtures=$2 cli=$3
 mkdir -p "$out"
+if [ ! -f "$fixtures/win10-4k.ntfs.xz" ]; then
+  echo "make_fixtures.sh: no NTFS fixtures in $fixtures; the tests that need them skip"
+  exit 0
+fi
 image="$out/win10-4k.ntfs"
 if [ ! -s "$image" ]; then
   xz -dc "$fixtures/win10-4k.ntfs.xz" | cp --sparse=always /dev/stdin "$image.tmp"

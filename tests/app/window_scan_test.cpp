@@ -52,6 +52,7 @@ void MakeTree(const std::string& root, int folders, int files) {
 }
 
 TEST(WindowScan, ADumpOpensThroughTheDumpEntry) {
+    SKIP_WITHOUT_NTFS_FIXTURES();
     auto window = MakeWindow({"dorvale"});
     window->show();
     ScanDump(*window, Fixture("win10-4k.MFT"));
@@ -77,6 +78,7 @@ int CountColour(const QImage& picture, const QRect& area, const QColor& colour) 
 }
 
 TEST(WindowScan, TheTreePaintsShareBarsAndDeletedRowsInRed) {
+    SKIP_WITHOUT_NTFS_FIXTURES();
     auto window = MakeWindow({"dorvale"});
     window->show();
     ScanDump(*window, Fixture("win10-4k.MFT"));
@@ -98,6 +100,7 @@ TEST(WindowScan, TheTreePaintsShareBarsAndDeletedRowsInRed) {
 }
 
 TEST(WindowScan, AFailingDumpShowsTheErrorAndNoResult) {
+    SKIP_WITHOUT_NTFS_FIXTURES();
     auto window = MakeWindow({"dorvale"});
     window->show();
     ScanDump(*window, Fixture("truncated.MFT"));
@@ -121,6 +124,7 @@ TEST(WindowScan, ACancelledDialogChangesNothing) {
 }
 
 TEST(WindowScan, AFixedNtfsDriveIsReadThroughItsMftWhenVolumesMayBeOpened) {
+    SKIP_WITHOUT_NTFS_FIXTURES();
     TFakeSystem system;
     system.Drives = {NtfsDrive(Fixture("win10-4k.ntfs"), "Windows")};
     auto window = MakeWindow({"dorvale"}, system);

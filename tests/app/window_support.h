@@ -1,6 +1,7 @@
 // Shared pieces of the window tests: the window over a fake drive list, the fixtures, and
 // answers to the dialogs a scan opens.
 #pragma once
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -45,6 +46,11 @@ T* Find(const QObject& window, const char* name) {
 inline QString Status(const TfrmDorvaleMain& window) { return Find<QLabel>(window, "lblStatus")->text(); }
 
 inline std::string Fixture(const char* name) { return std::string(DORVALE_APP_FIXTURES_DIR) + "/" + name; }
+
+// The NTFS fixtures are read-only files outside the repository; without them these tests skip.
+#define SKIP_WITHOUT_NTFS_FIXTURES()                                                   \
+    if (!std::filesystem::exists(Fixture("win10-4k.MFT")))                             \
+    GTEST_SKIP() << "the NTFS fixtures are missing (see tests/CMakeLists.txt)"
 
 inline TDrive NtfsDrive(const std::string& mountPoint, const char* label) {
     TDrive d;
