@@ -93,7 +93,6 @@ public:
     void FreeRecordContents(TMFT_RECORD& rec);
 
     std::u16string GetFullPath(const TMFT_RECORD* rec) const;
-    std::u16string GetFullPathOfParent(const TMFT_RECORD* rec) const;
     static bool IsAncestor(const TMFT_RECORD* anc, const TMFT_RECORD* rec);
     static bool FindSiblingAncestors(const TMFT_RECORD* a, const TMFT_RECORD* b,
                                      const TMFT_RECORD*& x, const TMFT_RECORD*& y);
@@ -104,7 +103,6 @@ public:
     // Entries may be null (emptied slots).
     const std::vector<TMFT_RECORD*>& FileList() const { return FFileList; }
     const std::vector<TMFT_RECORD*>& DirList() const { return FDirList; }
-    std::vector<TMFT_RECORD*>& MutableFileList() { return FFileList; }
     // Safe to read from another thread during a scan.
     int64_t FileCount() const { return FFileCount; }
     int64_t DirCount() const { return FDirCount; }
@@ -116,7 +114,6 @@ public:
     bool IsDump() const { return FMFTFile != nullptr; }
     bool UsesRecordQuery() const { return FUseReadMFTFunction; }
     char16_t PathSeparator() const { return FPathSeparator; }
-    const std::u16string& RootName() const { return FRootName; }
     TRecordStore& Store() { return FStore; }
 
     TNFTS_OnProgress OnProgress;

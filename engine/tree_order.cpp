@@ -47,10 +47,6 @@ std::u16string TNTFS_FILES::GetFullPath(const TMFT_RECORD* rec) const {
     return path;
 }
 
-std::u16string TNTFS_FILES::GetFullPathOfParent(const TMFT_RECORD* rec) const {
-    return rec ? GetFullPath(rec->ParentMFTRec) : std::u16string();
-}
-
 bool TNTFS_FILES::IsAncestor(const TMFT_RECORD* anc, const TMFT_RECORD* rec) {
     const TMFT_RECORD* r = rec;
     for (int step = 0; step < kMaxAncestorSteps; ++step) {

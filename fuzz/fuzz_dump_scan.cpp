@@ -15,12 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto s = TNTFS_FILES::CreateDump(std::make_unique<test::TMemorySource>(std::vector<uint8_t>(data, data + size)),
                                      "fuzz.MFT", error);
     if (!s) return 0;
-    s->ProcessMFTRecords(true);
-    fuzz::CheckTable(*s);
-    s->CalculateDirSizes(false);
-    s->SortTreeSizeOrder();
-    fuzz::CheckTreeSizeOrder(*s);
-    fuzz::BuildAllPaths(*s);
+    fuzz::ScanAndCheck(*s);
     s->CalculateDirSizes(true);
     return 0;
 }

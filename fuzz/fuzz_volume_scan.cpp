@@ -39,11 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto s = TNTFS_FILES::CreateVolume(std::make_unique<test::TMemorySource>(image), "fuzz.img", u"/mnt/x", u'/',
                                        error, options);
     if (!s) return 0;
-    s->ProcessMFTRecords(true);
-    fuzz::CheckTable(*s);
-    s->CalculateDirSizes(false);
-    s->SortTreeSizeOrder();
-    fuzz::CheckTreeSizeOrder(*s);
-    fuzz::BuildAllPaths(*s);
+    fuzz::ScanAndCheck(*s);
     return 0;
 }

@@ -59,4 +59,13 @@ void BuildAllPaths(const TNTFS_FILES& s) {
     Expect(total < (size_t{1} << 40), "absurd path lengths");
 }
 
+void ScanAndCheck(TNTFS_FILES& s) {
+    s.ProcessMFTRecords(true);
+    CheckTable(s);
+    s.CalculateDirSizes(false);
+    s.SortTreeSizeOrder();
+    CheckTreeSizeOrder(s);
+    BuildAllPaths(s);
+}
+
 }  // namespace dorvale::fuzz
