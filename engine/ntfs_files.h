@@ -119,6 +119,9 @@ public:
     TNFTS_OnProgress OnProgress;
     bool WasError = false;
     std::string ErrorMEssage;
+    // The table is usable but incomplete or read with a fallback: one English sentence each,
+    // such as "12 MFT records could not be read". Gathered from creation to the end of the scan.
+    std::vector<std::string> Warnings;
 
     // Sets the error state; the message is cut to 255 characters.
     void SetError(const std::string& message);
