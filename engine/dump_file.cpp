@@ -2,10 +2,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dump_file.h"
+
 #include "../platform/byte_source.h"
 #include "le_bytes.h"
 #include "mft_mapping.h"
 #include "ntfs_files.h"
+#include "whole_read.h"
 
 namespace dorvale {
 
@@ -32,6 +35,14 @@ int32_t Percent(uint64_t done, uint64_t total) {
 
 }  // namespace
 
+bool EndsWithDumpTrailer(TByteSource& file, std::string& failure) {
+    const uint64_t size = file.Size();
+    uint8_t marker[kMarkerSize] = {};
+    if (size < kTrailerSize || !ReadWhole(file, marker, kMarkerSize, size - kTrailerSize, failure))
+        return false;
+    return std::memcmp(marker, kTrailerMarker, kMarkerSize) == 0;
+}
+
 std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateDump(std::unique_ptr<TByteSource> dump,
                                                      const std::string& source, std::string& error) {
     std::unique_ptr<TNTFS_FILES> s(new TNTFS_FILES(false, source));
@@ -42,18 +53,24 @@ std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateDump(std::unique_ptr<TByteSource
     s->FVolData.BytesPerSector = 512;
     s->FVolData.MftValidDataLength = static_cast<int64_t>(size);
     s->FApplyUpcaseFactor = true;
-    if (size >= kTrailerSize) {
-        uint8_t trailer[kTrailerSize];
-        if (dump->ReadFully(trailer, kTrailerSize, size - kTrailerSize) == kTrailerSize &&
-            std::memcmp(trailer, kTrailerMarker, kMarkerSize) == 0) {
-            DecodeVolumeData(trailer + kMarkerSize, s->FVolData);
-            if (!PlausibleGeometry(s->FVolData)) {
-                error = "Could not open " + source + ", Error: the dump's volume data is invalid";
-                return nullptr;
-            }
-            // The real cluster size is known, so allocations need no correction.
-            s->FApplyUpcaseFactor = false;
+    std::string failure;
+    if (EndsWithDumpTrailer(*dump, failure)) {
+        uint8_t geometry[kVolumeDataSize];
+        if (!ReadWhole(*dump, geometry, kVolumeDataSize, size - kVolumeDataSize, failure)) {
+            error = "Could not open " + source + ", Error: " +
+                    (failure.empty() ? "the dump's volume data is cut short" : failure);
+            return nullptr;
         }
+        DecodeVolumeData(geometry, s->FVolData);
+        if (!PlausibleGeometry(s->FVolData)) {
+            error = "Could not open " + source + ", Error: the dump's volume data is invalid";
+            return nullptr;
+        }
+        // The real cluster size is known, so allocations need no correction.
+        s->FApplyUpcaseFactor = false;
+    } else if (!failure.empty()) {
+        error = "Could not open " + source + ", Error: " + failure;
+        return nullptr;
     }
     s->FMFTFile = std::move(dump);
     return s;

@@ -133,6 +133,7 @@ private:
 
     bool OpenVolume(std::string& error);
     bool ReadAndDecodeUpcase(std::string& error);
+    bool UseDefaultUpcase(const std::string& why);
     void ReadMFTChunks();
     void ProcessDeferred(std::vector<TMFT_RECORD>& links);
     void EnterDecoded(TMFT_RECORD& rec, std::vector<TMFT_RECORD>& links);
@@ -141,7 +142,8 @@ private:
     bool QueryFileRecord(uint64_t n, uint8_t* buffer, size_t size);
     int64_t CountFreeClusters();
     bool CopyMftToStream(const TMFT_RECORD& mft, std::ostream& dest, std::string& error);
-    uint64_t ReadAttributeData(const TMFT_RECORD& rec, uint8_t* dest, uint64_t maximum);
+    uint64_t ReadAttributeData(const TMFT_RECORD& rec, uint8_t* dest, uint64_t maximum,
+                               std::string& failure);
 
     bool ReachesRoot(const TMFT_RECORD* root, TMFT_RECORD* e);
     void AddToFileList(TMFT_RECORD* rec);

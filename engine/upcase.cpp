@@ -1,6 +1,9 @@
 #include "upcase.h"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "le_bytes.h"
@@ -10,6 +13,12 @@ namespace dorvale {
 uint16_t UpcaseTable[kUpcaseEntries];
 
 namespace {
+
+// The table the program started with, which a volume's own table replaces.
+std::array<uint16_t, kUpcaseEntries> DefaultTable;
+
+void KeepAsDefault() { std::copy(std::begin(UpcaseTable), std::end(UpcaseTable), DefaultTable.begin()); }
+
 struct DefaultTableInit {
     DefaultTableInit() { ResetUpcaseTable(); }
 } defaultTableInit;
@@ -18,7 +27,10 @@ struct DefaultTableInit {
 void ResetUpcaseTable() {
     for (size_t i = 0; i < kUpcaseEntries; ++i) UpcaseTable[i] = static_cast<uint16_t>(i);
     for (uint16_t c = 0x61; c <= 0x7A; ++c) UpcaseTable[c] = static_cast<uint16_t>(c - 0x20);
+    KeepAsDefault();
 }
+
+void UseDefaultUpcaseTable() { std::copy(DefaultTable.begin(), DefaultTable.end(), std::begin(UpcaseTable)); }
 
 void SetUpcaseTableFromBytes(const uint8_t* bytes, size_t size) {
     const size_t entries = size / 2 < kUpcaseEntries ? size / 2 : kUpcaseEntries;
@@ -33,6 +45,7 @@ void LoadUpcaseTable(const std::string& programDir) {
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (static_cast<size_t>(in.gcount()) != kUpcaseBytes) return;
     SetUpcaseTableFromBytes(bytes.data(), kUpcaseBytes);
+    KeepAsDefault();
 }
 
 int32_t CompareNames(const char16_t* a, const char16_t* b) {

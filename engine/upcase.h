@@ -11,11 +11,15 @@ constexpr size_t kUpcaseBytes = kUpcaseEntries * 2;
 
 extern uint16_t UpcaseTable[kUpcaseEntries];
 
-// Fills the table with the built-in a–z folding.
+// Fills the table, and the default kept for UseDefaultUpcaseTable, with the built-in a–z folding.
 void ResetUpcaseTable();
 
-// Uses "upcase.dat" in `programDir` when it is exactly 131072 bytes, else the built-in table.
+// Uses "upcase.dat" in `programDir` when it is exactly 131072 bytes, else the built-in table;
+// either becomes the default.
 void LoadUpcaseTable(const std::string& programDir);
+
+// Puts the default table back, for a volume whose own table cannot be read.
+void UseDefaultUpcaseTable();
 
 // Replaces the table with 131072 little-endian bytes read from a volume.
 void SetUpcaseTableFromBytes(const uint8_t* bytes, size_t size);

@@ -9,25 +9,36 @@
 #include "../platform/byte_source.h"
 #include "../platform/mountinfo.h"
 #include "../platform/names.h"
+#include "dump_file.h"
 #include "le_bytes.h"
 #include "mft_mapping.h"
 #include "mft_record_query.h"
 #include "ntfs_files.h"
 #include "record_parse.h"
-#include "upcase.h"
+#include "whole_read.h"
 
 namespace dorvale {
 
 namespace {
 
-constexpr uint64_t kUpcaseRecNo = 10;
-constexpr uint64_t kBitmapRecNo = 6;
 constexpr int kFirstRecords = 16;
+constexpr uint64_t kRawCopyRecordSize = 1024;
 
-bool HasNtfsBootSector(TByteSource& source) {
-    uint8_t sector[512];
-    return source.ReadFully(sector, sizeof sector, 0) == sizeof sector &&
-           std::memcmp(sector + 3, "NTFS    ", 8) == 0;
+enum class TFileKind { Volume, Dump, Neither, Unreadable };
+
+// A file is a volume image when its boot sector says NTFS, a dump when it ends with the dump
+// trailer or is a raw MFT copy (whole records from a FILE record on), and else neither.
+TFileKind ClassifyFile(TByteSource& file, std::string& failure) {
+    uint8_t sector[512] = {};
+    const bool whole = ReadWhole(file, sector, sizeof sector, 0, failure);
+    if (!whole && !failure.empty()) return TFileKind::Unreadable;
+    if (whole && std::memcmp(sector + 3, "NTFS    ", 8) == 0) return TFileKind::Volume;
+    if (EndsWithDumpTrailer(file, failure)) return TFileKind::Dump;
+    if (!failure.empty()) return TFileKind::Unreadable;
+    const uint64_t size = file.Size();
+    const bool rawCopy = whole && size >= kRawCopyRecordSize && size % kRawCopyRecordSize == 0 &&
+                         std::memcmp(sector, "FILE", 4) == 0;
+    return rawCopy ? TFileKind::Dump : TFileKind::Neither;
 }
 
 // The mount point as mountinfo names it: relative paths, "." and symbolic links resolved.
@@ -87,9 +98,21 @@ std::unique_ptr<TNTFS_FILES> TNTFS_FILES::Create(const std::string& source, std:
         error = "Could not open " + source + ", Error: " + openError;
         return nullptr;
     }
-    if (file->IsBlockDevice() || HasNtfsBootSector(*file))
+    if (file->IsBlockDevice()) return CreateVolume(std::move(file), source, u"C:", u'\\', error, options);
+    std::string failure;
+    switch (ClassifyFile(*file, failure)) {
+    case TFileKind::Volume:
         return CreateVolume(std::move(file), source, u"C:", u'\\', error, options);
-    return CreateDump(std::move(file), source, error);
+    case TFileKind::Dump:
+        return CreateDump(std::move(file), source, error);
+    case TFileKind::Unreadable:
+        error = "Could not read " + source + ", Error: " + failure;
+        return nullptr;
+    case TFileKind::Neither:
+        break;
+    }
+    error = source + " is neither an NTFS volume nor an MFT dump";
+    return nullptr;
 }
 
 std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateVolume(std::unique_ptr<TByteSource> volume,
@@ -107,16 +130,24 @@ std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateVolume(std::unique_ptr<TByteSour
 }
 
 bool TNTFS_FILES::OpenVolume(std::string& error) {
-    uint8_t boot[512];
-    if (FVolume->ReadFully(boot, sizeof boot, 0) != sizeof boot ||
-        !ParseBootSector(boot, sizeof boot, FVolData)) {
+    uint8_t boot[512] = {};
+    std::string failure;
+    if (!ReadWhole(*FVolume, boot, sizeof boot, 0, failure) && !failure.empty()) {
+        error = "Could not get volume data for " + FSource + ", Error: " + failure;
+        return false;
+    }
+    if (!ParseBootSector(boot, sizeof boot, FVolData)) {
         error = "Could not get volume data for " + FSource + ", Error: not an NTFS volume";
         return false;
     }
     const uint32_t R = FVolData.BytesPerFileRecordSegment;
     const uint32_t C = FVolData.BytesPerCluster;
     std::vector<uint8_t> first(static_cast<size_t>(kFirstRecords) * R, 0);
-    FVolume->ReadFully(first.data(), first.size(), static_cast<uint64_t>(FVolData.MftStartLcn) * C);
+    const uint64_t mftStart = static_cast<uint64_t>(FVolData.MftStartLcn) * C;
+    if (ReadNaming(*FVolume, first.data(), first.size(), mftStart, failure) < R && !failure.empty()) {
+        error = "Could not read the first MFT record of " + FSource + ", Error: " + failure;
+        return false;
+    }
     std::vector<TMFT_RECORD> links;
     if (!DecodeFileRecord(first.data(), FMFT, 0, links, true, false)) {
         error = "Could not decode first MFT record!";
@@ -142,65 +173,6 @@ bool TNTFS_FILES::OpenVolume(std::string& error) {
     FMFT.Filename = nullptr;
     FMFT.FilenameLen = 0;
     return true;
-}
-
-bool TNTFS_FILES::ReadAndDecodeUpcase(std::string& error) {
-    const uint32_t R = FVolData.BytesPerFileRecordSegment;
-    std::vector<uint8_t> buffer(R, 0);
-    const auto at = RecordToVolumeOffset(FMFT.DataRuns(), kUpcaseRecNo, R, FVolData.BytesPerCluster);
-    bool fixedUp = false;
-    if (at && at->Left > 0) {
-        FVolume->ReadFully(buffer.data(), R, at->VolumeOffset);
-    } else {
-        fixedUp = QueryFileRecord(kUpcaseRecNo, buffer.data(), R);
-    }
-    TMFT_RECORD upcase;
-    std::vector<TMFT_RECORD> links;
-    if (!DecodeFileRecord(buffer.data(), upcase, kUpcaseRecNo, links, true, false, fixedUp)) {
-        error = "Could not decode first MFT Upcase record!";
-        return false;
-    }
-    std::vector<uint8_t> table(kUpcaseBytes, 0);
-    const uint64_t got = ReadAttributeData(upcase, table.data(), kUpcaseBytes);
-    if (got == kUpcaseBytes) SetUpcaseTableFromBytes(table.data(), kUpcaseBytes);
-    return true;
-}
-
-// Reads by clusters so a run that ends inside a record-sized unit still gets read.
-uint64_t TNTFS_FILES::ReadAttributeData(const TMFT_RECORD& rec, uint8_t* dest, uint64_t maximum) {
-    const uint32_t C = FVolData.BytesPerCluster;
-    const uint64_t limit = std::min(maximum, rec.FileSize);
-    uint64_t got = 0;
-    uint64_t cluster = 0;
-    while (got < limit) {
-        const auto at = ClusterToVolumeOffset(rec.DataRuns(), cluster, C);
-        if (!at) break;
-        const uint64_t n = std::min(at->Left * C, limit - got);
-        if (FVolume->ReadFully(dest + got, n, at->VolumeOffset) != n) break;
-        got += n;
-        cluster += at->Left;
-    }
-    return got;
-}
-
-// Free clusters from $Bitmap, for volumes that are not mounted here (statvfs answers otherwise).
-int64_t TNTFS_FILES::CountFreeClusters() {
-    const uint32_t R = FVolData.BytesPerFileRecordSegment;
-    std::vector<uint8_t> buffer(R, 0);
-    TMFT_RECORD bitmap;
-    std::vector<TMFT_RECORD> links;
-    if (!QueryFileRecord(kBitmapRecNo, buffer.data(), R) ||
-        !DecodeFileRecord(buffer.data(), bitmap, kBitmapRecNo, links, true, false, true))
-        return 0;
-    // The bitmap can be no larger than its own data and the volume, whatever the boot sector says.
-    const uint64_t total = std::min(static_cast<uint64_t>(FVolData.TotalClusters),
-                                    std::min(bitmap.FileSize, FVolume->Size()) * 8);
-    std::vector<uint8_t> bits((total + 7) / 8, 0);
-    const uint64_t got = ReadAttributeData(bitmap, bits.data(), bits.size());
-    uint64_t used = 0;
-    for (uint64_t c = 0; c < total && c / 8 < got; ++c) used += (bits[c / 8] >> (c % 8)) & 1;
-    FreeAllRecords();
-    return static_cast<int64_t>(total - used);
 }
 
 bool TNTFS_FILES::QueryFileRecord(uint64_t n, uint8_t* buffer, size_t size) {
