@@ -9,7 +9,7 @@
 #include "../platform/byte_source.h"
 #include "../platform/mountinfo.h"
 #include "../platform/names.h"
-#include "dump_file.h"
+#include "file_kind.h"
 #include "le_bytes.h"
 #include "mft_mapping.h"
 #include "mft_record_query.h"
@@ -22,24 +22,6 @@ namespace dorvale {
 namespace {
 
 constexpr int kFirstRecords = 16;
-constexpr uint64_t kRawCopyRecordSize = 1024;
-
-enum class TFileKind { Volume, Dump, Neither, Unreadable };
-
-// A file is a volume image when its boot sector says NTFS, a dump when it ends with the dump
-// trailer or is a raw MFT copy (whole records from a FILE record on), and else neither.
-TFileKind ClassifyFile(TByteSource& file, std::string& failure) {
-    uint8_t sector[512] = {};
-    const bool whole = ReadWhole(file, sector, sizeof sector, 0, failure);
-    if (!whole && !failure.empty()) return TFileKind::Unreadable;
-    if (whole && std::memcmp(sector + 3, "NTFS    ", 8) == 0) return TFileKind::Volume;
-    if (EndsWithDumpTrailer(file, failure)) return TFileKind::Dump;
-    if (!failure.empty()) return TFileKind::Unreadable;
-    const uint64_t size = file.Size();
-    const bool rawCopy = whole && size >= kRawCopyRecordSize && size % kRawCopyRecordSize == 0 &&
-                         std::memcmp(sector, "FILE", 4) == 0;
-    return rawCopy ? TFileKind::Dump : TFileKind::Neither;
-}
 
 // The mount point as mountinfo names it: relative paths, "." and symbolic links resolved.
 std::string CanonicalPath(const std::string& path) {
@@ -132,12 +114,9 @@ std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateVolume(std::unique_ptr<TByteSour
 bool TNTFS_FILES::OpenVolume(std::string& error) {
     uint8_t boot[512] = {};
     std::string failure;
-    if (!ReadWhole(*FVolume, boot, sizeof boot, 0, failure) && !failure.empty()) {
-        error = "Could not get volume data for " + FSource + ", Error: " + failure;
-        return false;
-    }
-    if (!ParseBootSector(boot, sizeof boot, FVolData)) {
-        error = "Could not get volume data for " + FSource + ", Error: not an NTFS volume";
+    if (!ReadWhole(*FVolume, boot, sizeof boot, 0, failure) || !ParseBootSector(boot, sizeof boot, FVolData)) {
+        error = "Could not get volume data for " + FSource + ", Error: " +
+                (failure.empty() ? "not an NTFS volume" : failure);
         return false;
     }
     const uint32_t R = FVolData.BytesPerFileRecordSegment;

@@ -76,7 +76,27 @@ std::vector<uint8_t> MftRecord(const TVolumeLayout& s, uint64_t mftBytes) {
         .FileName(Ref(5, 5), u"$MFT").NonResidentData(size, ExtentRuns(s, 0, 1)).InitializedSize(valid).Build();
 }
 
+uint64_t UpcaseLcn(const TVolumeLayout& s) {
+    uint64_t lastCluster = 0;
+    for (const auto& [lcn, clusters] : s.MftExtents) lastCluster = std::max(lastCluster, lcn + clusters);
+    return lastCluster;
+}
+
+uint64_t UpcaseClusters(const TVolumeLayout& s) { return (kUpcaseBytes + s.C - 1) / s.C; }
+
+// One cluster holding a bit for every cluster: `used` clusters in use, `free` after them.
+std::vector<uint8_t> BitmapBytes(const TVolumeLayout& s, uint64_t used, uint64_t free) {
+    std::vector<uint8_t> bits(s.C, 0);
+    if ((used + free + 7) / 8 > bits.size()) throw std::length_error("volume too large for a one-cluster bitmap");
+    for (uint64_t c = 0; c < used; ++c) bits[c / 8] = static_cast<uint8_t>(bits[c / 8] | (1u << (c % 8)));
+    return bits;
+}
+
 }  // namespace
+
+uint64_t UpcaseOnVolume(const TVolumeLayout& s) { return UpcaseLcn(s) * s.C; }
+
+uint64_t BitmapOnVolume(const TVolumeLayout& s) { return (UpcaseLcn(s) + UpcaseClusters(s)) * s.C; }
 
 uint64_t MftByteOnVolume(const TVolumeLayout& s, uint64_t mftOffset) {
     uint64_t vcn = mftOffset / s.C;
@@ -88,15 +108,14 @@ uint64_t MftByteOnVolume(const TVolumeLayout& s, uint64_t mftOffset) {
 }
 
 std::vector<uint8_t> BuildVolumeImage(const TVolumeLayout& s, TMftImage records) {
-    uint64_t mftClusters = 0, lastCluster = 0;
-    for (const auto& [lcn, clusters] : s.MftExtents) {
-        mftClusters += clusters;
-        lastCluster = std::max(lastCluster, lcn + clusters);
-    }
+    uint64_t mftClusters = 0;
+    for (const auto& extent : s.MftExtents) mftClusters += extent.second;
     const uint64_t mftBytes = mftClusters * s.C;
-    const uint64_t upcaseLcn = lastCluster;
-    const uint64_t upcaseClusters = (kUpcaseBytes + s.C - 1) / s.C;
-    const uint64_t totalClusters = upcaseLcn + upcaseClusters;
+    const uint64_t upcaseLcn = UpcaseLcn(s);
+    const uint64_t upcaseClusters = UpcaseClusters(s);
+    const uint64_t bitmapLcn = upcaseLcn + upcaseClusters;
+    const uint64_t usedClusters = bitmapLcn + (s.FreeClusters ? 1 : 0);
+    const uint64_t totalClusters = usedClusters + s.FreeClusters;
 
     records.Put(0, MftRecord(s, mftBytes));
     if (s.MftExtensionRecord != 0)
@@ -108,6 +127,11 @@ std::vector<uint8_t> BuildVolumeImage(const TVolumeLayout& s, TMftImage records)
                         .FileName(Ref(5, 5), u"$UpCase")
                         .NonResidentData(kUpcaseBytes, {{upcaseClusters, static_cast<int64_t>(upcaseLcn)}})
                         .Build());
+    if (s.FreeClusters)
+        records.Put(6, TRecordBuilder(s.R, s.S).StandardInfo(Ticks(2020, 1, 1), kAttrHidden | kAttrSystem)
+                           .FileName(Ref(5, 5), u"$Bitmap")
+                           .NonResidentData((totalClusters + 7) / 8, {{1, static_cast<int64_t>(bitmapLcn)}})
+                           .Build());
     if (records.RecordCount() * s.R > mftBytes) throw std::length_error("records beyond the MFT");
 
     std::vector<uint8_t> image(totalClusters * s.C, 0);
@@ -118,6 +142,10 @@ std::vector<uint8_t> BuildVolumeImage(const TVolumeLayout& s, TMftImage records)
     const std::vector<uint16_t> table = s.Upcase.empty() ? DefaultUpcase() : s.Upcase;
     for (size_t i = 0; i < table.size() && i < 65536; ++i)
         WriteU16(&image[upcaseLcn * s.C + 2 * i], table[i]);
+    if (s.FreeClusters) {
+        const std::vector<uint8_t> bits = BitmapBytes(s, usedClusters, s.FreeClusters);
+        std::copy(bits.begin(), bits.end(), image.begin() + static_cast<std::ptrdiff_t>(bitmapLcn * s.C));
+    }
     return image;
 }
 

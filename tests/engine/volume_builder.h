@@ -1,5 +1,6 @@
 // Builds a small NTFS volume image in memory: boot sector, the MFT laid out over the given
-// extents, and the $UpCase data. Enough for the engine's volume path; no bitmap, no indexes.
+// extents, the $UpCase data and, on request, a $Bitmap. Enough for the engine's volume path;
+// no indexes.
 #pragma once
 #include <cstdint>
 #include <utility>
@@ -23,13 +24,20 @@ struct TVolumeLayout {
     // When not 0: record 0 maps only the first extent and lists, in an attribute list, this
     // extension record, which maps the others (a fragmented $MFT whose record 0 is full).
     uint64_t MftExtensionRecord = 0;
+    // When not 0: record 6 is a $Bitmap one cluster long after the $UpCase data, and the volume
+    // ends with this many free clusters; every cluster before them is in use.
+    uint64_t FreeClusters = 0;
 };
 
 // The MFT holds every record of `records` (its size is the extents' size); records 0 ($MFT,
-// with the extents as runs) and 10 ($UpCase, pointing at the table) are made here.
+// with the extents as runs), 10 ($UpCase, pointing at the table) and 6 when asked for are made here.
 std::vector<uint8_t> BuildVolumeImage(const TVolumeLayout& layout, TMftImage records);
 
 // The volume-relative byte offset of MFT byte `mftOffset` through the extents.
 uint64_t MftByteOnVolume(const TVolumeLayout& layout, uint64_t mftOffset);
+
+// Where BuildVolumeImage puts the $UpCase data and the $Bitmap data (volume byte offsets).
+uint64_t UpcaseOnVolume(const TVolumeLayout& layout);
+uint64_t BitmapOnVolume(const TVolumeLayout& layout);
 
 }  // namespace dorvale::test

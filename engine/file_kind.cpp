@@ -1,0 +1,31 @@
+#include "file_kind.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "../platform/byte_source.h"
+#include "dump_file.h"
+#include "whole_read.h"
+
+namespace dorvale {
+
+namespace {
+
+constexpr uint64_t kRawCopyRecordSize = 1024;
+
+}  // namespace
+
+TFileKind ClassifyFile(TByteSource& file, std::string& failure) {
+    uint8_t sector[512] = {};
+    const bool whole = ReadWhole(file, sector, sizeof sector, 0, failure);
+    if (!whole && !failure.empty()) return TFileKind::Unreadable;
+    if (whole && std::memcmp(sector + 3, "NTFS    ", 8) == 0) return TFileKind::Volume;
+    if (EndsWithDumpTrailer(file, failure)) return TFileKind::Dump;
+    if (!failure.empty()) return TFileKind::Unreadable;
+    const uint64_t size = file.Size();
+    const bool rawCopy = whole && size >= kRawCopyRecordSize && size % kRawCopyRecordSize == 0 &&
+                         std::memcmp(sector, "FILE", 4) == 0;
+    return rawCopy ? TFileKind::Dump : TFileKind::Neither;
+}
+
+}  // namespace dorvale

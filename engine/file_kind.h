@@ -1,0 +1,16 @@
+// What a file given as the target is: a volume image, an MFT dump, or neither.
+#pragma once
+#include <string>
+
+namespace dorvale {
+
+class TByteSource;
+
+enum class TFileKind { Volume, Dump, Neither, Unreadable };
+
+// A volume image has an NTFS boot sector; a dump ends with the dump trailer or is a raw MFT
+// copy (whole 1024-byte records, a FILE record first). Unreadable with the system's message
+// in `failure` when the bytes that decide cannot be read.
+TFileKind ClassifyFile(TByteSource& file, std::string& failure);
+
+}  // namespace dorvale
