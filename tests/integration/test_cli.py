@@ -7,6 +7,7 @@ import os
 import random
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import unittest
@@ -107,6 +108,34 @@ class CommandLine(unittest.TestCase):
         for path in (garbage, empty):
             with self.subTest(os.path.basename(path)):
                 self.assertOneLineFailure(ns.cli("scan", path, "--format=csv", timeout=30))
+
+    def test_targets_that_are_neither_file_nor_block_device(self):
+        fifo = self.file("fifo")
+        os.mkfifo(fifo)
+        sock = self.file("socket")
+        server = socket.socket(socket.AF_UNIX)
+        self.addCleanup(server.close)
+        server.bind(sock)
+        out = self.file("from-special.MFT")
+        for target in (fifo, sock, "/dev/zero", "/dev/null"):
+            for argv in (["scan", target, "--format=csv"], ["dump-mft", target, out]):
+                with self.subTest(argv=argv):
+                    # A FIFO without a writer used to block the open for ever.
+                    self.assertOneLineFailure(ns.cli(*argv, timeout=20), "Not a file or block device")
+        self.assertFalse(os.path.exists(out))
+
+    def test_a_file_that_is_neither_volume_nor_dump_is_named_so(self):
+        text = self.file("passwd")
+        with open(text, "w") as f:
+            f.write("root:x:0:0:root:/root:/bin/bash\n")
+        for argv in (["scan", text, "--format=csv"], ["dump-mft", text, self.file("out3.MFT")]):
+            with self.subTest(argv=argv):
+                self.assertOneLineFailure(ns.cli(*argv, timeout=30),
+                                          f"{text} is neither an NTFS volume nor an MFT dump")
+        raw = self.file("raw.MFT")  # a plain copy of the MFT, without the trailer
+        with open(self.dump, "rb") as f, open(raw, "wb") as g:
+            g.write(f.read()[:-103])
+        self.assertEqual(ns.scan_table(raw)[1], self.table)
 
     def test_dump_mft_keeps_an_existing_output_unless_forced(self):
         out = self.file("existing.MFT")
