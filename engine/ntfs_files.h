@@ -46,8 +46,9 @@ public:
     TNTFS_FILES(const TNTFS_FILES&) = delete;
     TNTFS_FILES& operator=(const TNTFS_FILES&) = delete;
 
-    // A mounted NTFS volume's mount point, a block device or volume image, or any other
-    // file as an MFT dump. On failure returns null and sets `error`.
+    // A mounted NTFS volume's mount point, a block device or volume image, or an MFT dump
+    // (with its trailer, or a raw copy of whole records). On failure returns null and sets
+    // `error`; a file that is neither volume nor dump is such a failure.
     static std::unique_ptr<TNTFS_FILES> Create(const std::string& source, std::string& error,
                                                const TCreateOptions& options = {});
     // An NTFS volume on an already opened source. `rootName` names the root record.

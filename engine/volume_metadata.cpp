@@ -15,8 +15,9 @@ namespace {
 constexpr uint64_t kUpcaseRecNo = 10;
 constexpr uint64_t kBitmapRecNo = 6;
 
-std::string Because(const std::string& failure, const std::string& unread) {
-    return failure.empty() ? unread : "could not be read (" + failure + ")";
+// What a read that fell short says: the system's message, else `otherwise` (the data ended).
+std::string ShortReadClause(const std::string& failure, const std::string& otherwise) {
+    return failure.empty() ? otherwise : "could not be read (" + failure + ")";
 }
 
 }  // namespace
@@ -31,7 +32,7 @@ bool TNTFS_FILES::ReadAndDecodeUpcase(std::string& error) {
     std::string failure;
     if (at && at->Left > 0) {
         if (!ReadWhole(*FVolume, buffer.data(), R, at->VolumeOffset, failure) && !failure.empty())
-            return UseDefaultUpcase(Because(failure, ""));
+            return UseDefaultUpcase(ShortReadClause(failure, ""));
     } else {
         fixedUp = QueryFileRecord(kUpcaseRecNo, buffer.data(), R);
     }
@@ -43,7 +44,7 @@ bool TNTFS_FILES::ReadAndDecodeUpcase(std::string& error) {
     }
     std::vector<uint8_t> table(kUpcaseBytes, 0);
     if (ReadAttributeData(upcase, table.data(), kUpcaseBytes, failure) != kUpcaseBytes)
-        return UseDefaultUpcase(Because(failure, "is incomplete"));
+        return UseDefaultUpcase(ShortReadClause(failure, "is incomplete"));
     SetUpcaseTableFromBytes(table.data(), kUpcaseBytes);
     return true;
 }
@@ -95,7 +96,7 @@ int64_t TNTFS_FILES::CountFreeClusters() {
     const uint64_t got = ReadAttributeData(bitmap, bits.data(), bits.size(), failure);
     FreeAllRecords();
     if (got < bits.size()) {
-        Warnings.push_back("The free space is unknown: $Bitmap " + Because(failure, "is incomplete"));
+        Warnings.push_back("The free space is unknown: $Bitmap " + ShortReadClause(failure, "is incomplete"));
         return 0;
     }
     uint64_t used = 0;

@@ -20,7 +20,8 @@ public:
     size_t ReadFully(uint8_t* buffer, size_t len, uint64_t offset);
 };
 
-// Opens `path` read-only. Null with a system message in `error` on failure.
+// Opens a regular file or block device read-only; any other kind is refused without being
+// opened. Null with a system message in `error` on failure.
 std::unique_ptr<TByteSource> OpenByteSource(const std::string& path, std::string& error);
 
 // The system's text for an errno value, without a trailing full stop.
