@@ -211,6 +211,16 @@ TEST(FileKind, VolumesDumpsAndNeither) {
     }
 }
 
+TEST(FileKind, AnUnreadableDumpTrailerIsNamedNotIgnored) {
+    TMftImage mft = SomeRecords();
+    const std::vector<uint8_t> dump = MakeDump(mft, 4096);
+    for (const uint64_t at : {dump.size() - 103, dump.size() - 96}) {
+        std::string error;
+        EXPECT_FALSE(TNTFS_FILES::CreateDump(MemorySource(dump, FailingAt(at, 103)), "test.MFT", error)) << at;
+        EXPECT_EQ(error, "Could not open test.MFT, Error: " + kEio) << at;
+    }
+}
+
 class Targets : public ::testing::Test {
 protected:
     void SetUp() override {
