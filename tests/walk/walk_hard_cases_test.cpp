@@ -18,6 +18,7 @@
 #include <functional>
 #include <set>
 
+#include "filetime.h"
 #include "names.h"
 #include "walk_tree.h"
 
@@ -288,6 +289,55 @@ TEST(WalkHardCases, MountPointsBelowTheRootAreListedNotEntered) {
             auto whole = Walk(t.At("tmpfs"));
             CHILD_CHECK(Find(*whole, "on-tmpfs") != nullptr);
             return 0;
+        },
+        why);
+    if (!ran) GTEST_SKIP() << why;
+}
+
+// Files in `folder` touched to extreme times; each walked time must equal the time the file
+// system kept (it may clamp), or be 1601-01-01 when that lies outside 1601..9999. 0 when it holds.
+int CheckExtremeTimes(const std::string& folder) {
+    const int64_t times[] = {100000000000000000, 253402300800, 253402300799, -11644473601,
+                             -11644473600, -100000000000000000, 0};
+    for (size_t i = 0; i < std::size(times); ++i) {
+        const std::string path = folder + "/t" + std::to_string(i);
+        std::ofstream(path) << "x";
+        const timespec both[2] = {{times[i], 0}, {times[i], 0}};
+        CHILD_CHECK(::utimensat(AT_FDCWD, path.c_str(), both, 0) == 0);
+    }
+    auto scan = Walk(folder);
+    CHILD_CHECK(!scan->WasError);
+    for (size_t i = 0; i < std::size(times); ++i) {
+        const std::string name = "t" + std::to_string(i);
+        struct stat st {};
+        CHILD_CHECK(::stat((folder + "/" + name).c_str(), &st) == 0);
+        const int64_t kept = st.st_mtim.tv_sec;
+        const TMFT_RECORD* r = Find(*scan, name);
+        CHILD_CHECK(r != nullptr);
+        if (kept < -11644473600 || kept >= 253402300800) {
+            CHILD_CHECK(r->ModifiedDate == kNoDate);
+        } else {
+            CHILD_CHECK(DateTimeToUnixMs(r->ModifiedDate) == kept * 1000);
+        }
+    }
+    return 0;
+}
+
+// ext4 clamps such times to what it can store; tmpfs keeps any.
+TEST(WalkHardCases, ExtremeTimesConvertOrGive1601) {
+    TTempTree t;
+    t.Dir("here");
+    t.Dir("tmpfs");
+    std::string why;
+    EXPECT_EQ(CheckExtremeTimes(t.At("here")), 0) << "on the temporary folder's file system";
+    const bool ran = RunInChild(
+        [&] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", t.At("tmpfs").c_str(), "tmpfs", 0, "size=1m") != 0) {
+                std::fprintf(stderr, "cannot mount a tmpfs: %s\n", std::strerror(errno));
+                return 77;
+            }
+            return CheckExtremeTimes(t.At("tmpfs"));
         },
         why);
     if (!ran) GTEST_SKIP() << why;
