@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -213,6 +214,52 @@ bool RunInChild(const std::function<int()>& body, std::string& why) {
             return 1;                                                         \
         }                                                                     \
     } while (0)
+
+// Descriptors run out long before folders do: the walk must wait or list with fewer threads,
+// never skip a folder.
+TEST(WalkHardCases, SixteenDescriptorsStillGiveTheSystemsTotals) {
+    TTempTree t;
+    for (int i = 0; i < 25; ++i) {
+        const std::string top = "top" + std::to_string(i);
+        t.Dir(top);
+        for (int j = 0; j < 16; ++j) {
+            t.Dir(top + "/sub" + std::to_string(j));
+            t.File(top + "/sub" + std::to_string(j) + "/f", 5000 + static_cast<size_t>(j));
+        }
+    }
+    t.Dir("deep");
+    TTempTree chain;
+    MakeBranchingChain(chain, 120);
+    ASSERT_EQ(::rename(chain.Path().c_str(), t.At("deep/chain").c_str()), 0);
+    ::mkdir(chain.Path().c_str(), 0755);  // for the chain's own clean-up
+    const TTotals system = SystemTotals(t.Path());
+    ASSERT_GT(system.Folders, 600);
+    std::string why;
+    const bool ran = RunInChild(
+        [&] {
+            const rlimit limit{16, 16};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 77;
+            for (int threads : {8, 3, 1}) {
+                for (int budget : {0, 4}) {
+                    TWalkOptions options;
+                    options.Threads = threads;
+                    options.MaxOpenFolders = budget;
+                    auto scan = Walk(t.Path(), options);
+                    if (scan->WasError) std::fprintf(stderr, "%d threads: %s\n", threads, scan->ErrorMEssage.c_str());
+                    CHILD_CHECK(!scan->WasError);
+                    const TTotals walk = WalkTotals(*scan);
+                    CHILD_CHECK(walk.Folders == system.Folders);
+                    CHILD_CHECK(walk.Files == system.Files);
+                    CHILD_CHECK(walk.Logical == system.Logical);
+                    CHILD_CHECK(walk.Allocated == system.Allocated);
+                    CHILD_CHECK(scan->Warnings.empty());
+                }
+            }
+            return 0;
+        },
+        why);
+    if (!ran) GTEST_SKIP() << why;
+}
 
 TEST(WalkHardCases, FolderThatCannotBeReadKeepsItsRecordAndNothingBelow) {
     TTempTree t;
