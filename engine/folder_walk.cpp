@@ -94,6 +94,9 @@ void TFolderWalk::Run() {
         if (!stack.empty()) Report();
     }
     lister.Stop();
+    if (FUnreadable > 0)
+        FScan.Warnings.push_back(FUnreadable == 1 ? "1 folder could not be read"
+                                                  : std::to_string(FUnreadable) + " folders could not be read");
     const std::string error = lister.Error();
     if (!error.empty()) FScan.SetError("The folder walk failed: " + error);
 }
@@ -114,7 +117,10 @@ bool TFolderWalk::ListFolder(TFrame& frame, TWalkLister& lister) {
     for (;;) {
         const TNextBatch next = lister.NextBatch(frame.Node);
         if (next.Batch) EnterBatch(*next.Batch, frame);
-        if (next.Last) return !next.OpenFailed;
+        if (next.Last) {
+            if (next.Unreadable) ++FUnreadable;
+            return !next.OpenFailed;
+        }
     }
 }
 
