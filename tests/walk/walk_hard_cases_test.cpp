@@ -289,6 +289,7 @@ TEST(WalkHardCases, FolderThatCannotBeReadKeepsItsRecordAndNothingBelow) {
             CHILD_CHECK(ChildrenOf(*scan, locked).empty());
             CHILD_CHECK(Find(*scan, "open/f") != nullptr);
             CHILD_CHECK(lastPercent == 50);  // the locked folder's share is never done
+            CHILD_CHECK(scan->Warnings == std::vector<std::string>{"1 folder could not be read"});
             return 0;
         },
         why);
