@@ -102,6 +102,7 @@ void TFolderWalk::Run() {
 }
 
 void TNTFS_FILES::WalkFolders() {
+    FWalkedLinks.clear();
     try {
         TFolderWalk(*this).Run();
     } catch (const std::exception& e) {
@@ -109,6 +110,11 @@ void TNTFS_FILES::WalkFolders() {
     }
     // The listing threads' batches are gone; what follows (totals, sorting) needs memory too.
     ReleaseFreedMemory();
+}
+
+const TWalkedLink* TNTFS_FILES::WalkedLink(const TMFT_RECORD& rec) const {
+    const auto it = FWalkedLinks.find(rec.RecNo);
+    return it == FWalkedLinks.end() ? nullptr : &it->second;
 }
 
 // Numbers the folder's whole listing. False when the folder could not be opened.
@@ -136,7 +142,10 @@ void TFolderWalk::EnterBatch(const TListingBatch& batch, TFrame& frame) {
         r->AllocSize = e.AllocSize;
         r->ModifiedDate = e.ModifiedDate;
         SetRecordName(FScan.FStore, *r, batch.Names.data() + e.NameOffset, e.NameLength);
-        if (e.HasOtherNames && !FNamedFiles.insert({e.Device, e.Inode}).second) r->DoNotCountFlag = true;
+        if (e.HasOtherNames) {
+            if (!FNamedFiles.insert({e.Device, e.Inode}).second) r->DoNotCountFlag = true;
+            FScan.FWalkedLinks.emplace(r->RecNo, TWalkedLink{e.Inode, e.LinkCount});
+        }
         FScan.AddToFileList(r);
         if (e.Kind == TEntryKind::File) {
             ++FFiles;
