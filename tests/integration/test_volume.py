@@ -202,6 +202,24 @@ class Volume(unittest.TestCase):
                     self.skipTest(f"{tool} is missing")
                 check(export, ours, files)
 
+    def test_ncdu_export_of_the_mounted_tree_counts_each_inode_once(self):
+        p = ns.run([ns.CLI, "scan", self.mount_point, "--walk", "--format=ncdu", "--no-progress"])
+        self.assertEqual(p.returncode, 0, p.stderr.decode(errors="replace"))
+        files = ncdu_files(json.loads(p.stdout.decode("utf-8", "surrogateescape"))[3])
+        # Each inode once, as du counts, with the table's rule that less than 4096 allocated
+        # bytes count none. (du itself misses $MFT: readdir hides a name whose inode is 0.)
+        inodes, allocated, apparent = set(), 0, 0
+        for path, (_, _, ino, nlink) in files.items():
+            st = os.lstat(path)
+            self.assertEqual((ino, nlink), (st.st_ino, st.st_nlink) if st.st_nlink > 1 else (None, None), path)
+            if st.st_ino in inodes:
+                continue
+            inodes.add(st.st_ino)
+            allocated += st.st_blocks * 512 if st.st_blocks >= 8 else 0
+            apparent += st.st_size
+        self.assertEqual(counted_once(files, 1), allocated)
+        self.assertEqual(counted_once(files, 0), apparent)
+
     def check_link_names(self, files):
         """A file with several names exports its record number as "ino" on each, and "nlink"
         counts its names as the mounted tree shows them: a DOS short name is none."""
