@@ -1,7 +1,9 @@
 // ncdu's JSON export (version 1, minor 2): folders are arrays whose first element
-// describes the folder; hard links share an "ino" and carry "hlnkc" so ncdu counts
-// their disk usage once.
+// describes the folder; the names of one file share an "ino" and carry "hlnkc" and "nlink",
+// so that ncdu and gdu count its sizes once, as du does.
 #include <ctime>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "names.h"
@@ -22,18 +24,47 @@ void WriteJsonString(const std::string& bytes, std::ostream& out) {
     out << '"';
 }
 
-void WriteInfo(const TNTFS_FILES& scan, const TMFT_RECORD& r, bool isRoot, std::ostream& out) {
+struct TLinkInfo {
+    uint64_t Ino = 0;
+    uint32_t NLink = 0;
+};
+
+// How many names the table holds for each MFT record that may have several. The record
+// header's link count is no help: it counts a DOS short name too.
+std::unordered_map<uint64_t, uint32_t> CountRecordNames(const TNTFS_FILES& scan) {
+    std::unordered_map<uint64_t, uint32_t> names;
+    if (scan.SlowMode()) return names;
+    for (const TMFT_RECORD* r : scan.FileList())
+        if (r && !r->IsFolder() && (r->DoNotCountFlag || r->HardLinkCount > 1)) names.emplace(r->RecNo, 0);
+    for (const TMFT_RECORD* r : scan.FileList()) {
+        if (!r || r->IsFolder()) continue;
+        if (const auto it = names.find(r->RecNo); it != names.end()) ++it->second;
+    }
+    return names;
+}
+
+// A walk numbers every name on its own; its files are known by their inodes.
+std::optional<TLinkInfo> LinkOf(const TNTFS_FILES& scan, const std::unordered_map<uint64_t, uint32_t>& names,
+                                const TMFT_RECORD& r) {
+    if (r.IsFolder()) return std::nullopt;
+    if (scan.SlowMode()) {
+        const TWalkedLink* link = scan.WalkedLink(r);
+        if (!link) return std::nullopt;
+        return TLinkInfo{link->Inode, link->LinkCount};
+    }
+    const auto it = names.find(r.RecNo);
+    if (it == names.end() || it->second < 2) return std::nullopt;
+    return TLinkInfo{r.RecNo, it->second};
+}
+
+void WriteInfo(const TNTFS_FILES& scan, const TMFT_RECORD& r, bool isRoot, const std::optional<TLinkInfo>& link,
+               std::ostream& out) {
     out << "{\"name\":";
     const std::u16string name = isRoot ? scan.GetFullPath(&r)
                                        : std::u16string(r.Filename ? r.Filename : u"");
     WriteJsonString(Utf16ToBytes(name), out);
-    if (!r.IsFolder()) {
-        out << ",\"asize\":" << r.FileSize << ",\"dsize\":" << r.AllocSize;
-        const bool linked = r.DoNotCountFlag || r.HardLinkCount > 1;
-        if (linked)
-            out << ",\"ino\":" << r.RecNo << ",\"nlink\":" << (r.HardLinkCount > 1 ? r.HardLinkCount : 2)
-                << ",\"hlnkc\":true";
-    }
+    if (!r.IsFolder()) out << ",\"asize\":" << r.FileSize << ",\"dsize\":" << r.AllocSize;
+    if (link) out << ",\"ino\":" << link->Ino << ",\"nlink\":" << link->NLink << ",\"hlnkc\":true";
     out << '}';
 }
 
@@ -42,6 +73,7 @@ void WriteInfo(const TNTFS_FILES& scan, const TMFT_RECORD& r, bool isRoot, std::
 void WriteNcdu(const TNTFS_FILES& scan, std::ostream& out) {
     out << "[1,2,{\"progname\":\"dorvale\",\"progver\":\"0.1\",\"timestamp\":"
         << static_cast<long long>(std::time(nullptr)) << "},\n";
+    const std::unordered_map<uint64_t, uint32_t> names = CountRecordNames(scan);
     std::vector<const TMFT_RECORD*> open;
     bool rootDone = false;
     for (const TMFT_RECORD* r : scan.FileList()) {
@@ -50,7 +82,7 @@ void WriteNcdu(const TNTFS_FILES& scan, std::ostream& out) {
             if (rootDone) continue;  // only one tree can be exported
             rootDone = true;
             out << '[';
-            WriteInfo(scan, *r, true, out);
+            WriteInfo(scan, *r, true, std::nullopt, out);
             open.push_back(r);
             continue;
         }
@@ -63,10 +95,10 @@ void WriteNcdu(const TNTFS_FILES& scan, std::ostream& out) {
         out << ",\n";
         if (r->IsFolder()) {
             out << '[';
-            WriteInfo(scan, *r, false, out);
+            WriteInfo(scan, *r, false, std::nullopt, out);
             open.push_back(r);
         } else {
-            WriteInfo(scan, *r, false, out);
+            WriteInfo(scan, *r, false, LinkOf(scan, names, *r), out);
         }
     }
     for (size_t i = 0; i < open.size(); ++i) out << ']';

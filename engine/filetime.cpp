@@ -1,5 +1,8 @@
 #include "filetime.h"
 
+#include "mft_record.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -13,6 +16,7 @@ constexpr int64_t kDays1601To1899 = 109205;  // 1601-01-01 .. 1899-12-30
 constexpr int64_t kDays1601To1970 = 134774;
 // 1601-01-01 .. 10000-01-01
 constexpr int64_t kDays1601To10000 = 3067671;
+constexpr int64_t kSecondsPerDay = 86400;
 
 double DaysAndMsToDateTime(int64_t daysSince1899, int64_t msOfDay) {
     const double fraction = static_cast<double>(msOfDay) / static_cast<double>(kMsPerDay);
@@ -26,19 +30,22 @@ double DaysAndMsToDateTime(int64_t daysSince1899, int64_t msOfDay) {
 double FileTimeToDateTime(uint64_t ticks) {
     const uint64_t ms = ticks / 10000;
     const uint64_t days = ms / kMsPerDay;
-    if (ticks >= (1ULL << 63) || days >= static_cast<uint64_t>(kDays1601To10000)) return -109205.0;
+    if (ticks >= (1ULL << 63) || days >= static_cast<uint64_t>(kDays1601To10000)) return kNoDate;
     return DaysAndMsToDateTime(static_cast<int64_t>(days) - kDays1601To1899,
                                static_cast<int64_t>(ms % kMsPerDay));
 }
 
 double UnixTimeToDateTime(int64_t seconds, uint32_t nanoseconds) {
-    const int64_t msTotal = seconds * 1000 + nanoseconds / 1000000;
-    int64_t days = msTotal / kMsPerDay;
-    int64_t msOfDay = msTotal % kMsPerDay;
-    if (msOfDay < 0) {
-        msOfDay += kMsPerDay;
+    // Split before scaling: a file system may hold seconds whose milliseconds overflow.
+    int64_t days = seconds / kSecondsPerDay;
+    int64_t secondOfDay = seconds % kSecondsPerDay;
+    if (secondOfDay < 0) {
+        secondOfDay += kSecondsPerDay;
         --days;
     }
+    // Times a FILETIME cannot hold convert as an unconvertible FILETIME does.
+    if (days < -kDays1601To1970 || days >= kDays1601To10000 - kDays1601To1970) return kNoDate;
+    const int64_t msOfDay = secondOfDay * 1000 + std::min<uint32_t>(nanoseconds, 999999999) / 1000000;
     return DaysAndMsToDateTime(days + kDays1601To1970 - kDays1601To1899, msOfDay);
 }
 

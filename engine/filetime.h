@@ -9,7 +9,8 @@ namespace dorvale {
 // values beyond year 9999 give 1601-01-01 (-109205.0).
 double FileTimeToDateTime(uint64_t ticks);
 
-// Seconds and nanoseconds since 1970-01-01 UTC as an OLE date.
+// Seconds and nanoseconds since 1970-01-01 UTC as an OLE date, exact to the millisecond;
+// times before 1601 or beyond year 9999 give 1601-01-01 (-109205.0).
 double UnixTimeToDateTime(int64_t seconds, uint32_t nanoseconds);
 
 // Milliseconds since 1970-01-01 UTC of an OLE date.

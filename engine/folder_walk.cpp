@@ -94,11 +94,15 @@ void TFolderWalk::Run() {
         if (!stack.empty()) Report();
     }
     lister.Stop();
+    if (FUnreadable > 0)
+        FScan.Warnings.push_back(FUnreadable == 1 ? "1 folder could not be read"
+                                                  : std::to_string(FUnreadable) + " folders could not be read");
     const std::string error = lister.Error();
     if (!error.empty()) FScan.SetError("The folder walk failed: " + error);
 }
 
 void TNTFS_FILES::WalkFolders() {
+    FWalkedLinks.clear();
     try {
         TFolderWalk(*this).Run();
     } catch (const std::exception& e) {
@@ -108,13 +112,21 @@ void TNTFS_FILES::WalkFolders() {
     ReleaseFreedMemory();
 }
 
+const TWalkedLink* TNTFS_FILES::WalkedLink(const TMFT_RECORD& rec) const {
+    const auto it = FWalkedLinks.find(rec.RecNo);
+    return it == FWalkedLinks.end() ? nullptr : &it->second;
+}
+
 // Numbers the folder's whole listing. False when the folder could not be opened.
 bool TFolderWalk::ListFolder(TFrame& frame, TWalkLister& lister) {
     frame.Listed = true;
     for (;;) {
         const TNextBatch next = lister.NextBatch(frame.Node);
         if (next.Batch) EnterBatch(*next.Batch, frame);
-        if (next.Last) return !next.OpenFailed;
+        if (next.Last) {
+            if (next.Unreadable) ++FUnreadable;
+            return !next.OpenFailed;
+        }
     }
 }
 
@@ -130,7 +142,10 @@ void TFolderWalk::EnterBatch(const TListingBatch& batch, TFrame& frame) {
         r->AllocSize = e.AllocSize;
         r->ModifiedDate = e.ModifiedDate;
         SetRecordName(FScan.FStore, *r, batch.Names.data() + e.NameOffset, e.NameLength);
-        if (e.HasOtherNames && !FNamedFiles.insert({e.Device, e.Inode}).second) r->DoNotCountFlag = true;
+        if (e.HasOtherNames) {
+            if (!FNamedFiles.insert({e.Device, e.Inode}).second) r->DoNotCountFlag = true;
+            FScan.FWalkedLinks.emplace(r->RecNo, TWalkedLink{e.Inode, e.LinkCount});
+        }
         FScan.AddToFileList(r);
         if (e.Kind == TEntryKind::File) {
             ++FFiles;

@@ -52,6 +52,7 @@ private:
     int64_t FFiles = 0;
     int64_t FFolders = 0;
     double FDone = 0;
+    int64_t FUnreadable = 0;  // folders skipped, or listed only in part, because reading them failed
     std::unordered_set<TFileId, TFileIdHash> FNamedFiles;  // files with several names, seen once
 };
 

@@ -43,6 +43,7 @@ TListedEntry MakeListedEntry(const TFolderEntry& entry, std::optional<uint64_t> 
         const uint64_t alloc = entry.Blocks * 512;
         out.AllocSize = alloc < kMinCountedAlloc ? 0 : alloc;
         out.HasOtherNames = entry.LinkCount > 1;
+        out.LinkCount = entry.LinkCount;
         out.Inode = entry.Inode;
         out.Device = entry.Device;
     }

@@ -17,6 +17,7 @@ struct TListedEntry {
     double ModifiedDate = 0;
     uint64_t Inode = 0;   // with Device: the file's identity when it has further names
     uint64_t Device = 0;
+    uint32_t LinkCount = 0;
     uint32_t DOSAttrib = 0;
     uint32_t NameOffset = 0;  // into the listing's name buffer
     uint16_t NameLength = 0;

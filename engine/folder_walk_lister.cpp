@@ -1,9 +1,19 @@
 #include "folder_walk_lister.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 namespace dorvale {
+
+namespace {
+
+bool OutOfDescriptors(int fd) { return fd == -EMFILE || fd == -ENFILE; }
+
+// Gone, or replaced by a file or a link, since it was listed: nothing of it is lost.
+bool Vanished(int fd) { return fd == -ENOENT || fd == -ENOTDIR || fd == -ELOOP; }
+
+}  // namespace
 
 bool TWalkLister::TDepthFirst::operator()(const TWalkNode* a, const TWalkNode* b) const {
     if (a == b) return false;
@@ -50,9 +60,14 @@ TWalkNode* TWalkLister::Root(const std::string& path) {
 
 void TWalkLister::StartWorkers(int count) {
     for (int i = 0; i < count; ++i) {
+        {
+            TLock lock(FMutex);
+            ++FWorkersAlive;
+        }
         try {
             FWorkers.emplace_back([this] { WorkerMain(); });
         } catch (const std::system_error&) {
+            Retire();
             break;  // fewer threads only make the walk slower
         }
     }
@@ -135,7 +150,7 @@ void TWalkLister::WorkerMain() {
     try {
         TThreadWork work(FCalls);
         lock.lock();
-        while (!FStop) {
+        while (!FStop && !FScarce) {
             if (!FStatJobs.empty()) {
                 RunStatPart(*FStatJobs.front(), lock);
             } else if (TWalkNode* node = TakeNext()) {
@@ -156,7 +171,15 @@ void TWalkLister::WorkerMain() {
         if (!lock.owns_lock()) lock.lock();
         if (FError.empty()) FError = e.what();
         StopLocked();
+        lock.unlock();
     }
+    Retire();
+}
+
+void TWalkLister::Retire() {
+    TLock lock(FMutex);
+    --FWorkersAlive;
+    FRetiredCv.notify_all();
 }
 
 // Lists a folder this thread has taken. Entered and left with the lock held; most folders need
@@ -166,6 +189,11 @@ void TWalkLister::ListFolder(TWalkNode* node, TThreadWork& work, TLock& lock) {
     lock.unlock();
     RunDeferred(work);
     const TOpened opened = ExecuteOpen(plan, node);
+    if (OutOfDescriptors(opened.Fd)) {
+        lock.lock();
+        GiveBack(plan, node, opened, work);
+        return;
+    }
     const std::optional<uint64_t> device = plan.Base ? plan.Device : opened.Device;
     std::unique_ptr<TListingBatch> first, second;
     TBatch result = TBatch::Failed;
@@ -182,7 +210,8 @@ void TWalkLister::ListFolder(TWalkNode* node, TThreadWork& work, TLock& lock) {
     Queue(node, std::move(first), work);
     Queue(node, std::move(second), work);
     while (result == TBatch::Entries && !FStop) {
-        while (!MayList(node) && !FStop) {
+        // A thread about to retire finishes its folder first, whatever is waiting.
+        while (!MayList(node) && !FStop && !FScarce) {
             ++FRoomWaiters;
             FRoomCv.wait(lock);
             --FRoomWaiters;
@@ -195,21 +224,21 @@ void TWalkLister::ListFolder(TWalkNode* node, TThreadWork& work, TLock& lock) {
         lock.lock();
         Queue(node, std::move(batch), work);
     }
-    FinishListing(node, work);
+    FinishListing(node, work, result == TBatch::Failed);
 }
 
 TNextBatch TWalkLister::NextBatch(TWalkNode* node) {
     TNextBatch next;
     {
         // Most batches wait ready when the walk comes for them: take them without the mutex.
-        bool last = false;
+        bool last = false, unreadable = false;
         std::unique_lock ready(node->Ready);
-        if (std::unique_ptr<TListingBatch> batch = PopReady(node, last)) {
+        if (std::unique_ptr<TListingBatch> batch = PopReady(node, last, unreadable)) {
             ready.unlock();
             BatchTaken(batch->Entries.size());
-            return {std::move(batch), last, false};
+            return {std::move(batch), last, false, unreadable};
         }
-        if (node->State == TWalkNode::TState::Done) return {nullptr, true, node->OpenFailed};
+        if (node->State == TWalkNode::TState::Done) return {nullptr, true, node->OpenFailed, node->Unreadable};
     }
     {
         TLock lock(FMutex);
@@ -227,22 +256,22 @@ TNextBatch TWalkLister::NextBatchLocked(TWalkNode* node, TLock& lock) {
         if (FRoomWaiters > 0) FRoomCv.notify_all();
     }
     for (;;) {
-        bool last = false;
+        bool last = false, unreadable = false;
         std::unique_ptr<TListingBatch> batch;
         {
             std::lock_guard ready(node->Ready);
-            batch = PopReady(node, last);
+            batch = PopReady(node, last, unreadable);
         }
         if (batch) {
             lock.unlock();
             BatchTaken(batch->Entries.size());
             lock.lock();
-            return {std::move(batch), last, false};
+            return {std::move(batch), last, false, unreadable};
         }
         if (FStop) return {};
-        if (node->State == TWalkNode::TState::Done) return {nullptr, true, node->OpenFailed};
+        if (node->State == TWalkNode::TState::Done) return {nullptr, true, node->OpenFailed, node->Unreadable};
         // The folder the walk needs is always the earliest pending one.
-        if (node->State == TWalkNode::TState::Pending && FAheadFull && FIdle > 0 &&
+        if (node->State == TWalkNode::TState::Pending && !FScarce && FAheadFull && FIdle > 0 &&
             FBuffered < kHardAheadFactor * FMaxAhead) {
             // The threads were held back while the walk got here: let them list this folder
             // and everything below it, and wait for the first of them.
@@ -259,12 +288,7 @@ TNextBatch TWalkLister::NextBatchLocked(TWalkNode* node, TLock& lock) {
                 node->State = TWalkNode::TState::Listing;
             }
             node->ListedByWalk = true;
-            const TOpenPlan plan = PlanOpen(node);
-            lock.unlock();
-            RunDeferred(FWalkWork);
-            const TOpened opened = ExecuteOpen(plan, node);
-            lock.lock();
-            if (!FinishOpen(plan, node, opened, FWalkWork)) return {nullptr, true, true};
+            if (!OpenForWalk(node, lock)) return {nullptr, true, true, node->Unreadable};
         }
         if (node->ListedByWalk) {
             const int fd = node->Fd;
@@ -275,8 +299,9 @@ TNextBatch TWalkLister::NextBatchLocked(TWalkNode* node, TLock& lock) {
             const TBatch result = ReadInto(fd, device, *batch, FWalkWork);
             lock.lock();
             Publish(node, *batch, FWalkWork);
-            if (result != TBatch::Entries) FinishListing(node, FWalkWork);
-            if (!batch->Entries.empty()) return {std::move(batch), result != TBatch::Entries, false};
+            if (result != TBatch::Entries) FinishListing(node, FWalkWork, result == TBatch::Failed);
+            if (!batch->Entries.empty())
+                return {std::move(batch), result != TBatch::Entries, false, result == TBatch::Failed};
             continue;
         }
         FWalkWaiting = true;
@@ -286,12 +311,13 @@ TNextBatch TWalkLister::NextBatchLocked(TWalkNode* node, TLock& lock) {
 }
 
 // Under the node's Ready lock.
-std::unique_ptr<TListingBatch> TWalkLister::PopReady(TWalkNode* node, bool& last) {
+std::unique_ptr<TListingBatch> TWalkLister::PopReady(TWalkNode* node, bool& last, bool& unreadable) {
     if (!node->ReadyHead) return nullptr;
     std::unique_ptr<TListingBatch> batch = std::move(node->ReadyHead);
     node->ReadyHead = std::move(batch->NextReady);
     if (!node->ReadyHead) node->ReadyTail = nullptr;
     last = node->State == TWalkNode::TState::Done && !node->ReadyHead;
+    unreadable = last && node->Unreadable;
     return batch;
 }
 
@@ -306,9 +332,10 @@ void TWalkLister::BatchTaken(size_t entries) {
     FRoomCv.notify_all();
 }
 
-void TWalkLister::MarkDone(TWalkNode* node, bool openFailed) {
+void TWalkLister::MarkDone(TWalkNode* node, bool openFailed, bool unreadable) {
     std::lock_guard ready(node->Ready);
     node->OpenFailed = openFailed;
+    node->Unreadable = unreadable;
     node->State = TWalkNode::TState::Done;
 }
 
@@ -464,8 +491,8 @@ void TWalkLister::Publish(TWalkNode* node, TListingBatch& batch, TThreadWork& wo
     work.WakeIdle = std::min(work.WakeIdle + batch.SubfolderNames.size(), static_cast<size_t>(FIdle));
 }
 
-void TWalkLister::FinishListing(TWalkNode* node, TThreadWork& work) {
-    MarkDone(node, false);
+void TWalkLister::FinishListing(TWalkNode* node, TThreadWork& work, bool readFailed) {
+    MarkDone(node, false, readFailed);
     WakeWalk(node, work);
     DropFdUser(node, work);
 }
@@ -515,27 +542,95 @@ bool TWalkLister::FinishOpen(const TOpenPlan& plan, TWalkNode* node, const TOpen
     if (!plan.Base) {
         FWalkDevice = opened.Device;
     } else {
-        DropFdUser(plan.Base, work);
-        TWalkNode* parent = node->Parent;
-        if (opened.ParentFd >= 0) {
-            if (parent->Fd < 0) {
-                parent->Fd = opened.ParentFd;
-                parent->FdUsers += 1;
-                DropFdUser(parent, work);
-            } else {
-                work.ToClose.push_back(opened.ParentFd);
-            }
-        }
-        DropHold(parent, work);
+        SettlePlan(plan, node, opened, work);
+        DropHold(node->Parent, work);
     }
     if (opened.Fd < 0) {
-        MarkDone(node, true);
+        MarkDone(node, true, !Vanished(opened.Fd));
         WakeWalk(node, work);
         return false;
     }
     node->Fd = opened.Fd;
     node->FdUsers = 1;
     return true;
+}
+
+// Lets go of the base descriptor; a parent reopened on the way keeps its descriptor.
+void TWalkLister::SettlePlan(const TOpenPlan& plan, TWalkNode* node, const TOpened& opened, TThreadWork& work) {
+    if (!plan.Base) return;
+    DropFdUser(plan.Base, work);
+    TWalkNode* parent = node->Parent;
+    if (opened.ParentFd < 0) return;
+    if (parent->Fd < 0) {
+        parent->Fd = opened.ParentFd;
+        parent->FdUsers += 1;
+        DropFdUser(parent, work);
+    } else {
+        work.ToClose.push_back(opened.ParentFd);
+    }
+}
+
+// A listing thread ran out of descriptors before it could open the folder: the folder waits
+// again, for the walk's own thread, and this thread retires.
+void TWalkLister::GiveBack(const TOpenPlan& plan, TWalkNode* node, const TOpened& opened, TThreadWork& work) {
+    SettlePlan(plan, node, opened, work);
+    {
+        std::lock_guard ready(node->Ready);
+        node->State = TWalkNode::TState::Pending;
+    }
+    PushPending(node);
+    EnterScarcity(work);
+}
+
+// Opens a folder the walk lists itself; out of descriptors, it waits for others to free some.
+// False when the folder could not be opened, or descriptors stay exhausted (then the walk stops).
+bool TWalkLister::OpenForWalk(TWalkNode* node, TLock& lock) {
+    for (;;) {
+        const TOpenPlan plan = PlanOpen(node);
+        lock.unlock();
+        RunDeferred(FWalkWork);
+        const TOpened opened = ExecuteOpen(plan, node);
+        lock.lock();
+        if (!OutOfDescriptors(opened.Fd)) return FinishOpen(plan, node, opened, FWalkWork);
+        SettlePlan(plan, node, opened, FWalkWork);
+        if (!WaitForDescriptors(lock)) {
+            if (FError.empty()) FError = std::error_code(-opened.Fd, std::generic_category()).message();
+            StopLocked();
+            return false;
+        }
+    }
+}
+
+// Every thread but the walk's retires, and descriptors kept for later are closed; the budget
+// for them halves, so that this cannot repeat for ever.
+void TWalkLister::EnterScarcity(TThreadWork& work) {
+    if (!FScarce) {
+        FScarce = true;
+        FIdleCv.notify_all();
+        FRoomCv.notify_all();
+    }
+    if (FWalkWaiting) work.WakeWalk = true;  // it may wait for a folder nobody will take now
+    FMaxKept = FKept / 2;
+    for (TWalkNode& n : FNodes) {
+        if (!n.FdKept || n.FdUsers > 0) continue;
+        n.FdKept = false;
+        --FKept;
+        work.ToClose.push_back(n.Fd);
+        n.Fd = -1;
+    }
+}
+
+// The walk's thread is out of descriptors. True when some have been freed since: kept ones
+// were closed, or listing threads have ended; false when nothing else holds any.
+bool TWalkLister::WaitForDescriptors(TLock& lock) {
+    const size_t kept = FKept;
+    EnterScarcity(FWalkWork);
+    const bool freed = kept != FKept || FWorkersAlive > 0;
+    while (FWorkersAlive > 0) FRetiredCv.wait(lock);
+    lock.unlock();
+    RunDeferred(FWalkWork);
+    lock.lock();
+    return freed;
 }
 
 void TWalkLister::DropFdUser(TWalkNode* node, TThreadWork& work) {

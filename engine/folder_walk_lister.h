@@ -43,7 +43,7 @@ struct TWalkNode {
         Name.clear();
         Depth = Index = 0;
         State = TState::Pending;
-        OpenFailed = ListedByWalk = FdKept = false;
+        OpenFailed = Unreadable = ListedByWalk = FdKept = false;
         Fd = -1;
         FdUsers = Holds = SubfolderCount = 0;
         ReadyHead.reset();
@@ -57,6 +57,7 @@ struct TWalkNode {
 
     TState State = TState::Pending;
     bool OpenFailed = false;
+    bool Unreadable = false;    // it could not be opened or read to its end, and still exists
     bool ListedByWalk = false;  // the walk's own thread lists it
     bool FdKept = false;        // Fd counts against the budget of kept descriptors
     int Fd = -1;
@@ -73,13 +74,16 @@ struct TNextBatch {
     std::unique_ptr<TListingBatch> Batch;  // null when nothing more comes
     bool Last = true;                      // the folder's listing is complete
     bool OpenFailed = false;               // the folder could not be opened: no entries at all
+    bool Unreadable = false;               // with Last: entries were lost (not a folder that vanished)
 };
 
 class TWalkLister {
 public:
     // `threads` listing threads (1: the calling thread alone); at most `maxOpenFolders`
     // descriptors are kept for folders whose subfolders wait to be opened, and listing pauses
-    // while batches of `maxAhead` entries wait for the walk.
+    // while batches of `maxAhead` entries wait for the walk. When the process runs out of
+    // descriptors, kept ones are closed and the listing threads retire: the walk's own thread
+    // lists the rest, and fails only when it cannot open a folder even then.
     TWalkLister(TDirCalls& calls, int threads, int maxOpenFolders, size_t maxAhead);
     ~TWalkLister();
     TWalkLister(const TWalkLister&) = delete;
@@ -150,6 +154,12 @@ private:
     TOpenPlan PlanOpen(TWalkNode* node);
     TOpened ExecuteOpen(const TOpenPlan& plan, const TWalkNode* node);
     bool FinishOpen(const TOpenPlan& plan, TWalkNode* node, const TOpened& opened, TThreadWork& work);
+    void SettlePlan(const TOpenPlan& plan, TWalkNode* node, const TOpened& opened, TThreadWork& work);
+    void GiveBack(const TOpenPlan& plan, TWalkNode* node, const TOpened& opened, TThreadWork& work);
+    bool OpenForWalk(TWalkNode* node, TLock& lock);
+    void EnterScarcity(TThreadWork& work);
+    bool WaitForDescriptors(TLock& lock);
+    void Retire();
     void ListFolder(TWalkNode* node, TThreadWork& work, TLock& lock);
     TBatch ReadInto(int fd, const std::optional<uint64_t>& device, TListingBatch& batch, TThreadWork& work);
     size_t StatPartsWanted(size_t names);
@@ -159,14 +169,14 @@ private:
     TNextBatch NextBatchLocked(TWalkNode* node, TLock& lock);
     void Queue(TWalkNode* node, std::unique_ptr<TListingBatch> batch, TThreadWork& work);
     void Publish(TWalkNode* node, TListingBatch& batch, TThreadWork& work);
-    void FinishListing(TWalkNode* node, TThreadWork& work);
+    void FinishListing(TWalkNode* node, TThreadWork& work, bool readFailed);
     void DropFdUser(TWalkNode* node, TThreadWork& work);
     void DropHold(TWalkNode* node, TThreadWork& work);
     void CloseIfUnused(TWalkNode* node, TThreadWork& work);
     void RunDeferred(TThreadWork& work);
-    std::unique_ptr<TListingBatch> PopReady(TWalkNode* node, bool& last);
+    std::unique_ptr<TListingBatch> PopReady(TWalkNode* node, bool& last, bool& unreadable);
     void BatchTaken(size_t entries);
-    void MarkDone(TWalkNode* node, bool openFailed);
+    void MarkDone(TWalkNode* node, bool openFailed, bool unreadable);
     void WakeWalk(const TWalkNode* node, TThreadWork& work);
     void StopLocked();
     void ReleaseNodes();
@@ -177,13 +187,14 @@ private:
 
     TDirCalls& FCalls;
     const int FThreads;
-    const size_t FMaxKept;
+    size_t FMaxKept;
     const size_t FMaxAhead;
     TAdaptiveMutex FMutex;
     std::condition_variable_any FIdleCv;  // idle listing threads: a folder to list, or stop
     std::condition_variable_any FRoomCv;  // listing threads ahead of the walk: room, or stop
     std::condition_variable_any FWalkCv;  // the walk: a batch of the folder it waits for
     std::condition_variable_any FJobCv;   // a reading thread: every part of its job is done
+    std::condition_variable_any FRetiredCv;  // the walk: a listing thread has ended
     std::deque<TStatJob*> FStatJobs;      // jobs with parts nobody has taken yet
     static constexpr size_t kHardAheadFactor = 4;
     // Names per part of a read stated by several threads: enough to outweigh the hand-over.
@@ -202,6 +213,8 @@ private:
     int FIdle = 0;
     int FRoomWaiters = 0;
     bool FStop = false;
+    bool FScarce = false;  // descriptors ran out: listing threads retire, the walk lists alone
+    int FWorkersAlive = 0;
     std::optional<uint64_t> FWalkDevice;  // the root's device: folders on others are not entered
     std::string FError;
     TThreadWork FWalkWork;

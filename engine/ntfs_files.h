@@ -13,6 +13,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "keyed_list.h"
@@ -31,6 +32,12 @@ using TNFTS_OnProgress = std::function<void(int32_t percent, int64_t a, int64_t 
 
 struct TCreateOptions {
     bool UseRecordQuery = false;  // fetch every record through the record query
+};
+
+// The identity shared by the names of a walked file that has several.
+struct TWalkedLink {
+    uint64_t Inode = 0;
+    uint32_t LinkCount = 0;  // all its names, also those outside the walked folder
 };
 
 struct TWalkOptions {
@@ -78,6 +85,8 @@ public:
     // The root folder (record 5), or null when the scan found none.
     const TMFT_RECORD* Root() const;
     int32_t FileListIndexOf(uint64_t recno) const;
+    // A walked file's identity when it has several names; null otherwise and for MFT scans.
+    const TWalkedLink* WalkedLink(const TMFT_RECORD& rec) const;
 
     // Decodes one FILE record (fixups applied in place unless `reprocess` or `fixedUp`).
     bool DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t recno,
@@ -189,6 +198,7 @@ private:
     TKeyedList<TMFT_RECORD*> FExFileList;
     TKeyedList<TMFT_RECORD*> FIndexFileList;
     TKeyedList<std::vector<TMFT_RECORD*>> FBaseFileList;
+    std::unordered_map<uint64_t, TWalkedLink> FWalkedLinks;  // by RecNo, only files with several names
     std::vector<TMFT_RECORD*> FScratchPath;
     TParsedRecord FDecodeScratch;  // DecodeFileRecord's, used by one thread at a time
     std::atomic<int64_t> FFileCount{0};

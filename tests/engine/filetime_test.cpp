@@ -58,5 +58,30 @@ TEST(FileTimeToDateTime, UnconvertibleValuesGive1601) {
     EXPECT_EQ(kNoDate, -109205.0);
 }
 
+// Walked files carry Unix times; any time a file system holds converts as its FILETIME would.
+TEST(UnixTimeToDateTime, AgreesWithFileTimeAndGives1601OutsideItsRange) {
+    constexpr int64_t k1601 = -11644473600;  // Unix seconds of 1601-01-01
+    const struct {
+        int64_t Seconds;
+        uint32_t Nanoseconds;
+    } convertible[] = {
+        {0, 0}, {-1, 999999999}, {1551607359, 123456789}, {k1601, 1000000}, {k1601 + 86399, 0},
+        {253402300799, 999000000},  // the last millisecond of 9999
+    };
+    for (const auto& c : convertible) {
+        const uint64_t ticks = static_cast<uint64_t>(c.Seconds - k1601) * 10000000 + c.Nanoseconds / 100;
+        EXPECT_DOUBLE_EQ(UnixTimeToDateTime(c.Seconds, c.Nanoseconds), FileTimeToDateTime(ticks)) << c.Seconds;
+    }
+    const int64_t outOfRange[] = {
+        253402300800,         // 10000-01-01
+        100000000000000000,   // milliseconds of it overflow 64 bits
+        INT64_MAX, k1601 - 1, -100000000000000000, INT64_MIN,
+    };
+    for (int64_t s : outOfRange) {
+        EXPECT_EQ(UnixTimeToDateTime(s, 0), kNoDate) << s;
+        EXPECT_EQ(UnixTimeToDateTime(s, 999999999), kNoDate) << s;
+    }
+}
+
 }  // namespace
 }  // namespace dorvale::test

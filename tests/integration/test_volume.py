@@ -4,11 +4,13 @@ and its mount point must all give the same table.
 
 usage: test_volume.py DORVALE_CLI LAYOUT     (a name from layouts.LAYOUTS)
 """
+import collections
 import csv
 import io
 import json
 import os
 import shutil
+import stat
 import sys
 import unittest
 
@@ -190,14 +192,51 @@ class Volume(unittest.TestCase):
         self.assertEqual(ours[:2], [1, 2])
         files = ncdu_files(ours[3])
         root = self.table[ROOT]
-        self.assertEqual(sum(a for a, _, _ in files.values()), root.size)
+        self.assertEqual(sum(v[0] for v in files.values()), root.size)
         self.assertEqual(len(files), root.files)
         self.assertEqual(counted_once(files, 1), root.allocated)
+        self.check_link_names(files)
         for tool, check in (("ncdu", self.check_ncdu_reads), ("gdu", self.check_gdu_reads)):
             with self.subTest(tool):
                 if shutil.which(tool) is None:
                     self.skipTest(f"{tool} is missing")
                 check(export, ours, files)
+
+    def test_ncdu_export_of_the_mounted_tree_counts_each_inode_once(self):
+        p = ns.run([ns.CLI, "scan", self.mount_point, "--walk", "--format=ncdu", "--no-progress"])
+        self.assertEqual(p.returncode, 0, p.stderr.decode(errors="replace"))
+        files = ncdu_files(json.loads(p.stdout.decode("utf-8", "surrogateescape"))[3])
+        # Each inode once, as du counts, with the table's rule that less than 4096 allocated
+        # bytes count none. (du itself misses $MFT: readdir hides a name whose inode is 0.)
+        inodes, allocated, apparent = set(), 0, 0
+        for path, (_, _, ino, nlink) in files.items():
+            st = os.lstat(path)
+            self.assertEqual((ino, nlink), (st.st_ino, st.st_nlink) if st.st_nlink > 1 else (None, None), path)
+            if st.st_ino in inodes:
+                continue
+            inodes.add(st.st_ino)
+            allocated += st.st_blocks * 512 if st.st_blocks >= 8 else 0
+            apparent += st.st_size
+        self.assertEqual(counted_once(files, 1), allocated)
+        self.assertEqual(counted_once(files, 0), apparent)
+
+    def check_link_names(self, files):
+        """A file with several names exports its record number as "ino" on each, and "nlink"
+        counts its names as the mounted tree shows them: a DOS short name is none."""
+        names = collections.Counter(st.st_ino for st in self.tree.values() if not stat.S_ISDIR(st.st_mode))
+        linked = 0
+        for path, (_, _, ino, nlink) in files.items():
+            st = self.tree.get(path.split("/", 1)[1])
+            if st is None or st.st_ino == 0:
+                continue  # not visible through the mount
+            if names[st.st_ino] > 1:
+                linked += 1
+                self.assertEqual((ino, nlink), (st.st_ino, names[st.st_ino]), path)
+            else:
+                self.assertIsNone(ino, path)
+        if self.layout is layouts.LAYOUTS["general"]:
+            self.assertGreater(linked, 10)
+            self.assertIsNone(files[ROOT + "/Long File Name.txt"][2], "its DOS name made it a hard link")
 
     def check_ncdu_reads(self, export, ours, files):
         again = os.path.join(self.tmp, "ncdu-again.json")
@@ -205,7 +244,7 @@ class Volume(unittest.TestCase):
         self.assertEqual(p.returncode, 0, p.stderr.decode(errors="replace"))
         with open(again, encoding="utf-8", errors="surrogateescape") as f:
             theirs = ncdu_files(json.load(f)[3])
-        self.assertEqual({k: v[:2] for k, v in theirs.items()}, {k: v[:2] for k, v in files.items()})
+        self.assertEqual(theirs, files)
 
     def check_gdu_reads(self, export, ours, files):
         folders = ncdu_folders(ours[3])
@@ -220,7 +259,8 @@ class Volume(unittest.TestCase):
 
 
 def ncdu_files(tree, prefix=""):
-    """{path: (asize, dsize, ino or None)} of every file in an ncdu export tree."""
+    """{path: (asize, dsize, ino, nlink; both None unless hard-linked)} of every file in an ncdu
+    export tree."""
     info, children = tree[0], tree[1:]
     here = prefix + "/" + info["name"] if prefix else info["name"]
     files = {}
@@ -228,8 +268,10 @@ def ncdu_files(tree, prefix=""):
         if isinstance(child, list):
             files.update(ncdu_files(child, here))
         else:
-            ino = child["ino"] if child.get("hlnkc") else None
-            files[here + "/" + child["name"]] = (child.get("asize", 0), child.get("dsize", 0), ino)
+            linked = child.get("hlnkc", False)
+            files[here + "/" + child["name"]] = (child.get("asize", 0), child.get("dsize", 0),
+                                                 child["ino"] if linked else None,
+                                                 child["nlink"] if linked else None)
     return files
 
 

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """dorvale-cli on folders: the scan-mode switch (--walk, --mft, automatic), clear failures, the
-same CSV with one and with many listing threads, and root totals as find and stat count them.
+same CSV with one and with many listing threads, root totals as find and stat count them, and
+the ncdu export read back by ncdu and gdu with du's totals.
 
 Usage: walk_cli_test.py DORVALE_CLI
 """
+import json
 import os
+import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -21,7 +25,7 @@ def make_tree(root):
         with open(os.path.join(root, name), "wb") as out:
             out.write(b"x" * (1000 * i + 7))
     os.link(os.path.join(root, "a/f2"), os.path.join(root, "c/f2-again"))
-    os.symlink("a", os.path.join(root, "link-to-a"))
+    os.symlink("a/big", os.path.join(root, "link-to-big"))
     os.symlink("missing", os.path.join(root, "dangling"))
 
 
@@ -42,6 +46,113 @@ def system_totals(root):
                 blocks = st.st_blocks * 512
                 allocated += blocks if blocks >= 4096 else 0
     return files, folders, logical, allocated
+
+
+def make_links_tree(root, outside):
+    for d in ["a", "b", "b/c"]:
+        os.mkdir(os.path.join(root, d))
+    for name, size in [("a/big", 100000), ("b/small", 5000), ("lonely", 3000), ("empty", 0)]:
+        with open(os.path.join(root, name), "wb") as out:
+            out.write(b"y" * size)
+    for existing, new in [("a/big", "a/big-same-folder"), ("a/big", "b/c/big-deeper"), ("b/small", "small-top")]:
+        os.link(os.path.join(root, existing), os.path.join(root, new))
+    with open(os.path.join(outside, "shared"), "wb") as out:
+        out.write(b"z" * 20000)
+    os.link(os.path.join(outside, "shared"), os.path.join(root, "shared-from-outside"))
+    os.symlink("a/big", os.path.join(root, "link-to-big"))
+    fd = os.open(root, os.O_RDONLY)
+    os.fsync(fd)  # allocations settle before du and the walk look
+    os.close(fd)
+    os.sync()
+
+
+def du_bytes(root, *flags):
+    return int(subprocess.run(["du", "-s", "-B1", *flags, root], capture_output=True, check=True).stdout.split()[0])
+
+
+def folders_own(root):
+    """(allocated, apparent, count) of the folders themselves, root included: du counts them,
+    the table has no sizes for folders."""
+    allocated = apparent = count = 0
+    for dirpath, _, _ in os.walk(root):
+        st = os.lstat(dirpath)
+        allocated += st.st_blocks * 512
+        apparent += st.st_size
+        count += 1
+    return allocated, apparent, count
+
+
+def export_files(tree, prefix=""):
+    """{path: info} of every file in an ncdu export tree."""
+    here = prefix + "/" + tree[0]["name"] if prefix else tree[0]["name"]
+    files = {}
+    for child in tree[1:]:
+        if isinstance(child, list):
+            files.update(export_files(child, here))
+        else:
+            files[here + "/" + child["name"]] = child
+    return files
+
+
+def sizes_and_link(info):
+    """What ncdu keeps of a file; it leaves out sizes of 0."""
+    return (info.get("asize", 0), info.get("dsize", 0), info.get("ino"), info.get("nlink"), info.get("hlnkc", False))
+
+
+def counted_once(files, field):
+    seen, total = set(), 0
+    for info in files.values():
+        ino = info.get("ino") if info.get("hlnkc") else None
+        if ino is None or ino not in seen:
+            total += info.get(field, 0)
+        seen.add(ino)
+    return total
+
+
+def check_ncdu_export(cli, check):
+    """Hard links share their inode and link count, so that ncdu and gdu count them once as
+    du does; only the folders' own sizes, which the table does not hold, differ."""
+    with tempfile.TemporaryDirectory(prefix="dorvale-walk-ncdu-") as tmp:
+        root, outside = os.path.join(tmp, "tree"), os.path.join(tmp, "outside")
+        os.mkdir(root)
+        os.mkdir(outside)
+        make_links_tree(root, outside)
+        p = run(cli, "scan", root, "--format=ncdu", "--no-progress", "--walk")
+        check(p.returncode == 0, "ncdu export failed: " + p.stderr.decode())
+        export = os.path.join(tmp, "export.json")
+        with open(export, "wb") as f:
+            f.write(p.stdout)
+        files = export_files(json.loads(p.stdout)[3])
+        for path, info in files.items():
+            st = os.lstat(path)
+            if st.st_nlink > 1 and not stat.S_ISDIR(st.st_mode):
+                check((info.get("ino"), info.get("nlink"), info.get("hlnkc")) == (st.st_ino, st.st_nlink, True),
+                      "%s exported as %s, inode %d with %d links" % (path, info, st.st_ino, st.st_nlink))
+            else:
+                check("ino" not in info and "hlnkc" not in info, "%s exported as a link: %s" % (path, info))
+
+        own_alloc, own_apparent, folders = folders_own(root)
+        du_alloc, du_apparent = du_bytes(root), du_bytes(root, "--apparent-size")
+        check(counted_once(files, "dsize") == du_alloc - own_alloc,
+              "export's allocated %d, du's %d without folders" % (counted_once(files, "dsize"), du_alloc - own_alloc))
+        check(counted_once(files, "asize") == du_apparent - own_apparent,
+              "export's apparent %d, du's %d without folders" % (counted_once(files, "asize"), du_apparent - own_apparent))
+
+        if shutil.which("ncdu"):
+            again = os.path.join(tmp, "ncdu-again.json")
+            p = subprocess.run(["ncdu", "-f", export, "-o", again], capture_output=True)
+            check(p.returncode == 0, "ncdu -f: " + p.stderr.decode())
+            with open(again) as f:
+                theirs = {k: sizes_and_link(v) for k, v in export_files(json.load(f)[3]).items()}
+            check(theirs == {k: sizes_and_link(v) for k, v in files.items()}, "ncdu read the export back differently")
+        if shutil.which("gdu"):
+            # gdu gives a folder without sizes one 4 KiB block, and counts each inode once.
+            for flags, du_total, own in ((["-s"], du_alloc, own_alloc), (["-s", "-a"], du_apparent, own_apparent)):
+                p = subprocess.run(["gdu", "-f", export, "-n", "-p", "--no-prefix", *flags], capture_output=True)
+                check(p.returncode == 0, "gdu -f: " + p.stderr.decode())
+                shown = int(p.stdout.split()[0])
+                expected = du_total - own + 4096 * folders
+                check(shown == expected, "gdu %s shows %d, du %d with 4096 per folder" % (flags, shown, expected))
 
 
 def main():
@@ -79,6 +190,8 @@ def main():
         missing = run(cli, "scan", os.path.join(root, "nothing-here"), "--walk")
         check(missing.returncode == 1 and b"No such file or directory" in missing.stderr,
               "--walk on nothing: " + missing.stderr.decode())
+
+    check_ncdu_export(cli, check)
 
     for failure in failures:
         print("FAIL: " + failure)

@@ -22,6 +22,7 @@ namespace {
 class TFaultyCalls : public TDirCalls {
 public:
     std::map<std::string, int> OpenErrors;               // folder name -> errno
+    std::map<std::string, std::pair<int, int>> FirstOpenErrors;  // folder name -> (opens that fail, errno)
     std::map<std::string, std::pair<int, int>> ReadErrors;  // folder name -> (read number, errno)
     std::map<std::string, int> StatErrors;               // entry name -> errno
     size_t ReadLimit = 0;                                // bytes per listing read; 0: as asked
@@ -30,8 +31,12 @@ public:
     int OpenAt(int dirFd, const char* name, int flags) override {
         if (BeforeOpen) BeforeOpen(name);
         if (auto it = OpenErrors.find(name); it != OpenErrors.end()) return -it->second;
-        const int fd = TDirCalls::OpenAt(dirFd, name, flags);
         std::lock_guard lock(FMutex);
+        if (auto it = FirstOpenErrors.find(name); it != FirstOpenErrors.end() && it->second.first > 0) {
+            --it->second.first;
+            return -it->second.second;
+        }
+        const int fd = TDirCalls::OpenAt(dirFd, name, flags);
         if (fd >= 0) FOpen[fd] = {name, 0};
         return fd;
     }
@@ -75,15 +80,17 @@ TEST(WalkFaults, InjectedFailuresLoseOnlyWhatFailed) {
         const char* What;
         std::function<void(TFaultyCalls&)> Arrange;
         std::function<void(const TNTFS_FILES&)> Check;
+        bool Warned = false;  // "1 folder could not be read"
     } cases[] = {
         {"folder that refuses to open", [](TFaultyCalls& c) { c.OpenErrors["blocked"] = EACCES; },
          [](const TNTFS_FILES& s) {
              ASSERT_NE(Find(s, "blocked"), nullptr);
              EXPECT_TRUE(ChildrenOf(s, Find(s, "blocked")).empty());
              EXPECT_NE(Find(s, "fine/a"), nullptr);
-         }},
+         },
+         true},
         {"first read fails", [](TFaultyCalls& c) { c.ReadErrors["broken"] = {0, EIO}; },
-         [](const TNTFS_FILES& s) { EXPECT_TRUE(ChildrenOf(s, Find(s, "broken")).empty()); }},
+         [](const TNTFS_FILES& s) { EXPECT_TRUE(ChildrenOf(s, Find(s, "broken")).empty()); }, true},
         {"a later read fails",
          [](TFaultyCalls& c) {
              c.ReadLimit = 2048;
@@ -93,7 +100,8 @@ TEST(WalkFaults, InjectedFailuresLoseOnlyWhatFailed) {
              const size_t listed = ChildrenOf(s, Find(s, "big")).size();
              EXPECT_GT(listed, 0u);
              EXPECT_LT(listed, 300u);
-         }},
+         },
+         true},
         {"entry gone before it was stated", [](TFaultyCalls& c) { c.StatErrors["ghost"] = ENOENT; },
          [](const TNTFS_FILES& s) { EXPECT_EQ(Find(s, "ghost"), nullptr); }},
         {"entries that cannot be stated",
@@ -119,6 +127,8 @@ TEST(WalkFaults, InjectedFailuresLoseOnlyWhatFailed) {
             auto scan = Walk(t.Path(), options);
             EXPECT_FALSE(scan->WasError);
             c.Check(*scan);
+            const std::vector<std::string> warned = {"1 folder could not be read"};
+            EXPECT_EQ(scan->Warnings, c.Warned ? warned : std::vector<std::string>{});
         }
     }
     for (int threads : {1, 4}) {
@@ -153,6 +163,49 @@ TEST(WalkFaults, FoldersRemovedOrReplacedWhileTheWalkRunsAreSkipped) {
             EXPECT_TRUE(ChildrenOf(*scan, Find(*scan, gone)).empty()) << gone;
         }
         EXPECT_NE(Find(*scan, "fine/a"), nullptr);
+        EXPECT_TRUE(scan->Warnings.empty()) << "a folder that vanished lost nothing";
+    }
+}
+
+// Out of descriptors: the walk waits for the listing threads and the descriptors it kept, and
+// fails with the system's message when nothing is left to free; a folder is never skipped.
+TEST(WalkFaults, RunningOutOfDescriptorsLosesNoFolder) {
+    TTempTree t;
+    MakeFaultTree(t);
+    for (const char* d : {"a", "a/b", "a/b/c", "a/x"}) t.Dir(d);
+    t.File("a/b/c/deep", 10);
+    const std::string clean = TableText(*Walk(t.Path()));
+    const struct {
+        const char* What;
+        int Threads;
+        const char* Folder;
+        int Failures;
+        int Error;
+        bool Fails;
+    } cases[] = {
+        {"once, while listing threads hold some", 4, "fine", 1, EMFILE, false},
+        {"system-wide, while listing threads hold some", 4, "fine", 1, ENFILE, false},
+        {"once, with ancestors' descriptors kept", 1, "c", 1, EMFILE, false},
+        {"twice, with ancestors' descriptors kept", 1, "c", 2, EMFILE, false},
+        {"with nothing left to free", 1, "fine", 1, EMFILE, true},
+        {"for good, with listing threads", 4, "c", 1000, EMFILE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TFaultyCalls calls;
+        calls.FirstOpenErrors[c.Folder] = {c.Failures, c.Error};
+        TWalkOptions options;
+        options.Threads = c.Threads;
+        options.Calls = &calls;
+        auto scan = Walk(t.Path(), options);
+        EXPECT_TRUE(scan->Warnings.empty());
+        if (c.Fails) {
+            EXPECT_TRUE(scan->WasError);
+            EXPECT_EQ(scan->ErrorMEssage, "The folder walk failed: Too many open files");
+        } else {
+            EXPECT_FALSE(scan->WasError) << scan->ErrorMEssage;
+            EXPECT_EQ(TableText(*scan), clean);
+        }
     }
 }
 

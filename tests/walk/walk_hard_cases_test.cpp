@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <set>
 
+#include "filetime.h"
 #include "names.h"
 #include "walk_tree.h"
 
@@ -213,6 +215,52 @@ bool RunInChild(const std::function<int()>& body, std::string& why) {
         }                                                                     \
     } while (0)
 
+// Descriptors run out long before folders do: the walk must wait or list with fewer threads,
+// never skip a folder.
+TEST(WalkHardCases, SixteenDescriptorsStillGiveTheSystemsTotals) {
+    TTempTree t;
+    for (int i = 0; i < 25; ++i) {
+        const std::string top = "top" + std::to_string(i);
+        t.Dir(top);
+        for (int j = 0; j < 16; ++j) {
+            t.Dir(top + "/sub" + std::to_string(j));
+            t.File(top + "/sub" + std::to_string(j) + "/f", 5000 + static_cast<size_t>(j));
+        }
+    }
+    t.Dir("deep");
+    TTempTree chain;
+    MakeBranchingChain(chain, 120);
+    ASSERT_EQ(::rename(chain.Path().c_str(), t.At("deep/chain").c_str()), 0);
+    ::mkdir(chain.Path().c_str(), 0755);  // for the chain's own clean-up
+    const TTotals system = SystemTotals(t.Path());
+    ASSERT_GT(system.Folders, 600);
+    std::string why;
+    const bool ran = RunInChild(
+        [&] {
+            const rlimit limit{16, 16};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 77;
+            for (int threads : {8, 3, 1}) {
+                for (int budget : {0, 4}) {
+                    TWalkOptions options;
+                    options.Threads = threads;
+                    options.MaxOpenFolders = budget;
+                    auto scan = Walk(t.Path(), options);
+                    if (scan->WasError) std::fprintf(stderr, "%d threads: %s\n", threads, scan->ErrorMEssage.c_str());
+                    CHILD_CHECK(!scan->WasError);
+                    const TTotals walk = WalkTotals(*scan);
+                    CHILD_CHECK(walk.Folders == system.Folders);
+                    CHILD_CHECK(walk.Files == system.Files);
+                    CHILD_CHECK(walk.Logical == system.Logical);
+                    CHILD_CHECK(walk.Allocated == system.Allocated);
+                    CHILD_CHECK(scan->Warnings.empty());
+                }
+            }
+            return 0;
+        },
+        why);
+    if (!ran) GTEST_SKIP() << why;
+}
+
 TEST(WalkHardCases, FolderThatCannotBeReadKeepsItsRecordAndNothingBelow) {
     TTempTree t;
     t.Dir("open");
@@ -241,6 +289,7 @@ TEST(WalkHardCases, FolderThatCannotBeReadKeepsItsRecordAndNothingBelow) {
             CHILD_CHECK(ChildrenOf(*scan, locked).empty());
             CHILD_CHECK(Find(*scan, "open/f") != nullptr);
             CHILD_CHECK(lastPercent == 50);  // the locked folder's share is never done
+            CHILD_CHECK(scan->Warnings == std::vector<std::string>{"1 folder could not be read"});
             return 0;
         },
         why);
@@ -288,6 +337,55 @@ TEST(WalkHardCases, MountPointsBelowTheRootAreListedNotEntered) {
             auto whole = Walk(t.At("tmpfs"));
             CHILD_CHECK(Find(*whole, "on-tmpfs") != nullptr);
             return 0;
+        },
+        why);
+    if (!ran) GTEST_SKIP() << why;
+}
+
+// Files in `folder` touched to extreme times; each walked time must equal the time the file
+// system kept (it may clamp), or be 1601-01-01 when that lies outside 1601..9999. 0 when it holds.
+int CheckExtremeTimes(const std::string& folder) {
+    const int64_t times[] = {100000000000000000, 253402300800, 253402300799, -11644473601,
+                             -11644473600, -100000000000000000, 0};
+    for (size_t i = 0; i < std::size(times); ++i) {
+        const std::string path = folder + "/t" + std::to_string(i);
+        std::ofstream(path) << "x";
+        const timespec both[2] = {{times[i], 0}, {times[i], 0}};
+        CHILD_CHECK(::utimensat(AT_FDCWD, path.c_str(), both, 0) == 0);
+    }
+    auto scan = Walk(folder);
+    CHILD_CHECK(!scan->WasError);
+    for (size_t i = 0; i < std::size(times); ++i) {
+        const std::string name = "t" + std::to_string(i);
+        struct stat st {};
+        CHILD_CHECK(::stat((folder + "/" + name).c_str(), &st) == 0);
+        const int64_t kept = st.st_mtim.tv_sec;
+        const TMFT_RECORD* r = Find(*scan, name);
+        CHILD_CHECK(r != nullptr);
+        if (kept < -11644473600 || kept >= 253402300800) {
+            CHILD_CHECK(r->ModifiedDate == kNoDate);
+        } else {
+            CHILD_CHECK(DateTimeToUnixMs(r->ModifiedDate) == kept * 1000);
+        }
+    }
+    return 0;
+}
+
+// ext4 clamps such times to what it can store; tmpfs keeps any.
+TEST(WalkHardCases, ExtremeTimesConvertOrGive1601) {
+    TTempTree t;
+    t.Dir("here");
+    t.Dir("tmpfs");
+    std::string why;
+    EXPECT_EQ(CheckExtremeTimes(t.At("here")), 0) << "on the temporary folder's file system";
+    const bool ran = RunInChild(
+        [&] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", t.At("tmpfs").c_str(), "tmpfs", 0, "size=1m") != 0) {
+                std::fprintf(stderr, "cannot mount a tmpfs: %s\n", std::strerror(errno));
+                return 77;
+            }
+            return CheckExtremeTimes(t.At("tmpfs"));
         },
         why);
     if (!ran) GTEST_SKIP() << why;

@@ -34,6 +34,7 @@ void MakeGeneratedTree(const TTempTree& t) {
 TEST(WalkThreads, TableIsIdenticalRecordForRecordWhateverTheThreads) {
     TTempTree t;
     MakeGeneratedTree(t);
+    t.Sync();
     TWalkOptions single;
     single.Threads = 1;
     const std::string reference = TableText(*Walk(t.Path(), single));

@@ -57,6 +57,14 @@ TTempTree::TTempTree() {
 
 TTempTree::~TTempTree() { RemoveTree(FPath); }
 
+void TTempTree::Sync() const {
+    const int fd = ::open(FPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Check(fd >= 0, "open " + FPath);
+    const int rc = ::syncfs(fd);
+    ::close(fd);
+    Check(rc == 0, "syncfs");
+}
+
 void TTempTree::Dir(const std::string& rel) const { Check(::mkdir(At(rel).c_str(), 0755) == 0, "mkdir " + rel); }
 
 void TTempTree::File(const std::string& rel, size_t size) const {

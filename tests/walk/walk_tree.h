@@ -24,6 +24,8 @@ public:
     void Symlink(const std::string& target, const std::string& rel) const;
     void HardLink(const std::string& existingRel, const std::string& rel) const;
     void Fifo(const std::string& rel) const;
+    // Writes the file system's delayed allocations out, so that block counts stop changing.
+    void Sync() const;
 
 private:
     std::string FPath;
