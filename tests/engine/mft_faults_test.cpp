@@ -1,0 +1,110 @@
+// Reading an MFT that does not read cleanly: unreadable stretches, records found where
+// another belongs, extents of $MFT spread over extension records, and the dumps of such
+// volumes. Nothing may go missing without a warning or an error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "le_bytes.h"
+#include "scan_support.h"
+#include "upcase.h"
+#include "volume_builder.h"
+
+namespace dorvale::test {
+namespace {
+
+TMftImage Files(const std::vector<std::pair<uint64_t, std::u16string>>& files) {
+    TMftImage mft(1024);
+    PutSystemRecords(mft);
+    for (const auto& [n, name] : files)
+        mft.Put(n, TRecordBuilder().StandardInfo(Ticks(2022, 7, 1)).FileName(Ref(5), name)
+                       .NonResidentData(100, {{1, 3}}).Build());
+    return mft;
+}
+
+std::unique_ptr<TNTFS_FILES> Open(std::vector<uint8_t> image, TFaults faults = {}, bool query = false) {
+    std::string error;
+    TCreateOptions options;
+    options.UseRecordQuery = query;
+    auto s = TNTFS_FILES::CreateVolume(MemorySource(std::move(image), faults), "image", u"C:", u'\\',
+                                       error, options);
+    if (!s) ADD_FAILURE() << "CreateVolume failed: " << error;
+    return s;
+}
+
+std::unique_ptr<TNTFS_FILES> Scan(std::vector<uint8_t> image, TFaults faults = {}, bool query = false) {
+    auto s = Open(std::move(image), faults, query);
+    if (s) s->ProcessMFTRecords(true);
+    return s;
+}
+
+TFaults FailingMftBytes(const TVolumeLayout& layout, uint64_t from, uint64_t length) {
+    TFaults f;
+    f.FailFrom = MftByteOnVolume(layout, from);
+    f.FailTo = f.FailFrom + length;
+    return f;
+}
+
+class MftFaults : public ::testing::Test {
+protected:
+    void SetUp() override { ResetUpcaseTable(); }
+    void TearDown() override { ResetUpcaseTable(); }
+};
+
+// A failed chunk read is retried record by record: only the records in the bad bytes are lost,
+// and the scan says how many.
+TEST_F(MftFaults, AnUnreadableStretchLosesOnlyItsOwnRecords) {
+    TVolumeLayout layout;
+    layout.MftExtents = {{4, 8}, {40, 8}};
+    const std::vector<uint8_t> image = BuildVolumeImage(
+        layout, Files({{17, u"before-bad.txt"}, {20, u"bad.txt"}, {21, u"maybe-bad.txt"},
+                       {25, u"after-bad.txt"}, {40, u"next-run.txt"}}));
+    const struct {
+        uint64_t From, Length;
+        bool Query;
+        std::vector<const char*> Lost;
+        const char* Warning;
+    } cases[] = {
+        {20 * 1024, 512, false, {"C:\\bad.txt"}, "1 MFT record could not be read"},
+        {20 * 1024 + 512, 1024, false, {"C:\\bad.txt", "C:\\maybe-bad.txt"}, "2 MFT records could not be read"},
+        {20 * 1024, 512, true, {"C:\\bad.txt"}, "1 MFT record could not be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bytes " << c.From << "+" << c.Length << (c.Query ? " by query" : ""));
+        auto s = Scan(image, FailingMftBytes(layout, c.From, c.Length), c.Query);
+        ASSERT_TRUE(s);
+        EXPECT_FALSE(s->WasError) << s->ErrorMEssage;
+        EXPECT_EQ(s->Warnings, std::vector<std::string>{c.Warning});
+        for (const char* p : {"C:\\before-bad.txt", "C:\\bad.txt", "C:\\maybe-bad.txt", "C:\\after-bad.txt",
+                              "C:\\next-run.txt"}) {
+            const bool lost = std::find(c.Lost.begin(), c.Lost.end(), std::string(p)) != c.Lost.end();
+            EXPECT_EQ(CountPath(*s, p), lost ? 0u : 1u) << p;
+        }
+        ExpectConsistentTable(*s);
+    }
+}
+
+TEST_F(MftFaults, AReadableVolumeHasNoWarnings) {
+    auto s = Scan(BuildVolumeImage({}, Files({{30, u"a.txt"}})));
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->WasError);
+    EXPECT_TRUE(s->Warnings.empty());
+}
+
+// A record whose header names another number was read from the wrong place of the MFT.
+TEST_F(MftFaults, RecordsCarryingAnotherNumberAreLeftOut) {
+    TVolumeLayout layout;
+    std::vector<uint8_t> image = BuildVolumeImage(layout, Files({{30, u"misplaced.txt"}, {31, u"fine.txt"}}));
+    WriteU32(&image[MftByteOnVolume(layout, 30 * 1024 + 0x2C)], 77);
+    for (bool query : {false, true}) {
+        auto s = Scan(image, {}, query);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(CountPath(*s, "C:\\misplaced.txt"), 0u) << query;
+        EXPECT_EQ(CountPath(*s, "C:\\fine.txt"), 1u) << query;
+        EXPECT_EQ(s->Warnings, std::vector<std::string>{"1 MFT record was left out: the header names another record number"});
+    }
+}
+
+}  // namespace
+}  // namespace dorvale::test
