@@ -134,6 +134,7 @@ private:
     TNTFS_FILES(bool slowMode, const std::string& source);
 
     bool OpenVolume(std::string& error);
+    void MergeMftExtensions(const uint8_t* first);
     bool ReadAndDecodeUpcase(std::string& error);
     void ReadMFTChunks();
     void ReadChunksInto(TNTFS_ProcessThread& worker, uint8_t* const* buffers,

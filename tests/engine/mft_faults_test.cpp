@@ -106,5 +106,40 @@ TEST_F(MftFaults, RecordsCarryingAnotherNumberAreLeftOut) {
     }
 }
 
+std::vector<uint8_t> DumpOf(const std::vector<uint8_t>& image, TFaults faults, std::string& error) {
+    auto s = Open(image, faults);
+    if (!s) return {};
+    std::ostringstream out;
+    if (!s->SaveFileToStream(*s->GetMFTRecord(), out, error)) return {};
+    const std::string bytes = out.str();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Each extent of $MFT at its own VCN, once, however the extension records hold them.
+TEST_F(MftFaults, ExtentsInOneExtensionRecordAreMappedOnce) {
+    for (uint64_t holder : {15u, 20u}) {
+        SCOPED_TRACE(testing::Message() << "extents in record " << holder);
+        TVolumeLayout layout;
+        layout.MftExtents = {{4, 8}, {40, 4}, {20, 4}};
+        layout.MftExtensionRecord = holder;
+        layout.ExtentPerAttribute = true;
+        const std::vector<uint8_t> image =
+            BuildVolumeImage(layout, Files({{30, u"first.txt"}, {33, u"second.txt"}, {40, u"third.txt"}, {47, u"fourth.txt"}}));
+        for (bool query : {false, true}) {
+            auto s = Scan(image, {}, query);
+            ASSERT_TRUE(s);
+            EXPECT_FALSE(s->WasError) << s->ErrorMEssage;
+            EXPECT_TRUE(s->Warnings.empty()) << s->Warnings.front();
+            for (const char* p : {"C:\\first.txt", "C:\\second.txt", "C:\\third.txt", "C:\\fourth.txt"})
+                EXPECT_EQ(CountPath(*s, p), 1u) << p << (query ? " by query" : "");
+            ExpectConsistentTable(*s);
+        }
+        std::string error;
+        auto fromDump = ScanDump(DumpOf(image, {}, error));
+        ASSERT_TRUE(fromDump) << error;
+        EXPECT_EQ(CountPath(*fromDump, "C:\\fourth.txt"), 1u);
+    }
+}
+
 }  // namespace
 }  // namespace dorvale::test

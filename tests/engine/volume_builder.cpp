@@ -61,6 +61,28 @@ std::vector<TRunSpec> ExtentRuns(const TVolumeLayout& s, size_t first, size_t la
     return runs;
 }
 
+// The first VCN of each $DATA attribute of the extension record.
+std::vector<uint64_t> ExtensionVcns(const TVolumeLayout& s) {
+    std::vector<uint64_t> vcns;
+    uint64_t vcn = s.MftExtents.front().second;
+    for (size_t i = 1; i < s.MftExtents.size(); ++i) {
+        if (i == 1 || s.ExtentPerAttribute) vcns.push_back(vcn);
+        vcn += s.MftExtents[i].second;
+    }
+    return vcns;
+}
+
+std::vector<uint8_t> ExtensionRecord(const TVolumeLayout& s) {
+    TRecordBuilder b(s.R, s.S);
+    b.Base(Ref(0));
+    const std::vector<uint64_t> vcns = ExtensionVcns(s);
+    for (size_t i = 0; i < vcns.size(); ++i) {
+        const size_t last = i + 1 < vcns.size() ? i + 2 : s.MftExtents.size();
+        b.NonResidentData(0, ExtentRuns(s, i + 1, last), u"", vcns[i]);
+    }
+    return b.Build();
+}
+
 std::vector<uint8_t> MftRecord(const TVolumeLayout& s, uint64_t mftBytes) {
     const uint64_t valid = s.MftValidDataLength ? s.MftValidDataLength : mftBytes;
     const uint64_t size = s.MftDataSize ? s.MftDataSize : mftBytes;
@@ -70,9 +92,9 @@ std::vector<uint8_t> MftRecord(const TVolumeLayout& s, uint64_t mftBytes) {
     if (ext == 0)
         return b.FileName(Ref(5, 5), u"$MFT").NonResidentData(size, ExtentRuns(s, 0, s.MftExtents.size()))
             .InitializedSize(valid).Build();
-    const uint64_t firstClusters = s.MftExtents.front().second;
-    return b.AttributeList({{kTypeStandardInfo, Ref(0)}, {kTypeFileName, Ref(0)}, {kTypeData, Ref(0)},
-                            {kTypeData, Ref(ext), u"", firstClusters}})
+    std::vector<TListEntry> list = {{kTypeStandardInfo, Ref(0)}, {kTypeFileName, Ref(0)}, {kTypeData, Ref(0)}};
+    for (uint64_t vcn : ExtensionVcns(s)) list.push_back({kTypeData, Ref(ext), u"", vcn});
+    return b.AttributeList(list)
         .FileName(Ref(5, 5), u"$MFT").NonResidentData(size, ExtentRuns(s, 0, 1)).InitializedSize(valid).Build();
 }
 
@@ -100,10 +122,7 @@ std::vector<uint8_t> BuildVolumeImage(const TVolumeLayout& s, TMftImage records)
 
     records.Put(0, MftRecord(s, mftBytes));
     if (s.MftExtensionRecord != 0)
-        records.Put(s.MftExtensionRecord,
-                    TRecordBuilder(s.R, s.S).Base(Ref(0))
-                        .NonResidentData(0, ExtentRuns(s, 1, s.MftExtents.size()), u"", s.MftExtents.front().second)
-                        .Build());
+        records.Put(s.MftExtensionRecord, ExtensionRecord(s));
     records.Put(10, TRecordBuilder(s.R, s.S).StandardInfo(Ticks(2020, 1, 1), kAttrHidden | kAttrSystem)
                         .FileName(Ref(5, 5), u"$UpCase")
                         .NonResidentData(kUpcaseBytes, {{upcaseClusters, static_cast<int64_t>(upcaseLcn)}})

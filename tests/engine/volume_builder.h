@@ -23,6 +23,9 @@ struct TVolumeLayout {
     // When not 0: record 0 maps only the first extent and lists, in an attribute list, this
     // extension record, which maps the others (a fragmented $MFT whose record 0 is full).
     uint64_t MftExtensionRecord = 0;
+    // With an extension record: one $DATA attribute per further extent, each with its own
+    // lowest VCN and its own attribute-list entry, instead of one attribute mapping them all.
+    bool ExtentPerAttribute = false;
 };
 
 // The MFT holds every record of `records` (its size is the extents' size); records 0 ($MFT,
