@@ -141,5 +141,54 @@ TEST_F(MftFaults, ExtentsInOneExtensionRecordAreMappedOnce) {
     }
 }
 
+// The extension record mapping $MFT's later extents cannot be read: their records are lost,
+// and the scan says so and how many.
+TEST_F(MftFaults, AnUnreadableExtensionRecordOfTheMftIsReported) {
+    for (uint64_t holder : {15u, 20u}) {
+        SCOPED_TRACE(testing::Message() << "extents in record " << holder);
+        TVolumeLayout layout;
+        layout.MftExtents = {{4, 8}, {40, 4}, {20, 4}};
+        layout.MftExtensionRecord = holder;
+        const std::vector<uint8_t> image =
+            BuildVolumeImage(layout, Files({{30, u"first.txt"}, {33, u"second.txt"}, {47, u"third.txt"}}));
+        const TFaults bad = FailingMftBytes(layout, holder * 1024, 1024);
+        for (bool query : {false, true}) {
+            auto s = Scan(image, bad, query);
+            ASSERT_TRUE(s);
+            EXPECT_FALSE(s->WasError) << s->ErrorMEssage;
+            EXPECT_EQ(s->Warnings, (std::vector<std::string>{
+                                       "Part of the MFT's own attribute list or extension records could not be read",
+                                       "33 MFT records could not be read"}))
+                << (query ? "by query" : "");
+            EXPECT_EQ(CountPath(*s, "C:\\first.txt"), 1u);
+            EXPECT_EQ(CountPath(*s, "C:\\second.txt"), 0u);
+        }
+        std::string error;
+        EXPECT_TRUE(DumpOf(image, bad, error).empty());
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+// Records beyond record 0's runs are copied one by one; one that cannot be read fails the
+// dump by number rather than reading back as a free record.
+TEST_F(MftFaults, ADumpNamesTheRecordsItCouldNotRead) {
+    TVolumeLayout layout;
+    layout.MftExtents = {{4, 8}, {40, 4}, {20, 4}};
+    layout.MftExtensionRecord = 20;
+    const std::vector<uint8_t> image = BuildVolumeImage(layout, Files({{30, u"a.txt"}, {40, u"b.txt"}}));
+    const struct {
+        uint64_t FromRecord, Records;
+        const char* Error;
+    } cases[] = {
+        {40, 1, "Could not read 1 MFT record: 40"},
+        {41, 3, "Could not read 3 MFT records: 41-43"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_TRUE(DumpOf(image, FailingMftBytes(layout, c.FromRecord * 1024, c.Records * 1024), error).empty());
+        EXPECT_EQ(error, c.Error);
+    }
+}
+
 }  // namespace
 }  // namespace dorvale::test
