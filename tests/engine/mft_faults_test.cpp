@@ -169,6 +169,35 @@ TEST_F(MftFaults, AnUnreadableExtensionRecordOfTheMftIsReported) {
     }
 }
 
+TEST_F(MftFaults, AnUnreadableAttributeListOfTheMftIsReported) {
+    TVolumeLayout layout;
+    layout.MftExtents = {{4, 8}, {40, 4}, {20, 4}};
+    layout.MftExtensionRecord = 20;
+    layout.NonResidentAttributeList = true;
+    const std::vector<uint8_t> image =
+        BuildVolumeImage(layout, Files({{30, u"first.txt"}, {33, u"second.txt"}, {47, u"third.txt"}}));
+    auto clean = Scan(image);
+    ASSERT_TRUE(clean);
+    EXPECT_TRUE(clean->Warnings.empty());
+    EXPECT_EQ(CountPath(*clean, "C:\\third.txt"), 1u) << "the extents come from the list";
+    TFaults bad;
+    bad.FailFrom = AttributeListCluster(layout) * layout.C;
+    bad.FailTo = bad.FailFrom + layout.C;
+    for (bool query : {false, true}) {
+        auto s = Scan(image, bad, query);
+        ASSERT_TRUE(s);
+        EXPECT_FALSE(s->WasError) << s->ErrorMEssage;
+        EXPECT_EQ(s->Warnings, (std::vector<std::string>{
+                                   "Part of the MFT's own attribute list or extension records could not be read",
+                                   "32 MFT records could not be read"}));
+        EXPECT_EQ(CountPath(*s, "C:\\first.txt"), 1u);
+        EXPECT_EQ(CountPath(*s, "C:\\third.txt"), 0u);
+    }
+    std::string error;
+    EXPECT_TRUE(DumpOf(image, bad, error).empty());
+    EXPECT_EQ(error, "Could not read 32 MFT records: 32-63");
+}
+
 // Records beyond record 0's runs are copied one by one; one that cannot be read fails the
 // dump by number rather than reading back as a free record.
 TEST_F(MftFaults, ADumpNamesTheRecordsItCouldNotRead) {

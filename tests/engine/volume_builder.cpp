@@ -72,6 +72,18 @@ std::vector<uint64_t> ExtensionVcns(const TVolumeLayout& s) {
     return vcns;
 }
 
+std::vector<uint8_t> MftAttributeList(const TVolumeLayout& s) {
+    std::vector<TListEntry> list = {{kTypeStandardInfo, Ref(0)}, {kTypeFileName, Ref(0)}, {kTypeData, Ref(0)}};
+    for (uint64_t vcn : ExtensionVcns(s)) list.push_back({kTypeData, Ref(s.MftExtensionRecord), u"", vcn});
+    return EncodeAttributeList(list);
+}
+
+uint64_t UpcaseCluster(const TVolumeLayout& s) {
+    uint64_t last = 0;
+    for (const auto& [lcn, clusters] : s.MftExtents) last = std::max(last, lcn + clusters);
+    return last;
+}
+
 std::vector<uint8_t> ExtensionRecord(const TVolumeLayout& s) {
     TRecordBuilder b(s.R, s.S);
     b.Base(Ref(0));
@@ -92,13 +104,19 @@ std::vector<uint8_t> MftRecord(const TVolumeLayout& s, uint64_t mftBytes) {
     if (ext == 0)
         return b.FileName(Ref(5, 5), u"$MFT").NonResidentData(size, ExtentRuns(s, 0, s.MftExtents.size()))
             .InitializedSize(valid).Build();
-    std::vector<TListEntry> list = {{kTypeStandardInfo, Ref(0)}, {kTypeFileName, Ref(0)}, {kTypeData, Ref(0)}};
-    for (uint64_t vcn : ExtensionVcns(s)) list.push_back({kTypeData, Ref(ext), u"", vcn});
-    return b.AttributeList(list)
-        .FileName(Ref(5, 5), u"$MFT").NonResidentData(size, ExtentRuns(s, 0, 1)).InitializedSize(valid).Build();
+    if (s.NonResidentAttributeList)
+        b.NonResident(kTypeAttributeList, MftAttributeList(s).size(),
+                      {{1, static_cast<int64_t>(AttributeListCluster(s))}});
+    else
+        b.Resident(kTypeAttributeList, MftAttributeList(s));
+    return b.FileName(Ref(5, 5), u"$MFT").NonResidentData(size, ExtentRuns(s, 0, 1)).InitializedSize(valid).Build();
 }
 
 }  // namespace
+
+uint64_t AttributeListCluster(const TVolumeLayout& s) {
+    return UpcaseCluster(s) + (kUpcaseBytes + s.C - 1) / s.C;
+}
 
 uint64_t MftByteOnVolume(const TVolumeLayout& s, uint64_t mftOffset) {
     uint64_t vcn = mftOffset / s.C;
@@ -118,7 +136,7 @@ std::vector<uint8_t> BuildVolumeImage(const TVolumeLayout& s, TMftImage records)
     const uint64_t mftBytes = mftClusters * s.C;
     const uint64_t upcaseLcn = lastCluster;
     const uint64_t upcaseClusters = (kUpcaseBytes + s.C - 1) / s.C;
-    const uint64_t totalClusters = upcaseLcn + upcaseClusters;
+    const uint64_t totalClusters = upcaseLcn + upcaseClusters + (s.NonResidentAttributeList ? 1 : 0);
 
     records.Put(0, MftRecord(s, mftBytes));
     if (s.MftExtensionRecord != 0)
@@ -134,6 +152,10 @@ std::vector<uint8_t> BuildVolumeImage(const TVolumeLayout& s, TMftImage records)
     std::copy(boot.begin(), boot.end(), image.begin());
     for (const auto& [n, bytes] : records.Records())
         for (uint64_t i = 0; i < s.R; ++i) image[MftByteOnVolume(s, n * s.R + i)] = bytes[i];
+    if (s.NonResidentAttributeList) {
+        const std::vector<uint8_t> list = MftAttributeList(s);
+        std::copy(list.begin(), list.end(), image.begin() + static_cast<ptrdiff_t>(AttributeListCluster(s) * s.C));
+    }
     const std::vector<uint16_t> table = s.Upcase.empty() ? DefaultUpcase() : s.Upcase;
     for (size_t i = 0; i < table.size() && i < 65536; ++i)
         WriteU16(&image[upcaseLcn * s.C + 2 * i], table[i]);

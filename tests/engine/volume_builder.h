@@ -26,11 +26,17 @@ struct TVolumeLayout {
     // With an extension record: one $DATA attribute per further extent, each with its own
     // lowest VCN and its own attribute-list entry, instead of one attribute mapping them all.
     bool ExtentPerAttribute = false;
+    // With an extension record: record 0's attribute list is non-resident, in a cluster of its
+    // own after the $UpCase data (see AttributeListCluster).
+    bool NonResidentAttributeList = false;
 };
 
 // The MFT holds every record of `records` (its size is the extents' size); records 0 ($MFT,
 // with the extents as runs) and 10 ($UpCase, pointing at the table) are made here.
 std::vector<uint8_t> BuildVolumeImage(const TVolumeLayout& layout, TMftImage records);
+
+// The cluster holding record 0's non-resident attribute list.
+uint64_t AttributeListCluster(const TVolumeLayout& layout);
 
 // The volume-relative byte offset of MFT byte `mftOffset` through the extents.
 uint64_t MftByteOnVolume(const TVolumeLayout& layout, uint64_t mftOffset);
