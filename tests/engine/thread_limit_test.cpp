@@ -21,6 +21,11 @@
 namespace dorvale::test {
 namespace {
 
+#ifdef DORVALE_SANITIZED
+TEST(ThreadLimit, NoRoomForTheWorkerFailsTheScan) {
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+}
+#else
 uint64_t AddressSpaceInUse() {
     std::ifstream statm("/proc/self/statm");
     uint64_t pages = 0;
@@ -43,9 +48,6 @@ uint64_t AddressSpaceInUse() {
 }
 
 TEST(ThreadLimit, NoRoomForTheWorkerFailsTheScan) {
-#ifdef DORVALE_SANITIZED
-    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
-#else
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     const pid_t child = ::fork();
@@ -65,8 +67,8 @@ TEST(ThreadLimit, NoRoomForTheWorkerFailsTheScan) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(report.rfind("error: ", 0), 0u) << report;
     EXPECT_GT(report.size(), 7u) << "an error without a message";
-#endif
 }
+#endif
 
 }  // namespace
 }  // namespace dorvale::test

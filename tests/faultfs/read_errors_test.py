@@ -11,22 +11,29 @@ import sys
 import time
 import unittest
 
+import layouts
 import ntfs_support as ns
 
-BAD_RECORDS = (17, 2)  # first record, count: formatted but unused, inside the first chunk
+UNUSED_RECORDS = (17, 2)  # first record, count: formatted but unused, inside the first chunk
+VICTIM = "dir2\\file7.txt"  # its record lies in bad sectors too
 
 
-def mft_geometry(image):
-    """(byte offset of the MFT, record size) from the boot sector."""
+def record_size(image):
     with open(image, "rb") as f:
         boot = f.read(512)
-    sector = struct.unpack_from("<H", boot, 0x0B)[0]
-    code = boot[0x0D]
-    cluster = sector * (code if code <= 0x80 else 1 << (256 - code))
-    mft_lcn = struct.unpack_from("<Q", boot, 0x30)[0]
     per_record = struct.unpack_from("<b", boot, 0x40)[0]
-    record = 1 << -per_record if per_record < 0 else per_record * cluster
-    return mft_lcn * cluster, record
+    return 1 << -per_record if per_record < 0 else per_record * ns.cluster_size(image)
+
+
+def record_on_volume(image, n):
+    """The byte offset of MFT record n, through $MFT's runs as The Sleuth Kit reads them."""
+    C, R = ns.cluster_size(image), record_size(image)
+    at = n * R
+    for start, length in layouts.runs_of(image, 0):
+        if at < length * C:
+            return start * C + at
+        at -= length * C
+    raise AssertionError(f"MFT record {n} lies beyond $MFT's runs")
 
 
 class FaultyMount:
@@ -72,6 +79,10 @@ class ReadErrors(unittest.TestCase):
         cls.tmp = ns.scratch_dir(cls, "dorvale-read-errors-")
         cls.image = os.path.join(cls.tmp, "volume.ntfs")
         ns.make_volume(cls.image, 16 << 20)
+        try:
+            ns.require_tools("istat")
+        except ns.Unavailable as e:
+            raise unittest.SkipTest(str(e))
         mnt = os.path.join(cls.tmp, "fill")
         os.mkdir(mnt)
         with ns.Mount(cls.image, mnt):
@@ -80,29 +91,36 @@ class ReadErrors(unittest.TestCase):
                 for i in range(40):
                     with open(os.path.join(mnt, f"dir{d}", f"file{i}.txt"), "w") as f:
                         f.write("x" * (i * 37))
-        mft, record = mft_geometry(cls.image)
-        first, count = BAD_RECORDS
-        cls.bad = (mft + first * record, count * record)
+            victim = os.stat(os.path.join(mnt, *VICTIM.split("\\"))).st_ino
+        R = record_size(cls.image)
+        first, count = UNUSED_RECORDS
+        cls.bad = [(record_on_volume(cls.image, first), count * R), (record_on_volume(cls.image, victim), R)]
+        cls.lost = count + 1
         cls.faulty_mnt = os.path.join(cls.tmp, "faulty")
         os.mkdir(cls.faulty_mnt)
-        cls.faulty = FaultyMount(ns.ARGS[0], cls.image, cls.faulty_mnt, [cls.bad])
+        cls.faulty = FaultyMount(ns.ARGS[0], cls.image, cls.faulty_mnt, cls.bad)
         cls.addClassCleanup(cls.faulty.close)
 
     def test_the_bad_sectors_really_fail(self):
         with open(self.faulty.image, "rb", buffering=0) as f:
             with self.assertRaises(OSError):
-                os.pread(f.fileno(), 512, self.bad[0])
+                os.pread(f.fileno(), 512, self.bad[0][0])
 
     def test_a_partial_table_warns_and_exits_3(self):
-        clean = ns.cli_ok("scan", self.image, "--format=csv", "--no-progress")
+        _, clean = ns.scan_table(self.image)
+        victim = "C:\\" + VICTIM
+        self.assertIn(victim, clean)
         for options in ([], ["--record-query"]):
             p = ns.cli("scan", self.faulty.image, "--format=csv", "--no-progress", *options)
             stderr = p.stderr.decode(errors="replace")
             self.assertEqual(p.returncode, 3, f"{options}: exit {p.returncode}: {stderr}")
-            self.assertEqual(stderr, f"dorvale-cli: warning: {BAD_RECORDS[1]} MFT records could not be read\n",
-                             options)
-            # Only the unused records in the bad sectors are lost, not the rest of their chunk.
-            self.assertEqual(p.stdout.decode(), clean.decode().replace(self.image, self.faulty.image), options)
+            self.assertEqual(stderr, f"dorvale-cli: warning: {self.lost} MFT records could not be read\n", options)
+            # Only the records in the bad sectors are lost, not the rest of their chunk.
+            _, table = ns.parse_csv(p.stdout)
+            self.assertEqual(sorted(table), sorted(set(clean) - {victim}), options)
+            for path, row in table.items():
+                if row.kind == "file":
+                    self.assertEqual(row, clean[path], f"{options}: {path}")
 
     def test_a_dump_with_unreadable_records_fails(self):
         out = os.path.join(self.tmp, "faulty.MFT")
