@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "le_bytes.h"
+#include "mft_mapping.h"
 #include "scan_support.h"
 #include "upcase.h"
 #include "volume_builder.h"
@@ -51,6 +52,32 @@ protected:
     void SetUp() override { ResetUpcaseTable(); }
     void TearDown() override { ResetUpcaseTable(); }
 };
+
+// Runs as (length, absolute cluster; -1 unmapped).
+std::vector<std::pair<uint64_t, int64_t>> Merged(const std::vector<TRunPiece>& pieces) {
+    std::vector<std::pair<uint64_t, int64_t>> out;
+    for (const TDATA_RUN& r : MergeRunPieces(pieces)) {
+        EXPECT_FALSE(r.IsOffset);
+        out.push_back({r.RunLength, r.Offset});
+    }
+    return out;
+}
+
+TEST(MergeRunPieces, EachStretchOnceInVcnOrder) {
+    const TDATA_RUN at100{8, 100, false}, then50{4, -50, true}, at300{4, 300, false}, sparse{2, 0, true};
+    const struct {
+        const char* Name;
+        std::vector<TRunPiece> Pieces;
+        std::vector<std::pair<uint64_t, int64_t>> Runs;
+    } cases[] = {
+        {"one piece, relative runs made absolute", {{0, {at100, then50}}}, {{8, 100}, {4, 50}}},
+        {"pieces out of order", {{12, {at300}}, {0, {at100, then50}}}, {{8, 100}, {4, 50}, {4, 300}}},
+        {"the same piece twice", {{0, {at100}}, {8, {at300}}, {8, {at300}}}, {{8, 100}, {4, 300}}},
+        {"a gap between pieces", {{0, {at100}}, {20, {at300}}}, {{8, 100}, {12, -1}, {4, 300}}},
+        {"a sparse run", {{0, {at100, sparse, then50}}}, {{8, 100}, {2, -1}, {4, 50}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Merged(c.Pieces), c.Runs) << c.Name;
+}
 
 // A failed chunk read is retried record by record: only the records in the bad bytes are lost,
 // and the scan says how many.
