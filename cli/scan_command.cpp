@@ -30,6 +30,14 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// A table that is usable but incomplete gets its own status, so scripts can tell it apart.
+constexpr int kPartialTable = 3;
+
+int ReportWarnings(const TNTFS_FILES& scanner) {
+    for (const std::string& w : scanner.Warnings) std::fprintf(stderr, "dorvale-cli: warning: %s\n", w.c_str());
+    return scanner.Warnings.empty() ? 0 : kPartialTable;
+}
+
 bool IsFolder(const std::string& path, std::string& error) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -127,7 +135,7 @@ int RunScan(const TCliArgs& args) {
     }
     std::cout.flush();
     if (!std::cout) return Fail("could not write the output");
-    return 0;
+    return ReportWarnings(*scanner);
 }
 
 }  // namespace dorvale::cli

@@ -1,12 +1,16 @@
 // MFT dump files: writing one from a volume, and opening one for a scan.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "dump_file.h"
 
 #include "../platform/byte_source.h"
 #include "le_bytes.h"
 #include "mft_mapping.h"
+#include "mft_record_query.h"
 #include "ntfs_files.h"
 #include "whole_read.h"
 
@@ -32,6 +36,35 @@ bool PlausibleGeometry(const TNTFS_VOLUME_DATA_BUFFER& g) {
 int32_t Percent(uint64_t done, uint64_t total) {
     return total == 0 ? 0 : static_cast<int32_t>(done * 100.0 / static_cast<double>(total));
 }
+
+// Record numbers as ranges ("20-22, 40"), the first few of them.
+class TRecordRanges {
+public:
+    void Add(uint64_t n) {
+        ++FCount;
+        if (!FRanges.empty() && FRanges.back().second + 1 == n)
+            FRanges.back().second = n;
+        else if (FRanges.size() <= kShown)
+            FRanges.push_back({n, n});
+    }
+    uint64_t Count() const { return FCount; }
+    std::string Text() const {
+        std::string text;
+        for (size_t i = 0; i < FRanges.size() && i < kShown; ++i) {
+            const auto& [first, last] = FRanges[i];
+            if (i > 0) text += ", ";
+            text += std::to_string(first);
+            if (last != first) text += "-" + std::to_string(last);
+        }
+        if (FRanges.size() > kShown) text += ", ...";
+        return text;
+    }
+
+private:
+    static constexpr size_t kShown = 5;
+    std::vector<std::pair<uint64_t, uint64_t>> FRanges;
+    uint64_t FCount = 0;
+};
 
 }  // namespace
 
@@ -106,12 +139,21 @@ bool TNTFS_FILES::CopyMftToStream(const TMFT_RECORD& mft, std::ostream& dest, st
         const auto at = ClusterToVolumeOffset(mft.DataRuns(), cluster, C);
         if (!at) {
             if (mft.RecNo != 0) break;
+            TRecordRanges lost;
             for (uint64_t i = done / R; i < T / R; ++i) {
-                if (QueryFileRecord(i, piece.data(), R)) WriteU16(piece.data() + 0x06, 0);
+                const TFetch got = FRecordQuery ? FRecordQuery->Fetch(i, piece.data()) : TFetch::Unreadable;
+                if (got == TFetch::InUse) WriteU16(piece.data() + 0x06, 0);
+                // Zeros would read back as a free record: a record we could not read fails the dump.
+                if (got == TFetch::Unreadable) lost.Add(i);
                 dest.write(reinterpret_cast<const char*>(piece.data()), R);
                 if (!dest) break;
                 done += R;
                 report(done);
+            }
+            if (lost.Count() > 0) {
+                error = "Could not read " + std::to_string(lost.Count()) + " MFT record" +
+                        (lost.Count() == 1 ? "" : "s") + ": " + lost.Text();
+                return false;
             }
             break;
         }

@@ -1,5 +1,6 @@
 #include "mft_mapping.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "le_bytes.h"
@@ -31,6 +32,26 @@ bool FindRun(const std::vector<TDATA_RUN>& runs, uint64_t v, TRunCursor& at, uin
     return false;
 }
 
+struct TPlacedRun {
+    uint64_t Vcn = 0;
+    uint64_t Length = 0;
+    int64_t Lcn = 0;  // negative: unmapped
+};
+
+void PlaceRuns(const TRunPiece& piece, std::vector<TPlacedRun>& out) {
+    uint64_t vcn = piece.LowestVcn;
+    int64_t lcn = 0;
+    for (const TDATA_RUN& r : piece.Runs) {
+        if (r.RunLength == 0) continue;
+        if (r.RunLength > UINT64_MAX - vcn) return;
+        lcn = r.IsOffset ? static_cast<int64_t>(static_cast<uint64_t>(lcn) + static_cast<uint64_t>(r.Offset))
+                         : r.Offset;
+        const bool sparse = r.IsOffset && r.Offset == 0;
+        out.push_back({vcn, r.RunLength, sparse || lcn < 0 ? -1 : lcn});
+        vcn += r.RunLength;
+    }
+}
+
 bool IsPowerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 }  // namespace
@@ -58,6 +79,22 @@ std::optional<TMappedUnit> ClusterToVolumeOffset(const std::vector<TDATA_RUN>& r
     m.VolumeOffset = static_cast<uint64_t>(at.Lcn) * C + (v - at.VcnStart) * C;
     m.Left = at.VcnStart + runLength - v;
     return m;
+}
+
+std::vector<TDATA_RUN> MergeRunPieces(const std::vector<TRunPiece>& pieces) {
+    std::vector<TPlacedRun> placed;
+    for (const TRunPiece& piece : pieces) PlaceRuns(piece, placed);
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const TPlacedRun& a, const TPlacedRun& b) { return a.Vcn < b.Vcn; });
+    std::vector<TDATA_RUN> runs;
+    uint64_t end = 0;
+    for (const TPlacedRun& p : placed) {
+        if (p.Vcn < end) continue;
+        if (p.Vcn > end) runs.push_back({p.Vcn - end, -1, false});
+        runs.push_back({p.Length, p.Lcn, false});
+        end = p.Vcn + p.Length;
+    }
+    return runs;
 }
 
 bool ParseBootSector(const uint8_t* b, size_t size, TNTFS_VOLUME_DATA_BUFFER& g) {

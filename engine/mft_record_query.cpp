@@ -74,8 +74,12 @@ void TMftRecordQuery::FollowAttributeList(const uint8_t* record0) {
         for (const TExtent& e : ToExtents(runs, 0)) {
             if (got >= list.size()) break;
             const uint64_t bytes = std::min<uint64_t>(e.Length * C, list.size() - got);
-            got += FVolume.ReadFully(list.data() + got, bytes, e.Lcn * C);
+            const size_t read = FVolume.ReadFully(list.data() + got, bytes, e.Lcn * C);
+            got += read;
+            // Entries after a hole would be read at the wrong place: keep what came before it.
+            if (read != bytes) break;
         }
+        if (got < list.size()) FMapIncomplete = true;
         list.resize(got);
         return false;
     });
@@ -104,6 +108,7 @@ void TMftRecordQuery::FollowAttributeList(const uint8_t* record0) {
             }
         }
     }
+    if (!pending.empty()) FMapIncomplete = true;
 }
 
 bool TMftRecordQuery::ReadStream(uint64_t offset, uint8_t* out, size_t len) {
@@ -131,14 +136,18 @@ bool TMftRecordQuery::ReadRecordRaw(uint64_t n, uint8_t* out) {
     return ReadStream(n * R, out, R);
 }
 
-bool TMftRecordQuery::Query(uint64_t n, uint8_t* out) {
+TFetch TMftRecordQuery::Fetch(uint64_t n, uint8_t* out) {
     const size_t R = FGeometry.BytesPerFileRecordSegment;
     const uint64_t valid = static_cast<uint64_t>(FGeometry.MftValidDataLength);
-    const bool ok = n < valid / R && ReadRecordRaw(n, out) && IsFileRecord(out, R) &&
-                    ApplyFixups(out, R) &&
-                    (ReadU16(out + 0x16) & kRecInUse) != 0;
-    if (!ok) std::memset(out, 0, R);
-    return ok;
+    TFetch result = TFetch::Absent;
+    if (n < valid / R) {
+        if (!ReadRecordRaw(n, out))
+            result = TFetch::Unreadable;
+        else if (IsFileRecord(out, R) && ApplyFixups(out, R) && (ReadU16(out + 0x16) & kRecInUse) != 0)
+            result = TFetch::InUse;
+    }
+    if (result != TFetch::InUse) std::memset(out, 0, R);
+    return result;
 }
 
 }  // namespace dorvale

@@ -12,6 +12,10 @@ namespace dorvale {
 
 class TByteSource;
 
+// What a fetch found: an in-use FILE record, a slot that holds none (free, or not a FILE
+// record), or bytes that could not be read (a read error, or no known extent maps them).
+enum class TFetch { InUse, Absent, Unreadable };
+
 class TMftRecordQuery {
 public:
     struct TExtent {
@@ -24,9 +28,13 @@ public:
     TMftRecordQuery(TByteSource& volume, const TNTFS_VOLUME_DATA_BUFFER& geometry,
                     const uint8_t* record0);
 
-    // Record n with fixups applied into `out` (R bytes); false with zeros when it is not an
-    // in-use FILE record or cannot be read.
-    bool Query(uint64_t n, uint8_t* out);
+    // Record n with fixups applied into `out` (R bytes); zeros unless it is an in-use record.
+    TFetch Fetch(uint64_t n, uint8_t* out);
+    bool Query(uint64_t n, uint8_t* out) { return Fetch(n, out) == TFetch::InUse; }
+
+    // $MFT's attribute list could not be read whole, or an extension record holding some of
+    // its extents could not be read: the records those extents hold are Unreadable.
+    bool MapIncomplete() const { return FMapIncomplete; }
 
     const std::vector<TExtent>& Extents() const { return FExtents; }
 
@@ -39,6 +47,7 @@ private:
     TByteSource& FVolume;
     TNTFS_VOLUME_DATA_BUFFER FGeometry;
     std::vector<TExtent> FExtents;  // sorted by Vcn
+    bool FMapIncomplete = false;
 };
 
 }  // namespace dorvale

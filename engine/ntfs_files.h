@@ -26,6 +26,8 @@ namespace dorvale {
 class TByteSource;
 class TDirCalls;
 class TMftRecordQuery;
+class TNTFS_ProcessThread;
+enum class TFetch;
 
 // (percent, first count, second count): each producer says what it passes.
 using TNFTS_OnProgress = std::function<void(int32_t percent, int64_t a, int64_t b)>;
@@ -142,9 +144,16 @@ private:
     TNTFS_FILES(bool slowMode, const std::string& source);
 
     bool OpenVolume(std::string& error);
+    void MergeMftExtensions(const uint8_t* first);
     bool ReadAndDecodeUpcase(std::string& error);
     bool UseDefaultUpcase(const std::string& why);
     void ReadMFTChunks();
+    void ReadChunksInto(TNTFS_ProcessThread& worker, uint8_t* const* buffers,
+                        std::vector<TParsedRecord>* parsed);
+    TFetch FetchRecord(uint64_t n, uint8_t* buffer);
+    void RereadRecords(uint64_t first, uint64_t count, size_t gotBytes, uint8_t* buffer, bool* fixedUp);
+    void CheckRecordNumber(const uint8_t* record, uint64_t n, TParsedRecord& parsed);
+    void ReportLostRecords();
     void ProcessDeferred(std::vector<TMFT_RECORD>& links);
     void EnterDecoded(TMFT_RECORD& rec, std::vector<TMFT_RECORD>& links);
     void WalkFolders();
@@ -188,6 +197,8 @@ private:
     bool FUseReadMFTFunction = false;
     // Record numbers the source can hold; references at or beyond it are treated as unknown.
     uint64_t FRecordLimit = UINT64_MAX;
+    uint64_t FUnreadableRecords = 0;   // records the last scan could not read
+    uint64_t FMisnumberedRecords = 0;  // in-use records found where another record belongs
 
     TRecordStore FStore;
     std::vector<TMFT_RECORD*> FDirList;

@@ -137,21 +137,44 @@ bool TNTFS_FILES::OpenVolume(std::string& error) {
     const uint64_t valid = std::min({UnnamedDataInitializedSize(record0.data(), R), FMFT.FileSize,
                                      FVolume->Size()});
     FVolData.MftValidDataLength = static_cast<int64_t>(valid);
-    for (const TATTRIB_RECORD& entry : std::vector<TATTRIB_RECORD>(FMFT.AttribList())) {
-        const uint64_t r = RecordNumberOf(entry.FileRef);
-        if (entry.AttribType != kAttrData || r < 1 || r >= kFirstRecords) continue;
-        TMFT_RECORD extension;
-        if (!DecodeFileRecord(first.data() + r * R, extension, r, links, true, false)) break;
-        auto& runs = FMFT.MutableArrays().DataRuns;
-        runs.insert(runs.end(), extension.DataRuns().begin(), extension.DataRuns().end());
-        FMFT.NumDataRuns += extension.NumDataRuns;
-    }
+    MergeMftExtensions(first.data());
     FRecordQuery = std::make_unique<TMftRecordQuery>(*FVolume, FVolData, record0.data());
     if (!ReadAndDecodeUpcase(error)) return false;
     FreeAllRecords();
     FMFT.Filename = nullptr;
     FMFT.FilenameLen = 0;
     return true;
+}
+
+// $MFT's extents held in records 1-15 join record 0's runs, each at its own starting cluster
+// and each once however often the attribute list names its record. From an extension that
+// cannot be decoded on, the extents are left to the record query.
+void TNTFS_FILES::MergeMftExtensions(const uint8_t* first) {
+    const uint32_t R = FVolData.BytesPerFileRecordSegment;
+    std::vector<TRunPiece> pieces{{0, FMFT.DataRuns()}};
+    std::vector<uint64_t> merged;
+    for (const TATTRIB_RECORD& entry : FMFT.AttribList()) {
+        const uint64_t r = RecordNumberOf(entry.FileRef);
+        if (entry.AttribType != kAttrData || r < 1 || r >= kFirstRecords ||
+            std::find(merged.begin(), merged.end(), r) != merged.end())
+            continue;
+        merged.push_back(r);
+        std::vector<uint8_t> record(first + r * R, first + (r + 1) * R);
+        if (!IsFileRecord(record.data(), R) || !ApplyFixups(record.data(), R)) break;
+        ForEachAttribute(record.data(), R, [&](uint32_t type, const TAttributeView& attr) {
+            TRunPiece piece;
+            TRunSummary summary;
+            if (type == kAttrData && attr.NonResident && !attr.Named &&
+                ParseNonResidentData(attr, summary, &piece.Runs) && summary.LowestVcn > 0) {
+                piece.LowestVcn = static_cast<uint64_t>(summary.LowestVcn);
+                pieces.push_back(std::move(piece));
+            }
+            return true;
+        });
+    }
+    auto& runs = FMFT.MutableArrays().DataRuns;
+    runs = MergeRunPieces(pieces);
+    FMFT.NumDataRuns = static_cast<int32_t>(runs.size());
 }
 
 bool TNTFS_FILES::QueryFileRecord(uint64_t n, uint8_t* buffer, size_t size) {

@@ -1,5 +1,6 @@
 #include "dump_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -36,6 +37,9 @@ std::vector<uint8_t> SystemFile(uint32_t R, const char16_t* name, uint64_t bytes
 
 void TMftImage::Put(uint64_t recno, std::vector<uint8_t> record) {
     if (record.size() != FR) throw std::invalid_argument("record of the wrong size");
+    // Formatters write each record's own number into its header, where the layout has room.
+    if (std::equal(record.begin(), record.begin() + 4, "FILE") && ReadU16(&record[0x04]) >= 0x30)
+        WriteU32(&record[0x2C], static_cast<uint32_t>(recno));
     FRecords[recno] = std::move(record);
 }
 

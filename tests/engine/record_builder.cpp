@@ -151,6 +151,10 @@ TRecordBuilder& TRecordBuilder::InitializedSize(uint64_t size) {
 }
 
 TRecordBuilder& TRecordBuilder::AttributeList(const std::vector<TListEntry>& entries) {
+    return Resident(kTypeAttributeList, EncodeAttributeList(entries));
+}
+
+std::vector<uint8_t> EncodeAttributeList(const std::vector<TListEntry>& entries) {
     std::vector<uint8_t> v;
     for (const TListEntry& e : entries) {
         std::vector<uint8_t> entry(Align8(kListEntryNameOffset + 2 * e.Name.size()), 0);
@@ -163,7 +167,7 @@ TRecordBuilder& TRecordBuilder::AttributeList(const std::vector<TListEntry>& ent
         PutName(entry, kListEntryNameOffset, e.Name);
         v.insert(v.end(), entry.begin(), entry.end());
     }
-    return Resident(kTypeAttributeList, v);
+    return v;
 }
 
 TRecordBuilder& TRecordBuilder::Resident(uint32_t type, const std::vector<uint8_t>& value,

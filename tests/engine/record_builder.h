@@ -30,6 +30,9 @@ struct TListEntry {
     uint64_t LowestVcn;
 };
 
+// The value of an $ATTRIBUTE_LIST holding these entries.
+std::vector<uint8_t> EncodeAttributeList(const std::vector<TListEntry>& entries);
+
 constexpr uint8_t kPosix = 0, kWin32 = 1, kDos = 2, kWin32AndDos = 3;
 constexpr uint16_t kFlagInUse = 0x0001, kFlagFolder = 0x0002;
 constexpr uint32_t kTypeStandardInfo = 0x10, kTypeAttributeList = 0x20, kTypeFileName = 0x30,

@@ -61,6 +61,34 @@ std::vector<TRunSpec> ExtentRuns(const TVolumeLayout& s, size_t first, size_t la
     return runs;
 }
 
+// The first VCN of each $DATA attribute of the extension record.
+std::vector<uint64_t> ExtensionVcns(const TVolumeLayout& s) {
+    std::vector<uint64_t> vcns;
+    uint64_t vcn = s.MftExtents.front().second;
+    for (size_t i = 1; i < s.MftExtents.size(); ++i) {
+        if (i == 1 || s.ExtentPerAttribute) vcns.push_back(vcn);
+        vcn += s.MftExtents[i].second;
+    }
+    return vcns;
+}
+
+std::vector<uint8_t> MftAttributeList(const TVolumeLayout& s) {
+    std::vector<TListEntry> list = {{kTypeStandardInfo, Ref(0)}, {kTypeFileName, Ref(0)}, {kTypeData, Ref(0)}};
+    for (uint64_t vcn : ExtensionVcns(s)) list.push_back({kTypeData, Ref(s.MftExtensionRecord), u"", vcn});
+    return EncodeAttributeList(list);
+}
+
+std::vector<uint8_t> ExtensionRecord(const TVolumeLayout& s) {
+    TRecordBuilder b(s.R, s.S);
+    b.Base(Ref(0));
+    const std::vector<uint64_t> vcns = ExtensionVcns(s);
+    for (size_t i = 0; i < vcns.size(); ++i) {
+        const size_t last = i + 1 < vcns.size() ? i + 2 : s.MftExtents.size();
+        b.NonResidentData(0, ExtentRuns(s, i + 1, last), u"", vcns[i]);
+    }
+    return b.Build();
+}
+
 std::vector<uint8_t> MftRecord(const TVolumeLayout& s, uint64_t mftBytes) {
     const uint64_t valid = s.MftValidDataLength ? s.MftValidDataLength : mftBytes;
     const uint64_t size = s.MftDataSize ? s.MftDataSize : mftBytes;
@@ -70,10 +98,12 @@ std::vector<uint8_t> MftRecord(const TVolumeLayout& s, uint64_t mftBytes) {
     if (ext == 0)
         return b.FileName(Ref(5, 5), u"$MFT").NonResidentData(size, ExtentRuns(s, 0, s.MftExtents.size()))
             .InitializedSize(valid).Build();
-    const uint64_t firstClusters = s.MftExtents.front().second;
-    return b.AttributeList({{kTypeStandardInfo, Ref(0)}, {kTypeFileName, Ref(0)}, {kTypeData, Ref(0)},
-                            {kTypeData, Ref(ext), u"", firstClusters}})
-        .FileName(Ref(5, 5), u"$MFT").NonResidentData(size, ExtentRuns(s, 0, 1)).InitializedSize(valid).Build();
+    if (s.NonResidentAttributeList)
+        b.NonResident(kTypeAttributeList, MftAttributeList(s).size(),
+                      {{1, static_cast<int64_t>(AttributeListCluster(s))}});
+    else
+        b.Resident(kTypeAttributeList, MftAttributeList(s));
+    return b.FileName(Ref(5, 5), u"$MFT").NonResidentData(size, ExtentRuns(s, 0, 1)).InitializedSize(valid).Build();
 }
 
 uint64_t UpcaseLcn(const TVolumeLayout& s) {
@@ -96,7 +126,11 @@ std::vector<uint8_t> BitmapBytes(const TVolumeLayout& s, uint64_t used, uint64_t
 
 uint64_t UpcaseOnVolume(const TVolumeLayout& s) { return UpcaseLcn(s) * s.C; }
 
-uint64_t BitmapOnVolume(const TVolumeLayout& s) { return (UpcaseLcn(s) + UpcaseClusters(s)) * s.C; }
+uint64_t AttributeListCluster(const TVolumeLayout& s) { return UpcaseLcn(s) + UpcaseClusters(s); }
+
+uint64_t BitmapOnVolume(const TVolumeLayout& s) {
+    return (AttributeListCluster(s) + (s.NonResidentAttributeList ? 1 : 0)) * s.C;
+}
 
 uint64_t MftByteOnVolume(const TVolumeLayout& s, uint64_t mftOffset) {
     uint64_t vcn = mftOffset / s.C;
@@ -113,16 +147,13 @@ std::vector<uint8_t> BuildVolumeImage(const TVolumeLayout& s, TMftImage records)
     const uint64_t mftBytes = mftClusters * s.C;
     const uint64_t upcaseLcn = UpcaseLcn(s);
     const uint64_t upcaseClusters = UpcaseClusters(s);
-    const uint64_t bitmapLcn = upcaseLcn + upcaseClusters;
+    const uint64_t bitmapLcn = BitmapOnVolume(s) / s.C;
     const uint64_t usedClusters = bitmapLcn + (s.FreeClusters ? 1 : 0);
     const uint64_t totalClusters = usedClusters + s.FreeClusters;
 
     records.Put(0, MftRecord(s, mftBytes));
     if (s.MftExtensionRecord != 0)
-        records.Put(s.MftExtensionRecord,
-                    TRecordBuilder(s.R, s.S).Base(Ref(0))
-                        .NonResidentData(0, ExtentRuns(s, 1, s.MftExtents.size()), u"", s.MftExtents.front().second)
-                        .Build());
+        records.Put(s.MftExtensionRecord, ExtensionRecord(s));
     records.Put(10, TRecordBuilder(s.R, s.S).StandardInfo(Ticks(2020, 1, 1), kAttrHidden | kAttrSystem)
                         .FileName(Ref(5, 5), u"$UpCase")
                         .NonResidentData(kUpcaseBytes, {{upcaseClusters, static_cast<int64_t>(upcaseLcn)}})
@@ -139,6 +170,10 @@ std::vector<uint8_t> BuildVolumeImage(const TVolumeLayout& s, TMftImage records)
     std::copy(boot.begin(), boot.end(), image.begin());
     for (const auto& [n, bytes] : records.Records())
         for (uint64_t i = 0; i < s.R; ++i) image[MftByteOnVolume(s, n * s.R + i)] = bytes[i];
+    if (s.NonResidentAttributeList) {
+        const std::vector<uint8_t> list = MftAttributeList(s);
+        std::copy(list.begin(), list.end(), image.begin() + static_cast<ptrdiff_t>(AttributeListCluster(s) * s.C));
+    }
     const std::vector<uint16_t> table = s.Upcase.empty() ? DefaultUpcase() : s.Upcase;
     for (size_t i = 0; i < table.size() && i < 65536; ++i)
         WriteU16(&image[upcaseLcn * s.C + 2 * i], table[i]);

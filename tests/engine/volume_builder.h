@@ -24,14 +24,24 @@ struct TVolumeLayout {
     // When not 0: record 0 maps only the first extent and lists, in an attribute list, this
     // extension record, which maps the others (a fragmented $MFT whose record 0 is full).
     uint64_t MftExtensionRecord = 0;
-    // When not 0: record 6 is a $Bitmap one cluster long after the $UpCase data, and the volume
-    // ends with this many free clusters; every cluster before them is in use.
+    // When not 0: record 6 is a $Bitmap one cluster long after the $UpCase data (and the
+    // attribute list's cluster), and the volume ends with this many free clusters; every
+    // cluster before them is in use.
     uint64_t FreeClusters = 0;
+    // With an extension record: one $DATA attribute per further extent, each with its own
+    // lowest VCN and its own attribute-list entry, instead of one attribute mapping them all.
+    bool ExtentPerAttribute = false;
+    // With an extension record: record 0's attribute list is non-resident, in a cluster of its
+    // own after the $UpCase data (see AttributeListCluster).
+    bool NonResidentAttributeList = false;
 };
 
 // The MFT holds every record of `records` (its size is the extents' size); records 0 ($MFT,
 // with the extents as runs), 10 ($UpCase, pointing at the table) and 6 when asked for are made here.
 std::vector<uint8_t> BuildVolumeImage(const TVolumeLayout& layout, TMftImage records);
+
+// The cluster holding record 0's non-resident attribute list.
+uint64_t AttributeListCluster(const TVolumeLayout& layout);
 
 // The volume-relative byte offset of MFT byte `mftOffset` through the extents.
 uint64_t MftByteOnVolume(const TVolumeLayout& layout, uint64_t mftOffset);

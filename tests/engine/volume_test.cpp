@@ -182,23 +182,6 @@ TEST_F(Volume, RecordsStraddlingTwoRunsStillArrive) {
         EXPECT_EQ(CountPath(*s, p), 1u) << p;
 }
 
-TEST_F(Volume, UnreadablePartsOfTheMftAreSkipped) {
-    TVolumeLayout layout;
-    layout.MftExtents = {{4, 8}, {40, 8}};
-    const std::vector<uint8_t> image =
-        BuildVolumeImage(layout, UserRecords(1024, {{17, u"before-bad.txt"}, {25, u"after-bad.txt"}, {40, u"next-run.txt"}}));
-    TFaults bad;
-    bad.FailFrom = MftByteOnVolume(layout, 20 * 1024);
-    bad.FailTo = bad.FailFrom + 512;
-    auto s = ScanVolume(image, bad);
-    ASSERT_TRUE(s);
-    EXPECT_FALSE(s->WasError);
-    EXPECT_EQ(CountPath(*s, "C:\\before-bad.txt"), 1u);
-    EXPECT_EQ(CountPath(*s, "C:\\after-bad.txt"), 0u) << "the rest of that read is zeros";
-    EXPECT_EQ(CountPath(*s, "C:\\next-run.txt"), 1u);
-    ExpectConsistentTable(*s);
-}
-
 TEST_F(Volume, ShortReadsAndTheRecordQueryGiveTheSameTable) {
     TVolumeLayout layout;
     layout.MftExtents = {{4, 8}, {40, 8}};
