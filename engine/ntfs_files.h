@@ -26,8 +26,8 @@ namespace dorvale {
 class TByteSource;
 class TDirCalls;
 class TMftRecordQuery;
-class TNTFS_ProcessThread;
 enum class TFetch;
+class TNTFS_ProcessThread;
 
 // (percent, first count, second count): each producer says what it passes.
 using TNFTS_OnProgress = std::function<void(int32_t percent, int64_t a, int64_t b)>;
@@ -158,7 +158,7 @@ private:
     void EnterDecoded(TMFT_RECORD& rec, std::vector<TMFT_RECORD>& links);
     void WalkFolders();
     void CloseSource();
-    bool QueryFileRecord(uint64_t n, uint8_t* buffer, size_t size);
+    TFetch QueryFileRecord(uint64_t n, uint8_t* buffer, size_t size);
     int64_t CountFreeClusters();
     bool CopyMftToStream(const TMFT_RECORD& mft, std::ostream& dest, std::string& error);
     uint64_t ReadAttributeData(const TMFT_RECORD& rec, uint8_t* dest, uint64_t maximum,

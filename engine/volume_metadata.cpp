@@ -4,6 +4,7 @@
 
 #include "../platform/byte_source.h"
 #include "mft_mapping.h"
+#include "mft_record_query.h"
 #include "ntfs_files.h"
 #include "upcase.h"
 #include "whole_read.h"
@@ -34,7 +35,9 @@ bool TNTFS_FILES::ReadAndDecodeUpcase(std::string& error) {
         if (!ReadWhole(*FVolume, buffer.data(), R, at->VolumeOffset, failure) && !failure.empty())
             return UseDefaultUpcase(ShortReadClause(failure, ""));
     } else {
-        fixedUp = QueryFileRecord(kUpcaseRecNo, buffer.data(), R);
+        const TFetch fetched = QueryFileRecord(kUpcaseRecNo, buffer.data(), R);
+        if (fetched == TFetch::Unreadable) return UseDefaultUpcase("record could not be read");
+        fixedUp = fetched == TFetch::InUse;
     }
     TMFT_RECORD upcase;
     std::vector<TMFT_RECORD> links;
@@ -82,7 +85,7 @@ int64_t TNTFS_FILES::CountFreeClusters() {
     std::vector<uint8_t> buffer(R, 0);
     TMFT_RECORD bitmap;
     std::vector<TMFT_RECORD> links;
-    const bool decoded = QueryFileRecord(kBitmapRecNo, buffer.data(), R) &&
+    const bool decoded = QueryFileRecord(kBitmapRecNo, buffer.data(), R) == TFetch::InUse &&
                          DecodeFileRecord(buffer.data(), bitmap, kBitmapRecNo, links, true, false, true);
     if (!decoded) {
         Warnings.push_back("The free space is unknown: the $Bitmap record could not be read");

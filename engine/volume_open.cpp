@@ -177,13 +177,13 @@ void TNTFS_FILES::MergeMftExtensions(const uint8_t* first) {
     FMFT.NumDataRuns = static_cast<int32_t>(runs.size());
 }
 
-bool TNTFS_FILES::QueryFileRecord(uint64_t n, uint8_t* buffer, size_t size) {
+TFetch TNTFS_FILES::QueryFileRecord(uint64_t n, uint8_t* buffer, size_t size) {
     const size_t R = FVolData.BytesPerFileRecordSegment;
     if (!FRecordQuery || size < R) {
         std::memset(buffer, 0, size);
-        return false;
+        return TFetch::Unreadable;
     }
-    return FRecordQuery->Query(n, buffer);
+    return FRecordQuery->Fetch(n, buffer);
 }
 
 void TNTFS_FILES::CloseSource() {

@@ -106,6 +106,22 @@ TEST_F(Metadata, AnUnreadableUpcaseTableLeavesTheDefaultInForceWithAWarning) {
     }
 }
 
+// A record that straddles two runs is fetched through the record query; when that read fails
+// the default table is still there to use.
+TEST_F(Metadata, AnUpcaseRecordTheQueryCannotReadLeavesTheDefaultInForce) {
+    TVolumeLayout layout;
+    layout.C = 512;
+    layout.MftExtents = {{20, 21}, {400, 67}};  // record 10 = clusters 20 and 21, one in each run
+    layout.Upcase = NoFolding();
+    const std::vector<uint8_t> image = BuildVolumeImage(layout, SomeRecords());
+    std::string error;
+    auto s = Open(image, FailingAt(MftByteOnVolume(layout, 10 * 1024)), error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->Warnings, std::vector<std::string>{"The volume's upper-case table record could not be read, "
+                                                    "so names are compared with the default table"});
+    EXPECT_EQ(UpcaseTable['a'], 'A');
+}
+
 TEST_F(Metadata, TheDefaultTableIsTheOneLoadedAtStart) {
     char folder[] = "/tmp/dorvale-upcase-XXXXXX";
     ASSERT_TRUE(::mkdtemp(folder));
