@@ -92,7 +92,7 @@ TEST(TreeRows, FillClearsMarksOfAnEarlierResultBelowTheRoot) {
     for (TMFT_RECORD* r : T.Table.Scan().FileList()) r->Deleted = true;
     T.Rows.Fill(&T.Table.Scan());
     for (const TMFT_RECORD* r : T.Table.Scan().FileList())
-        if (r != T.Table.Root()) EXPECT_FALSE(r->Deleted);
+        EXPECT_TRUE(r == T.Table.Root() || !r->Deleted);
 }
 
 // Rows keep table positions: sorting siblings must never reorder the file table.
