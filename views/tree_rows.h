@@ -31,6 +31,8 @@ class TTreeRows {
 public:
     static constexpr int kGroupThreshold = 3;  // more direct files than this get a file-group row
 
+    TTreeRows();
+
     // Builds the top row from a scan whose file list is in tree order. False when the scan has
     // no root folder (record 5): there are no rows then.
     bool Fill(const TNTFS_FILES* scan);
@@ -40,8 +42,6 @@ public:
     bool EverBuilt() const { return FEverBuilt; }
     const TNTFS_FILES* Scan() const { return FScan; }
     TMFT_RECORD* RootRecord() const { return FRoot; }
-
-    TTreeRows();
 
     // Sort state: the column and direction siblings are put in by SortChildrenOf.
     int SortColumn() const { return FSortColumn; }
