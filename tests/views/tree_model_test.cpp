@@ -55,6 +55,16 @@ TEST_F(FolderTree, GroupWordIsLookedUpByCount) {
     EXPECT_EQ(T.Model.CellText(T.Group(kBig), kColFolder), QStringLiteral("[4 files in C:\\Big]"));
 }
 
+TEST_F(FolderTree, HeaderCaptionsAreTheColumnKeysThroughTheLookup) {
+    TFormatContext f = T.Model.Format();
+    f.Translate = [](const QString& key) { return QStringLiteral("<") + key + QStringLiteral(">"); };
+    T.Model.SetFormat(f);
+    for (int c = 0; c < kTreeColumnCount; ++c)
+        EXPECT_EQ(T.Model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
+                  QStringLiteral("<") + QString::fromLatin1(TreeColumnKey(c)) + QStringLiteral(">"));
+    EXPECT_FALSE(T.Model.headerData(0, Qt::Vertical, Qt::DisplayRole).isValid());
+}
+
 TEST_F(FolderTree, SharesOfEveryFolderAddUpToAHundred) {
     EXPECT_FLOAT_EQ(T.Model.Rows().Share(kTopNode), 100.0f);
     std::vector<TNodeId> pending{kTopNode};
