@@ -16,6 +16,7 @@
 #include "process_limits.h"
 #include "progress_line.h"
 #include "reports.h"
+#include "scan_sequence.h"
 
 namespace dorvale::cli {
 
@@ -116,17 +117,26 @@ int RunScan(const TCliArgs& args) {
         };
     TPhaseTimes times;
     auto t0 = std::chrono::steady_clock::now();
-    scanner->ProcessMFTRecords(true);
-    times.Read = SecondsSince(t0);
+    TScanSequence sequence;
+    sequence.After(TScanPhase::Read, [&](TNTFS_FILES& scan) {
+        times.Read = SecondsSince(t0);
+        progress.Clear();
+        t0 = std::chrono::steady_clock::now();
+        return scan.Root() != nullptr;
+    });
+    sequence.After(TScanPhase::Totals, [&](TNTFS_FILES&) {
+        times.Totals = SecondsSince(t0);
+        t0 = std::chrono::steady_clock::now();
+        return true;
+    });
+    sequence.After(TScanPhase::Ordered, [&](TNTFS_FILES&) {
+        times.Sort = SecondsSince(t0);
+        return true;
+    });
+    const TScanOutcome outcome = sequence.Run(*scanner);
     progress.Clear();
-    if (scanner->WasError) return Fail(scanner->ErrorMEssage);
-    if (!scanner->Root()) return Fail("MFT root not found!");
-    t0 = std::chrono::steady_clock::now();
-    scanner->CalculateDirSizes(false);
-    times.Totals = SecondsSince(t0);
-    t0 = std::chrono::steady_clock::now();
-    scanner->SortTreeSizeOrder();
-    times.Sort = SecondsSince(t0);
+    if (outcome == TScanOutcome::ReadFailed) return Fail(scanner->ErrorMEssage);
+    if (outcome == TScanOutcome::Stopped) return Fail("MFT root not found!");
     std::ios::sync_with_stdio(false);
     switch (args.Format) {
         case TFormat::Summary: WriteSummary(*scanner, times, args.Top, std::cout); break;

@@ -187,7 +187,7 @@ bool TNTFS_FILES::AddFileRecord(TMFT_RECORD& rec, bool isLink) {
 }
 
 // True when `e`'s parent chain reaches `root` within 256 steps. Folders found rooted keep
-// their depth + 1 in FileFlags (no scanner sets it), so each chain is walked only once.
+// their depth + 1 in WorkSlot, so each chain is walked only once.
 bool TNTFS_FILES::ReachesRoot(const TMFT_RECORD* root, TMFT_RECORD* e) {
     constexpr uint32_t kMaxSteps = 256;
     std::vector<TMFT_RECORD*>& path = FScratchPath;
@@ -200,8 +200,8 @@ bool TNTFS_FILES::ReachesRoot(const TMFT_RECORD* root, TMFT_RECORD* e) {
             rooted = true;
             break;
         }
-        if (a->FileFlags != 0) {
-            depth = a->FileFlags - 1;
+        if (a->WorkSlot != 0) {
+            depth = a->WorkSlot - 1;
             rooted = depth + path.size() <= kMaxSteps;
             break;
         }
@@ -210,7 +210,7 @@ bool TNTFS_FILES::ReachesRoot(const TMFT_RECORD* root, TMFT_RECORD* e) {
     if (!rooted) return false;
     // path.back() is the root or a marked folder at `depth`; mark the folders below it.
     for (size_t i = path.size() - 1; i-- > 0;)
-        if (path[i]->FileFlags == 0) path[i]->FileFlags = static_cast<uint32_t>(depth + (path.size() - 1 - i)) + 1;
+        if (path[i]->WorkSlot == 0) path[i]->WorkSlot = static_cast<uint32_t>(depth + (path.size() - 1 - i)) + 1;
     return true;
 }
 
@@ -223,7 +223,7 @@ void TNTFS_FILES::RemoveOrphans() {
         if (e && e != root && !ReachesRoot(root, e)) orphans.push_back(i);
     }
     for (TMFT_RECORD* e : FFileList)
-        if (e) e->FileFlags = 0;
+        if (e) e->WorkSlot = 0;
     std::unordered_set<const TMFT_RECORD*> removedFolders;
     for (auto it = orphans.rbegin(); it != orphans.rend(); ++it) {
         TMFT_RECORD* e = FFileList[*it];

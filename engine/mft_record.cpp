@@ -22,6 +22,44 @@ TRecordArrays& TMFT_RECORD::MutableArrays() {
     return *Arrays;
 }
 
+// 64-bit layout of the fields CopyRecord copies; when this fails, copy the new field too.
+static_assert(sizeof(void*) != 8 || sizeof(TMFT_RECORD) == 160, "update CopyRecord and this size");
+
+TMFT_RECORD CopyRecord(const TMFT_RECORD& f) {
+    TMFT_RECORD c;
+    c.RecNo = f.RecNo;
+    c.ParentRec = f.ParentRec;
+    c.BaseFileRec = f.BaseFileRec;
+    c.FileSize = f.FileSize;
+    c.AllocSize = f.AllocSize;
+    c.ModifiedDate = f.ModifiedDate;
+    c.Filename = f.Filename;
+    c.ParentMFTRec = f.ParentMFTRec;
+    if (f.Arrays) c.Arrays = std::make_unique<TRecordArrays>(*f.Arrays);
+    c.DOSAttrib = f.DOSAttrib;
+    c.FileFlags = f.FileFlags;
+    c.TotDataRunClusters = f.TotDataRunClusters;
+    c.NumDataRuns = f.NumDataRuns;
+    c.NumAttrib = f.NumAttrib;
+    c.FileRecFlags = f.FileRecFlags;
+    c.HardLinkCount = f.HardLinkCount;
+    c.ThisFolderNumFiles = f.ThisFolderNumFiles;
+    c.ThisFolderNumDirs = f.ThisFolderNumDirs;
+    c.SubFoldersNumFiles = f.SubFoldersNumFiles;
+    c.SubFoldersNumDirs = f.SubFoldersNumDirs;
+    c.ThisFolderTotSize = f.ThisFolderTotSize;
+    c.ThisFolderTotSizeAlloc = f.ThisFolderTotSizeAlloc;
+    c.SubFoldersTotSize = f.SubFoldersTotSize;
+    c.SubFoldersTotSizeAlloc = f.SubFoldersTotSizeAlloc;
+    c.WorkSlot = f.WorkSlot;
+    c.FilenameLen = f.FilenameLen;
+    c.DoNotCountFlag = f.DoNotCountFlag;
+    c.Deleted = f.Deleted;
+    c.IndexMe = f.IndexMe;
+    c.Marked = f.Marked;
+    return c;
+}
+
 void DecodeVolumeData(const uint8_t* b, TNTFS_VOLUME_DATA_BUFFER& v) {
     v.VolumeSerialNumber = static_cast<int64_t>(ReadU64(b + 0));
     v.NumberSectors = static_cast<int64_t>(ReadU64(b + 8));

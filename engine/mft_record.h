@@ -50,7 +50,7 @@ struct TMFT_RECORD {
     TMFT_RECORD* ParentMFTRec = nullptr;
     std::unique_ptr<TRecordArrays> Arrays;
     uint32_t DOSAttrib = 0;
-    uint32_t FileFlags = 0;
+    uint32_t FileFlags = 0;  // spare: no scanner sets it, merges OR it
     uint32_t TotDataRunClusters = 0;
     int32_t NumDataRuns = 0;
     int32_t NumAttrib = 0;
@@ -64,6 +64,8 @@ struct TMFT_RECORD {
     uint64_t ThisFolderTotSizeAlloc = 0;
     uint64_t SubFoldersTotSize = 0;
     uint64_t SubFoldersTotSizeAlloc = 0;
+    // Scratch of the whole-table passes (orphan removal, tree order); 0 between them.
+    uint32_t WorkSlot = 0;
     uint8_t FilenameLen = 0;
     bool DoNotCountFlag = false;
     bool Deleted = false;
@@ -79,6 +81,10 @@ struct TMFT_RECORD {
 };
 
 using PMFT_RECORD = TMFT_RECORD*;
+
+// Every field of `from`, its arrays copied too. Written field by field beside a size check:
+// a new field of TMFT_RECORD must be added here and to the check.
+TMFT_RECORD CopyRecord(const TMFT_RECORD& from);
 
 // The 96-byte geometry block of NTFS_VOLUME_DATA_BUFFER.
 struct TNTFS_VOLUME_DATA_BUFFER {

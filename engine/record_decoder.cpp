@@ -17,10 +17,6 @@ bool SameLinkKey(const TMFT_RECORD& link, uint64_t parent, const char16_t* name)
     return link.ParentRec == parent && SameName(link.Filename, name);
 }
 
-void CopyArrays(const TMFT_RECORD& from, TMFT_RECORD& to) {
-    if (from.Arrays) to.Arrays = std::make_unique<TRecordArrays>(*from.Arrays);
-}
-
 }  // namespace
 
 void TNTFS_FILES::Defer(uint64_t recno, const uint8_t* buffer) {
@@ -131,21 +127,15 @@ void TNTFS_FILES::EnterFileName(uint64_t P, const char16_t* N, uint8_t length, T
 
 TMFT_RECORD TNTFS_FILES::MakeLinkEntry(const TMFT_RECORD& rec, uint64_t P, const char16_t* N,
                                        uint8_t length) {
-    TMFT_RECORD link;
-    link.RecNo = rec.RecNo;
-    link.BaseFileRec = rec.BaseFileRec;
-    link.FileRecFlags = rec.FileRecFlags;
-    link.HardLinkCount = rec.HardLinkCount;
-    link.DOSAttrib = rec.DOSAttrib;
-    link.FileFlags = rec.FileFlags;
-    link.FileSize = rec.FileSize;
-    link.AllocSize = rec.AllocSize;
-    link.ModifiedDate = rec.ModifiedDate;
-    link.TotDataRunClusters = rec.TotDataRunClusters;
-    link.NumDataRuns = rec.NumDataRuns;
-    link.NumAttrib = rec.NumAttrib;
-    link.IndexMe = rec.IndexMe;
-    CopyArrays(rec, link);
+    // A link is entered on its own: parent, totals and marks start afresh.
+    TMFT_RECORD link = CopyRecord(rec);
+    link.ParentMFTRec = nullptr;
+    link.ThisFolderNumFiles = link.ThisFolderNumDirs = 0;
+    link.SubFoldersNumFiles = link.SubFoldersNumDirs = 0;
+    link.ThisFolderTotSize = link.ThisFolderTotSizeAlloc = 0;
+    link.SubFoldersTotSize = link.SubFoldersTotSizeAlloc = 0;
+    link.WorkSlot = 0;
+    link.Deleted = link.Marked = false;
     SetRecordName(FStore, link, N, length);
     link.ParentRec = P;
     if (rec.BaseFileRec != 0) {

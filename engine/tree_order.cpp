@@ -126,17 +126,17 @@ void SortSiblingGroups(std::vector<TMFT_RECORD*>& children, const std::vector<ui
 // is emitted depth first. Extra memory stays at two pointers per entry.
 void TNTFS_FILES::SortTreeSizeOrder() {
     // Slot 0 holds the top-level entries, slot s > 0 the children of the s-th folder. The slot
-    // lives in FileFlags (no scanner sets it) while sorting and is cleared at the end.
+    // lives in WorkSlot while sorting and is cleared at the end.
     size_t live = 0;
     uint32_t nextSlot = 1;
     for (TMFT_RECORD* e : FFileList) {
         if (!e) continue;
         ++live;
-        e->FileFlags = e->IsFolder() ? nextSlot++ : 0;
+        e->WorkSlot = e->IsFolder() ? nextSlot++ : 0;
     }
     const size_t slots = nextSlot;
     auto parentSlot = [](const TMFT_RECORD* e) -> uint32_t {
-        return e->ParentMFTRec ? e->ParentMFTRec->FileFlags : 0;
+        return e->ParentMFTRec ? e->ParentMFTRec->WorkSlot : 0;
     };
     std::vector<uint32_t> groupStart(slots + 1, 0);
     std::vector<uint32_t> groupOf;  // each live entry's parent slot, in list order
@@ -170,7 +170,7 @@ void TNTFS_FILES::SortTreeSizeOrder() {
         TMFT_RECORD* e = children[top.first++];
         ordered.push_back(e);
         if (e->IsFolder()) {
-            const uint32_t s = e->FileFlags;
+            const uint32_t s = e->WorkSlot;
             stack.emplace_back(groupStart[s], groupStart[s + 1]);
         }
     }
@@ -184,7 +184,7 @@ void TNTFS_FILES::SortTreeSizeOrder() {
     ordered.resize(FFileList.size(), nullptr);
     FFileList.swap(ordered);
     for (TMFT_RECORD* e : FFileList)
-        if (e) e->FileFlags = 0;
+        if (e) e->WorkSlot = 0;
 }
 
 }  // namespace dorvale

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "ntfs_files.h"
+#include "scan_sequence.h"
 
 namespace dorvale::fuzz {
 
@@ -60,12 +61,17 @@ void BuildAllPaths(const TNTFS_FILES& s) {
 }
 
 void ScanAndCheck(TNTFS_FILES& s) {
-    s.ProcessMFTRecords(true);
-    CheckTable(s);
-    s.CalculateDirSizes(false);
-    s.SortTreeSizeOrder();
-    CheckTreeSizeOrder(s);
-    BuildAllPaths(s);
+    TScanSequence sequence;
+    sequence.After(TScanPhase::Read, [](TNTFS_FILES& scan) {
+        CheckTable(scan);
+        return true;
+    });
+    sequence.After(TScanPhase::Ordered, [](TNTFS_FILES& scan) {
+        CheckTreeSizeOrder(scan);
+        BuildAllPaths(scan);
+        return true;
+    });
+    sequence.Run(s);
 }
 
 }  // namespace dorvale::fuzz

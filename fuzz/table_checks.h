@@ -19,8 +19,8 @@ void CheckTreeSizeOrder(const TNTFS_FILES& s);
 // Builds every entry's full path.
 void BuildAllPaths(const TNTFS_FILES& s);
 
-// A scanner's whole life after creation, with the checks above: scan, totals, tree order,
-// paths.
+// A scanner's whole life after creation through the scan sequence, with the checks above:
+// the table after reading, the tree order and the paths after sorting.
 void ScanAndCheck(TNTFS_FILES& s);
 
 }  // namespace dorvale::fuzz

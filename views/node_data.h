@@ -1,6 +1,6 @@
-// Row data of the folder tree. Rows live in one array owned by TFolderTreeModel and are
-// addressed by index (TNodeId); they point into the scanner's records, so the model is
-// cleared before the scanner is freed. UI thread only.
+// Row data of the folder tree. Rows live in one array owned by TTreeRows and are
+// addressed by index (TNodeId); they point into the scanner's records, so the rows are
+// cleared before the scanner is freed. One thread.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -32,7 +32,7 @@ struct TNodeData {
     int32_t Level = 0;          // depth: 0 on the top row
     bool IsFilesNode = false;   // a file-group row
     bool ChildrenMade = false;  // children materialised
-    uint8_t SortKey = 0;        // the sort order the children are in (see TFolderTreeModel)
+    uint8_t SortKey = 0;        // the sort order the children are in (see TTreeRows)
 };
 
 }  // namespace dorvale

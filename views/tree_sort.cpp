@@ -1,117 +1,15 @@
-// Sibling order: the column comparisons, sorting opened folders, header clicks.
-#include <algorithm>
-
+// Sorting opened folders through the model: which rows are stale, layout signals, header clicks.
 #include "folder_tree_model.h"
-#include "tree_columns.h"
-#include "upcase.h"
+#include "tree_column_ids.h"
 
 namespace dorvale {
 
-// What one row is compared by, gathered once so that sorting a large folder runs over
-// contiguous keys instead of chasing rows, records and names.
-struct TSortKey {
-    uint64_t Value = 0;
-    double Date = 0;
-    uint64_t NamePrefix = 0;  // first four folded code units, when they decide like CompareNames
-    const char16_t* Name = nullptr;
-    TNodeId Id = kNoNode;
-    bool Group = false;
-    bool PrefixValid = false;
-};
-
-namespace {
-
-uint64_t Count(int32_t n) { return static_cast<uint32_t>(n); }
-
-uint64_t ColumnValue(const TMFT_RECORD& r, int column) {
-    switch (column) {
-        case kColFiles: return Count(r.SubFoldersNumFiles);
-        case kColAttributes: return r.DOSAttrib;
-        case kColFolders: return Count(r.SubFoldersNumDirs);
-        case kColItems: return Count(r.SubFoldersNumDirs) + Count(r.SubFoldersNumFiles);
-        case kColAllocated: return r.SubFoldersTotSizeAlloc;
-        default: return r.SubFoldersTotSize;  // Percent and Size sort by size
-    }
+Qt::SortOrder TFolderTreeModel::SortOrder() const {
+    return FRows.SortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder;
 }
 
-template <typename T>
-int Order(T a, T b) {
-    return a == b ? 0 : (a > b ? 1 : -1);
-}
-
-void SetNamePrefix(TSortKey& k) {
-    if (!k.Name || UpcaseTable[0] != 0) return;
-    uint64_t prefix = 0;
-    bool ended = false;
-    for (int i = 0; i < 4; ++i) {
-        uint16_t unit = 0;
-        if (!ended && k.Name[i] == 0) ended = true;
-        if (!ended) {
-            unit = UpcaseTable[static_cast<uint16_t>(k.Name[i])];
-            if (unit == 0) return;  // a name folding to the terminator: leave it to CompareNames
-        }
-        prefix = prefix << 16 | unit;
-    }
-    k.NamePrefix = prefix;
-    k.PrefixValid = true;
-}
-
-int CompareNameKeys(const TSortKey& a, const TSortKey& b) {
-    if (a.PrefixValid && b.PrefixValid && a.NamePrefix != b.NamePrefix)
-        return a.NamePrefix > b.NamePrefix ? 1 : -1;
-    return CompareNames(a.Name, b.Name);
-}
-
-int CompareKeys(const TSortKey& a, const TSortKey& b, int column) {
-    if (column == kColFolder) {
-        if (a.Group) return 1;
-        if (b.Group) return -1;
-        return CompareNameKeys(a, b);
-    }
-    const int byValue = column == kColModified ? Order(a.Date, b.Date) : Order(a.Value, b.Value);
-    return byValue != 0 ? byValue : CompareNameKeys(a, b);
-}
-
-}  // namespace
-
-TSortKey TFolderTreeModel::SortKeyOf(TNodeId node, int column) const {
-    const TNodeData& d = FNodes[node];
-    TSortKey k;
-    k.Id = node;
-    k.Group = d.IsFilesNode;
-    k.Name = d.Rec->Filename;
-    if (column == kColModified) k.Date = RowDate(node);
-    else if (column != kColFolder) k.Value = ColumnValue(*d.Rec, column);
-    SetNamePrefix(k);
-    return k;
-}
-
-int TFolderTreeModel::CompareRows(TNodeId a, TNodeId b, int column) const {
-    return CompareKeys(SortKeyOf(a, column), SortKeyOf(b, column), column);
-}
-
-// 0 stands for the order in which the rows were made.
-uint8_t TFolderTreeModel::CurrentSortKey() const {
-    return static_cast<uint8_t>(1 + FSortColumn * 2 + (FSortOrder == Qt::DescendingOrder ? 1 : 0));
-}
-
-void TFolderTreeModel::SortChildrenOf(TNodeId node) {
-    TNodeData& d = FNodes[node];
-    const int column = FSortColumn;
-    std::vector<TSortKey> keys;
-    keys.reserve(d.ChildCount);
-    for (uint32_t k = 0; k < d.ChildCount; ++k) keys.push_back(SortKeyOf(FChildIds[d.FirstChild + k], column));
-    if (FSortOrder == Qt::AscendingOrder)
-        std::stable_sort(keys.begin(), keys.end(),
-                         [&](const TSortKey& a, const TSortKey& b) { return CompareKeys(a, b, column) < 0; });
-    else
-        std::stable_sort(keys.begin(), keys.end(),
-                         [&](const TSortKey& a, const TSortKey& b) { return CompareKeys(a, b, column) > 0; });
-    for (uint32_t k = 0; k < d.ChildCount; ++k) {
-        FChildIds[d.FirstChild + k] = keys[k].Id;
-        FNodes[keys[k].Id].Row = k;
-    }
-    d.SortKey = CurrentSortKey();
+void TFolderTreeModel::SetSortState(int column, Qt::SortOrder order) {
+    FRows.SetSortState(column, order == Qt::DescendingOrder);
 }
 
 // Expanded rows whose children are not in the current order, from `node` down through
@@ -120,12 +18,12 @@ void TFolderTreeModel::CollectStale(TNodeId node, const TTreeViewState& view,
                                     std::vector<TNodeId>& out) const {
     std::vector<TNodeId> pending{node};
     while (!pending.empty()) {
-        const TNodeData& d = FNodes[pending.back()];
         const TNodeId id = pending.back();
+        const TNodeData& d = FRows.Node(id);
         pending.pop_back();
         if (!d.ChildrenMade || d.ChildCount == 0 || !view.IsExpanded(IndexOf(id))) continue;
-        if (d.SortKey != CurrentSortKey()) out.push_back(id);
-        for (uint32_t k = 0; k < d.ChildCount; ++k) pending.push_back(FChildIds[d.FirstChild + k]);
+        if (!FRows.ChildrenInOrder(id)) out.push_back(id);
+        for (uint32_t k = 0; k < d.ChildCount; ++k) pending.push_back(FRows.Child(id, k));
     }
 }
 
@@ -135,7 +33,7 @@ void TFolderTreeModel::SortChildren(const std::vector<TNodeId>& parents) {
     for (TNodeId p : parents) changed.append(QPersistentModelIndex(IndexOf(p)));
     emit layoutAboutToBeChanged(changed, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    for (TNodeId p : parents) SortChildrenOf(p);
+    for (TNodeId p : parents) FRows.SortChildrenOf(p);
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& i : before) after.append(IndexOf(NodeOf(i), i.column()));
@@ -152,20 +50,14 @@ void TFolderTreeModel::SortTree(const TTreeViewState& view) {
 
 void TFolderTreeModel::HeaderClick(int column, const TTreeViewState& view) {
     if (column < 0 || column >= kTreeColumnCount) return;
-    if (column == FSortColumn) {
-        FSortOrder = FSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-    } else {
-        FSortColumn = column;
-        FSortOrder = column == kColFolder || column == kColAttributes ? Qt::AscendingOrder
-                                                                      : Qt::DescendingOrder;
-    }
+    FRows.ClickColumn(column);
     SortTree(view);
 }
 
 void TFolderTreeModel::OnExpanded(const QModelIndex& index, const TTreeViewState& view) {
     const TNodeId node = NodeOf(index);
     if (node == kNoNode) return;
-    ChildCount(node);
+    FRows.ChildCount(node);
     std::vector<TNodeId> stale;
     CollectStale(node, view, stale);
     SortChildren(stale);

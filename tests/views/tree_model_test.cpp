@@ -35,14 +35,14 @@ TEST_F(FolderTree, MoreThanThreeFilesGetAFileGroupRowAfterTheSubfolders) {
     EXPECT_EQ(copy.SubFoldersTotSize, 1000u);
     EXPECT_EQ(copy.SubFoldersNumFiles, 4);
     EXPECT_EQ(copy.SubFoldersNumDirs, 1);
-    EXPECT_EQ(T.Model.BasisRec(group), T.Big);
-    EXPECT_EQ(T.Model.BasisRec(T.Row("C:\\Big\\a.txt")), &copy);
+    EXPECT_EQ(T.Model.Rows().BasisRec(group), T.Big);
+    EXPECT_EQ(T.Model.Rows().BasisRec(T.Row("C:\\Big\\a.txt")), &copy);
     EXPECT_EQ(T.Model.Node(T.Row("C:\\Big\\a.txt")).Level, 3);
     EXPECT_EQ(T.Model.Node(group).Level, 2);
-    EXPECT_DOUBLE_EQ(T.Model.RowDate(group), kSummerNoon + 1);  // newest of its files
-    ASSERT_EQ(T.Model.FileGroups().size(), 1u);
-    EXPECT_EQ(T.Model.FileGroups()[0].Node, group);
-    EXPECT_EQ(T.Model.FileGroups()[0].Folder, T.Big);
+    EXPECT_DOUBLE_EQ(T.Model.Rows().RowDate(group), kSummerNoon + 1);  // newest of its files
+    ASSERT_EQ(T.Model.Rows().FileGroups().size(), 1u);
+    EXPECT_EQ(T.Model.Rows().FileGroups()[0].Node, group);
+    EXPECT_EQ(T.Model.Rows().FileGroups()[0].Folder, T.Big);
     EXPECT_EQ(T.Model.HotPathText(T.Index(group)), kBig);
 }
 
@@ -55,8 +55,18 @@ TEST_F(FolderTree, GroupWordIsLookedUpByCount) {
     EXPECT_EQ(T.Model.CellText(T.Group(kBig), kColFolder), QStringLiteral("[4 files in C:\\Big]"));
 }
 
+TEST_F(FolderTree, HeaderCaptionsAreTheColumnKeysThroughTheLookup) {
+    TFormatContext f = T.Model.Format();
+    f.Translate = [](const QString& key) { return QStringLiteral("<") + key + QStringLiteral(">"); };
+    T.Model.SetFormat(f);
+    for (int c = 0; c < kTreeColumnCount; ++c)
+        EXPECT_EQ(T.Model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
+                  QStringLiteral("<") + QString::fromLatin1(TreeColumnKey(c)) + QStringLiteral(">"));
+    EXPECT_FALSE(T.Model.headerData(0, Qt::Vertical, Qt::DisplayRole).isValid());
+}
+
 TEST_F(FolderTree, SharesOfEveryFolderAddUpToAHundred) {
-    EXPECT_FLOAT_EQ(T.Model.Share(kTopNode), 100.0f);
+    EXPECT_FLOAT_EQ(T.Model.Rows().Share(kTopNode), 100.0f);
     std::vector<TNodeId> pending{kTopNode};
     int folders = 0;
     while (!pending.empty()) {
@@ -67,7 +77,7 @@ TEST_F(FolderTree, SharesOfEveryFolderAddUpToAHundred) {
         ++folders;
         double sum = 0;
         for (uint32_t k = 0; k < count; ++k) {
-            sum += T.Model.Share(T.Model.Child(n, k));
+            sum += T.Model.Rows().Share(T.Model.Child(n, k));
             pending.push_back(T.Model.Child(n, k));
         }
         EXPECT_NEAR(sum, 100.0, 0.001) << T.Model.FullPath(n).toStdString();
@@ -240,7 +250,7 @@ TEST(FolderTreeFill, AnEmptyRootHasNoChildren) {
     EXPECT_TRUE(model.EverBuilt());
     EXPECT_FALSE(model.hasChildren(model.TopIndex()));
     EXPECT_EQ(model.rowCount(model.TopIndex()), 0);
-    EXPECT_FLOAT_EQ(model.Share(kTopNode), 0.0f);
+    EXPECT_FLOAT_EQ(model.Rows().Share(kTopNode), 0.0f);
     model.Clear();
     EXPECT_TRUE(model.EverBuilt());
 }

@@ -71,8 +71,8 @@ TEST_F(CompareFixture, EachColumnComparesItsValueThenTheName) {
         const TNodeId a = Rows.at(QString::fromUtf8(c.A));
         const TNodeId b = Rows.at(QString::fromUtf8(c.B));
         const auto sign = [](int v) { return (v > 0) - (v < 0); };
-        EXPECT_EQ(sign(Model.CompareRows(a, b, c.Column)), c.Sign) << c.A << " vs " << c.B << ", column " << c.Column;
-        EXPECT_EQ(sign(Model.CompareRows(b, a, c.Column)), -c.Sign) << c.B << " vs " << c.A << ", column " << c.Column;
+        EXPECT_EQ(sign(Model.Rows().CompareRows(a, b, c.Column)), c.Sign) << c.A << " vs " << c.B << ", column " << c.Column;
+        EXPECT_EQ(sign(Model.Rows().CompareRows(b, a, c.Column)), -c.Sign) << c.B << " vs " << c.A << ", column " << c.Column;
     }
 }
 
@@ -81,9 +81,9 @@ TEST(FileGroupOrder, SortsLastByNameAndByItsNewestFile) {
     const TNodeId big = t.Row(QStringLiteral("C:\\Big"));
     const TNodeId group = t.Group(QStringLiteral("C:\\Big"));
     const TNodeId sub = t.Row(QStringLiteral("C:\\Big\\Sub"));
-    EXPECT_GT(t.Model.CompareRows(group, sub, kColFolder), 0);
-    EXPECT_LT(t.Model.CompareRows(sub, group, kColFolder), 0);
-    EXPECT_GT(t.Model.CompareRows(group, sub, kColModified), 0);  // b.txt is newer than s1.iso
+    EXPECT_GT(t.Model.Rows().CompareRows(group, sub, kColFolder), 0);
+    EXPECT_LT(t.Model.Rows().CompareRows(sub, group, kColFolder), 0);
+    EXPECT_GT(t.Model.Rows().CompareRows(group, sub, kColModified), 0);  // b.txt is newer than s1.iso
     t.Expand(big);
     t.Model.HeaderClick(kColFolder, t.View);
     EXPECT_EQ(t.ChildNames(big), (Names{"Sub", "[group]"}));

@@ -1,0 +1,72 @@
+// What a row stands for: its kind, sizes, share, date, path and place in tree order.
+#include "tree_rows.h"
+
+namespace dorvale {
+
+size_t TTreeRows::RowMemoryBytes() const {
+    size_t bytes = FNodes.size() * sizeof(TNodeData) + FChildIds.size() * sizeof(TNodeId) +
+                   FSubtreeEnd.size() * sizeof(uint32_t) +
+                   FGroups.size() * (sizeof(TFileGroup) + sizeof(TMFT_RECORD));
+    for (const TNodeData& d : FNodes)
+        if (d.MapRect) bytes += sizeof(TMapRect);
+    return bytes;
+}
+
+TMapRect& TTreeRows::EnsureMapRect(TNodeId node) {
+    auto& r = FNodes[node].MapRect;
+    if (!r) r = std::make_unique<TMapRect>();
+    return *r;
+}
+
+TRowKind TTreeRows::Kind(TNodeId node) const {
+    const TNodeData& d = FNodes[node];
+    if (d.IsFilesNode) return TRowKind::FileGroup;
+    if (node == kTopNode) return TRowKind::Top;
+    return d.Rec->IsFolder() ? TRowKind::Folder : TRowKind::File;
+}
+
+TMFT_RECORD* TTreeRows::BasisRec(TNodeId node) const {
+    const TNodeId p = FNodes[node].Parent;
+    return p == kNoNode ? nullptr : FNodes[p].Rec;
+}
+
+double TTreeRows::RowDate(TNodeId node) const {
+    const TNodeData& d = FNodes[node];
+    return d.IsFilesNode ? FGroups[d.Source].FilesDate : d.Rec->ModifiedDate;
+}
+
+uint64_t TTreeRows::RowSize(TNodeId node) const {
+    const TMFT_RECORD* r = FNodes[node].Rec;
+    return r->DoNotCountFlag ? r->FileSize : r->SubFoldersTotSize;
+}
+
+uint64_t TTreeRows::RowAllocSize(TNodeId node) const {
+    const TMFT_RECORD* r = FNodes[node].Rec;
+    return r->DoNotCountFlag ? r->AllocSize : r->SubFoldersTotSizeAlloc;
+}
+
+float TTreeRows::Share(TNodeId node) const {
+    if (FNodes[node].Rec->Deleted) return 0;
+    const TMFT_RECORD* basis = BasisRec(node);
+    if (!basis) basis = FRoot;
+    if (!basis || basis->SubFoldersTotSize == 0) return 0;
+    return static_cast<float>(static_cast<double>(RowSize(node)) /
+                              static_cast<double>(basis->SubFoldersTotSize) * 100.0);
+}
+
+std::u16string TTreeRows::FullPath(TNodeId node) const { return FScan->GetFullPath(FNodes[node].Rec); }
+
+bool TTreeRows::Before(TNodeId a, TNodeId b) const {
+    if (a == b) return false;
+    TNodeId x = a, y = b;
+    while (FNodes[x].Level > FNodes[y].Level) x = FNodes[x].Parent;
+    while (FNodes[y].Level > FNodes[x].Level) y = FNodes[y].Parent;
+    if (x == y) return FNodes[a].Level < FNodes[b].Level;
+    while (FNodes[x].Parent != FNodes[y].Parent) {
+        x = FNodes[x].Parent;
+        y = FNodes[y].Parent;
+    }
+    return FNodes[x].Row < FNodes[y].Row;
+}
+
+}  // namespace dorvale

@@ -1,0 +1,104 @@
+// TTreeRows: the folder tree of one scan as rows, without Qt: nodes, lazy children,
+// file-group rows, sort keys and shares. The tree model, the treemap and the file list read it.
+//
+// Call order: Fill (after the scanner's SortTreeSizeOrder) -> ChildCount / Child / Sort* as
+// rows are needed -> Clear before the scanner is freed. Children exist once something asks for
+// them. The file table must stay in tree order while rows exist: rows keep table positions.
+// A row shows its record as it is now, so marks set on records later (Deleted) show at once.
+// One thread.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "node_data.h"
+#include "ntfs_files.h"
+
+namespace dorvale {
+
+// A file-group row's private record: its folder's record with the folder's direct totals.
+struct TFileGroup {
+    std::unique_ptr<TMFT_RECORD> Copy;
+    TMFT_RECORD* Folder = nullptr;
+    TNodeId Node = kNoNode;
+    uint32_t FirstFile = 0;  // file-table range of the grouped files
+    uint32_t EndFile = 0;
+    double FilesDate = 0;    // newest ModifiedDate of the grouped files
+};
+
+class TTreeRows {
+public:
+    static constexpr int kGroupThreshold = 3;  // more direct files than this get a file-group row
+
+    TTreeRows();
+
+    // Builds the top row from a scan whose file list is in tree order. False when the scan has
+    // no root folder (record 5): there are no rows then.
+    bool Fill(const TNTFS_FILES* scan);
+    // Frees every row and file-group copy.
+    void Clear();
+    bool HasTree() const { return !FNodes.empty(); }
+    bool EverBuilt() const { return FEverBuilt; }
+    const TNTFS_FILES* Scan() const { return FScan; }
+    TMFT_RECORD* RootRecord() const { return FRoot; }
+
+    // Sort state: the column and direction siblings are put in by SortChildrenOf.
+    int SortColumn() const { return FSortColumn; }
+    bool SortDescending() const { return FSortDescending; }
+    void SetSortState(int column, bool descending);
+    // Header click rule: same column flips; a new column starts ascending for Folder and
+    // Attributes, descending otherwise.
+    void ClickColumn(int column);
+    // The node's children are made and already in the current sort order.
+    bool ChildrenInOrder(TNodeId node) const;
+    void SortChildrenOf(TNodeId node);
+    // Positive when row a sorts after row b in ascending order of `column`.
+    int CompareRows(TNodeId a, TNodeId b, int column) const;
+
+    const TNodeData& Node(TNodeId node) const { return FNodes[node]; }
+    size_t NodeCount() const { return FNodes.size(); }
+    // Memory of the rows made so far: row data, child tables, subtree ends, file-group copies.
+    size_t RowMemoryBytes() const;
+    TRowKind Kind(TNodeId node) const;
+    TMFT_RECORD* BasisRec(TNodeId node) const;
+    double RowDate(TNodeId node) const;  // FilesDate of a file-group row, else ModifiedDate
+    float Share(TNodeId node) const;
+    uint64_t RowSize(TNodeId node) const;
+    uint64_t RowAllocSize(TNodeId node) const;
+    // Children in sibling order, made on first use.
+    uint32_t ChildCount(TNodeId node) const;
+    TNodeId Child(TNodeId node, uint32_t k) const;
+    bool MayHaveChildren(TNodeId node) const;
+    TMapRect& EnsureMapRect(TNodeId node);
+    // Tree order: an ancestor before its descendants, siblings by position.
+    bool Before(TNodeId a, TNodeId b) const;
+    std::u16string FullPath(TNodeId node) const;
+
+    // File-group rows in creation order (FileNodes / FileNodesTree).
+    const std::vector<TFileGroup>& FileGroups() const { return FGroups; }
+
+private:
+    void ReleaseRows();
+    void MarkSubtrees(uint32_t rootIndex);
+    void MakeChildren(TNodeId node) const;
+    void AddFolderChildren(TNodeId node) const;
+    void AddFileGroupChildren(TNodeId node) const;
+    TNodeId AddRow(TNodeId parent, TMFT_RECORD* rec, uint32_t source) const;
+    TNodeId AddFileGroup(TNodeId parent, uint32_t firstFile, uint32_t endFile) const;
+    uint8_t CurrentSortKey() const;
+
+    const TNTFS_FILES* FScan = nullptr;
+    TMFT_RECORD* FRoot = nullptr;
+    bool FEverBuilt = false;
+    int FSortColumn;
+    bool FSortDescending;
+    // Rows and child ids grow as folders are opened; mutable because readers ask through const calls.
+    mutable std::vector<TNodeData> FNodes;
+    mutable std::vector<TNodeId> FChildIds;
+    mutable std::vector<TFileGroup> FGroups;
+    // Per file-table entry of a folder with children: one past the last entry of its subtree.
+    std::vector<uint32_t> FSubtreeEnd;
+};
+
+}  // namespace dorvale
