@@ -1,0 +1,90 @@
+// Extension statistics: what the key of a name is, and how files are totalled and ranked.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ext_stats.h"
+#include "table_builder.h"
+
+namespace dorvale::test {
+namespace {
+
+TEST(ExtStats, KeysRunFromTheLastDotUpToFifteenUnits) {
+    const struct {
+        std::u16string Name;
+        std::u16string Key;
+    } cases[] = {
+        {u"a.TXT", u".txt"},
+        {u"archive.tar.gz", u".gz"},
+        {u".bashrc", u".bashrc"},
+        {u"file.", u"."},
+        {u"c", u""},
+        {u"x.0123456789abcd", u".0123456789abcd"},  // 15 units
+        {u"x.0123456789abcde", u""},                 // 16 units
+        {u"R\u00C9SUM\u00C9.\u00C4B", u".\u00C4b"},  // only A-Z are lowered
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExtensionKey(c.Name), c.Key) << std::string(c.Name.begin(), c.Name.end());
+}
+
+TEST(ExtStats, FilesAreTotalledByKeyLargestFirstAndFoldersNeverCount) {
+    TTableBuilder table;
+    TMFT_RECORD* docs = table.Folder(table.Root(), u"docs.d");
+    table.File(docs, u"a.TXT", 10);
+    table.File(docs, u"b.txt", 20);
+    table.File(table.Root(), u"c", 25);
+    table.File(table.Root(), u"d.iso", 30);
+    table.File(table.Root(), u"e.bin", 30);
+    table.Finish();
+    TExtSizes stats;
+    EXPECT_FALSE(stats.Built());
+    EXPECT_EQ(stats.Top12()[0], u"*");
+    stats.Build(table.Scan().FileList());
+    ASSERT_EQ(stats.Entries().size(), 4u);
+    const TExtSizeEntry expected[] = {{u".bin", 30, 1}, {u".iso", 30, 1}, {u".txt", 30, 2}, {u"", 25, 1}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(stats.Entries()[i].Key, expected[i].Key) << i;
+        EXPECT_EQ(stats.Entries()[i].TotalSize, expected[i].TotalSize) << i;
+        EXPECT_EQ(stats.Entries()[i].FileCount, expected[i].FileCount) << i;
+    }
+    EXPECT_EQ(stats.Top12()[3], u"");
+    EXPECT_EQ(stats.Top12()[4], u"*");
+    EXPECT_EQ(stats.Top12()[11], u"*");
+    EXPECT_EQ(stats.RankOf(u".txt"), 2);
+    EXPECT_EQ(stats.RankOf(u""), 3);
+    EXPECT_EQ(stats.RankOf(u".doc"), -1);
+    EXPECT_EQ(stats.RankOf(u"*"), -1);
+}
+
+TEST(ExtStats, OnlyTwelveKeysRankAndHugeTotalsDoNotWrap) {
+    TTableBuilder table;
+    for (int i = 0; i < 14; ++i) {
+        const std::u16string key = u".e" + std::u16string(1, static_cast<char16_t>(u'a' + i));
+        table.File(table.Root(), u"f" + key, 1000 - i);
+    }
+    table.File(table.Root(), u"huge1.img", UINT64_MAX - 5);
+    table.File(table.Root(), u"huge2.img", 100);
+    table.Finish();
+    TExtSizes stats;
+    stats.Build(table.Scan().FileList());
+    EXPECT_EQ(stats.Entries().front().Key, u".img");
+    EXPECT_EQ(stats.Entries().front().TotalSize, UINT64_MAX);
+    EXPECT_EQ(stats.RankOf(u".ek"), 11);
+    EXPECT_EQ(stats.RankOf(u".el"), -1);
+    stats.Clear();
+    EXPECT_FALSE(stats.Built());
+    EXPECT_EQ(stats.RankOf(u".img"), -1);
+}
+
+TEST(ExtStats, AnEmptyResultGivesNoEntriesAndTwelveStars) {
+    TTableBuilder table;
+    table.Folder(table.Root(), u"empty");
+    table.Finish();
+    TExtSizes stats;
+    stats.Build(table.Scan().FileList());
+    EXPECT_TRUE(stats.Built());
+    EXPECT_TRUE(stats.Entries().empty());
+    for (const std::u16string& key : stats.Top12()) EXPECT_EQ(key, u"*");
+}
+
+}  // namespace
+}  // namespace dorvale::test
