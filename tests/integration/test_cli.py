@@ -8,6 +8,7 @@ import os
 import pty
 import random
 import re
+import resource
 import shutil
 import signal
 import stat
@@ -66,8 +67,12 @@ class StalledTerminal:
         self.reader.start()
 
     def close(self):
+        """After every program writing to the terminal has ended: its number must not be
+        reused while the reader still reads from it."""
         if self.side is not None:
             os.close(self.side)
+        if self.reader is not None:
+            self.reader.join(timeout=60)
         os.close(self.main)
 
 
@@ -209,6 +214,7 @@ class CommandLine(unittest.TestCase):
         self.addCleanup(terminal.close)
         dumps = [terminal.start([ns.CLI, "dump-mft", self.image, out], **kw) for out in outputs]
         for p in dumps:
+            self.addCleanup(p.wait)
             self.addCleanup(p.kill)
             self.addCleanup(p.stdout.close)
         deadline = time.monotonic() + 60
@@ -286,6 +292,23 @@ class CommandLine(unittest.TestCase):
                     os.unlink(out)
                 else:
                     self.assertEqual(dump.wait(timeout=60), 128 + sig)
+                    self.assertFalse(os.path.exists(out))
+                self.assertEqual(self.partials(), [])
+
+    def test_dump_mft_with_little_memory_ends_normally(self):
+        for megabytes in (6, 8, 10, 12, 16):
+            with self.subTest(f"{megabytes} MiB of address space"):
+                out = self.file(f"small-memory-{megabytes}.MFT")
+                limit = megabytes << 20
+                p = ns.run([ns.CLI, "dump-mft", self.image, out],
+                           preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+                if p.returncode == 127 and b"loading shared libraries" in p.stderr:
+                    self.skipTest("too little to load the program at all")
+                if p.returncode == 0:
+                    self.assertEqual(ns.scan_table(out)[1], self.table)
+                    os.unlink(out)
+                else:
+                    self.assertOneLineFailure(p)
                     self.assertFalse(os.path.exists(out))
                 self.assertEqual(self.partials(), [])
 
