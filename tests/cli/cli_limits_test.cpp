@@ -74,7 +74,7 @@ protected:
         char pattern[] = "/tmp/dorvale-cli-limits-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         FDir = pattern;
-        ::chmod(FDir.c_str(), 0755);  // the limited child runs as nobody
+        ::chmod(FDir.c_str(), 0755);  // the limited child runs as another user
         FDump = FDir + "/wide.MFT";
         WriteWideDump(FDump);
         ::chmod(FDump.c_str(), 0644);

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -35,18 +34,16 @@ long ThreadsOfUser(uid_t uid) {
 }  // namespace
 
 std::string WhyThreadsCannotBeLimited() {
-    if (::geteuid() != 0) return "limiting threads needs root (to run the child as nobody)";
-    if (!::getpwnam("nobody")) return "there is no user nobody";
+    if (::geteuid() != 0) return "limiting threads needs root (to run the child as a user of its own)";
     return {};
 }
 
 bool LimitThreadsOfThisProcess(int extraThreads) {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (!nobody) return false;
-    const rlim_t limit = static_cast<rlim_t>(ThreadsOfUser(nobody->pw_uid) + 1 + extraThreads);
+    const uid_t user = 0x60000000u + static_cast<uid_t>(::getppid() & 0xFFFFFF);
+    const rlim_t limit = static_cast<rlim_t>(ThreadsOfUser(user) + 1 + extraThreads);
     const rlimit lim{limit, limit};
-    return ::setrlimit(RLIMIT_NPROC, &lim) == 0 && ::setgroups(0, nullptr) == 0 &&
-           ::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0;
+    return ::setrlimit(RLIMIT_NPROC, &lim) == 0 && ::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 &&
+           ::setuid(user) == 0;
 }
 
 }  // namespace dorvale::test
