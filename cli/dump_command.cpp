@@ -80,7 +80,10 @@ int RunDumpMft(const TCliArgs& args) {
     if (!scanner) return Fail(error);
     if (scanner->IsDump()) return Fail(args.Target + " is not an NTFS volume");
     TTemporaryOutput file;
-    if (!file.Create(args.Output)) return Fail("Could not create " + args.Output + ": " + SystemMessage(errno));
+    if (!file.Create(args.Output)) {
+        const int e = errno;
+        return Fail("Could not create " + args.Output + ": " + SystemMessage(e));
+    }
     if (!WriteDump(*scanner, file, args.Output, error)) return Fail(error);
     if (const int e = file.Publish(args.Output, args.Force))
         return Fail(e == EEXIST ? ExistsMessage(args.Output)
