@@ -1,18 +1,16 @@
 // dump-mft: the volume's MFT to a temporary file beside OUTPUT, renamed only when whole.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <ext/stdio_filebuf.h>
 #include <ostream>
-#include <random>
 
 #include "byte_source.h"
+#include "fd_output.h"
+#include "ntfs_files.h"
 #include "progress_line.h"
 #include "scan_command.h"
-#include "ntfs_files.h"
+#include "temporary_output.h"
 
 namespace dorvale::cli {
 
@@ -23,16 +21,26 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-// Creates a new file beside `output`; returns its descriptor and name. Owner-only: the
-// dump lists every name on a volume that only privileged users may read.
-int CreateTemporary(const std::string& output, std::string& name) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = output + ".partial-" + std::to_string(random() % 1000000);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
+std::string ExistsMessage(const std::string& output) { return output + " exists; use --force to replace it"; }
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
+    return S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode) && a.st_rdev == b.st_rdev;
+}
+
+// OUTPUT may be replaced only when asked, and never when it is SOURCE under any name (a hard
+// link, a symbolic link) or not a plain file (a device node would become a file).
+bool MayWrite(const TCliArgs& args, std::string& error) {
+    struct stat out {};
+    if (::lstat(args.Output.c_str(), &out) != 0) return true;
+    if (!args.Force) return error = ExistsMessage(args.Output), false;
+    struct stat target {}, source {};
+    if (::stat(args.Output.c_str(), &target) == 0 && ::stat(args.Target.c_str(), &source) == 0 &&
+        SameFile(target, source))
+        return error = args.Output + " is " + args.Target + " itself; the dump would replace it", false;
+    if (!S_ISREG(out.st_mode) && !S_ISLNK(out.st_mode))
+        return error = args.Output + " is not a regular file; it is not replaced", false;
+    return true;
 }
 
 std::string Megabytes(int64_t bytes) {
@@ -41,41 +49,45 @@ std::string Megabytes(int64_t bytes) {
     return text;
 }
 
+std::string WriteFailure(int error, const std::string& output) {
+    return SystemMessage(error) + " writing " + output;
+}
+
+// Writes the dump into `file`; on failure says why, naming OUTPUT when the disk refused it.
+bool WriteDump(TNTFS_FILES& scanner, TTemporaryOutput& file, const std::string& output, std::string& error) {
+    TFdOutputBuffer buffer(file.Descriptor(), 1 << 20);
+    std::ostream out(&buffer);
+    TProgressLine progress(true);
+    scanner.OnProgress = [&](int32_t percent, int64_t done, int64_t total) {
+        progress.Show("Dumping " + std::to_string(percent) + "% (" + Megabytes(done) + "/" + Megabytes(total) +
+                      " MB)");
+    };
+    const bool saved = scanner.SaveFileToStream(*scanner.GetMFTRecord(), out, error);
+    out.flush();
+    scanner.OnProgress = nullptr;
+    if (buffer.Error() != 0) return error = WriteFailure(buffer.Error(), output), false;
+    if (!saved) return false;
+    if (const int e = file.SyncAndClose()) return error = WriteFailure(e, output), false;
+    return true;
+}
+
 }  // namespace
 
 int RunDumpMft(const TCliArgs& args) {
-    struct stat st {};
-    if (!args.Force && ::lstat(args.Output.c_str(), &st) == 0)
-        return Fail(args.Output + " exists; use --force to replace it");
     std::string error;
+    if (!MayWrite(args, error)) return Fail(error);
     auto scanner = TNTFS_FILES::Create(args.Target, error);
     if (!scanner) return Fail(error);
     if (scanner->IsDump()) return Fail(args.Target + " is not an NTFS volume");
-    std::string temporary;
-    const int fd = CreateTemporary(args.Output, temporary);
-    if (fd < 0) return Fail("Could not create " + args.Output + ": " + SystemMessage(errno));
-    bool ok;
-    {
-        __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::out | std::ios::binary, 1 << 20);
-        std::ostream out(&buffer);
-        TProgressLine progress(true);
-        scanner->OnProgress = [&](int32_t percent, int64_t done, int64_t total) {
-            progress.Show("Dumping " + std::to_string(percent) + "% (" + Megabytes(done) + "/" +
-                          Megabytes(total) + " MB)");
-        };
-        ok = scanner->SaveFileToStream(*scanner->GetMFTRecord(), out, error);
-        out.flush();
-        ok = ok && out.good() && ::fsync(fd) == 0;
-        if (!ok && error.empty()) error = "Could not write " + temporary + ": " + SystemMessage(errno);
+    TTemporaryOutput file;
+    if (!file.Create(args.Output)) {
+        const int e = errno;
+        return Fail("Could not create " + args.Output + ": " + SystemMessage(e));
     }
-    if (ok && ::rename(temporary.c_str(), args.Output.c_str()) != 0) {
-        ok = false;
-        error = "Could not rename " + temporary + " to " + args.Output + ": " + SystemMessage(errno);
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return Fail(error);
-    }
+    if (!WriteDump(*scanner, file, args.Output, error)) return Fail(error);
+    if (const int e = file.Publish(args.Output, args.Force))
+        return Fail(e == EEXIST ? ExistsMessage(args.Output)
+                                : "Could not rename the dump to " + args.Output + ": " + SystemMessage(e));
     return 0;
 }
 

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -6,6 +8,25 @@
 #include "program_dir.h"
 #include "scan_command.h"
 #include "upcase.h"
+
+namespace {
+
+// What the engine does not turn into an error of its own (no memory, no thread) ends the
+// command with one line instead of an abort.
+int RunCommand(const dorvale::cli::TCliArgs& args) {
+    using namespace dorvale::cli;
+    try {
+        dorvale::LoadUpcaseTable(dorvale::ProgramDir());
+        return args.Command == TCommand::Scan ? RunScan(args) : RunDumpMft(args);
+    } catch (const std::bad_alloc&) {
+        std::fputs("dorvale-cli: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "dorvale-cli: %s\n", e.what());
+    }
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace dorvale::cli;
@@ -20,6 +41,5 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    dorvale::LoadUpcaseTable(dorvale::ProgramDir());
-    return args.Command == TCommand::Scan ? RunScan(args) : RunDumpMft(args);
+    return RunCommand(args);
 }

@@ -5,6 +5,10 @@ set -euo pipefail
 out=$1 fixtures=$2 cli=$3
 mkdir -p "$out"
 if [ ! -f "$fixtures/win10-4k.ntfs.xz" ]; then
+  if [ "${CI:-}" = true ]; then
+    echo "make_fixtures.sh: no NTFS fixtures in $fixtures; CI=true requires them" >&2
+    exit 1
+  fi
   echo "make_fixtures.sh: no NTFS fixtures in $fixtures; the tests that need them skip"
   exit 0
 fi

@@ -1,6 +1,7 @@
 // Shared pieces of the window tests: the window over a fake drive list, the fixtures, and
 // answers to the dialogs a scan opens.
 #pragma once
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <string_view>
 
 #include "main_window.h"
 
@@ -47,10 +49,21 @@ inline QString Status(const TfrmDorvaleMain& window) { return Find<QLabel>(windo
 
 inline std::string Fixture(const char* name) { return std::string(DORVALE_APP_FIXTURES_DIR) + "/" + name; }
 
-// The NTFS fixtures are read-only files outside the repository; without them these tests skip.
+// CI=true: a green run must mean the Windows volumes were read.
+inline bool NtfsFixturesRequired() {
+    const char* ci = std::getenv("CI");
+    return ci && std::string_view(ci) == "true";
+}
+
+// The NTFS fixtures are read-only files outside the repository; without them these tests skip,
+// or fail where they are required.
 #define SKIP_WITHOUT_NTFS_FIXTURES()                                                   \
-    if (!std::filesystem::exists(Fixture("win10-4k.MFT")))                             \
-    GTEST_SKIP() << "the NTFS fixtures are missing (see tests/CMakeLists.txt)"
+    do {                                                                               \
+        if (std::filesystem::exists(Fixture("win10-4k.MFT"))) break;                   \
+        if (NtfsFixturesRequired())                                                    \
+            GTEST_FAIL() << "the NTFS fixtures are missing; CI=true requires them";    \
+        GTEST_SKIP() << "the NTFS fixtures are missing (see tests/CMakeLists.txt)";    \
+    } while (false)
 
 inline TDrive NtfsDrive(const std::string& mountPoint, const char* label) {
     TDrive d;

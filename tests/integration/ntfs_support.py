@@ -36,6 +36,18 @@ class Unavailable(Exception):
     """Something the whole script needs is missing: the script is skipped."""
 
 
+def fixtures_required():
+    """CI=true: a green run must mean the Windows volumes were read, so missing fixtures fail."""
+    return os.environ.get("CI") == "true"
+
+
+def skip_without_fixtures(reason):
+    """Skips a test class that needs the NTFS fixtures; fails it where they are required."""
+    if fixtures_required():
+        raise AssertionError(f"{reason}; CI=true requires the NTFS fixtures")
+    raise unittest.SkipTest(reason)
+
+
 # --- running the tool -------------------------------------------------------------------
 
 def run(argv, timeout=60, **kw):

@@ -3,19 +3,78 @@ leaving a partial or replaced file behind, progress kept off the output, summary
 
 usage: test_cli.py DORVALE_CLI
 """
+import hashlib
 import os
+import pty
 import random
 import re
+import resource
 import shutil
+import signal
 import socket
+import stat
 import subprocess
 import sys
+import threading
+import time
 import unittest
 
 import ntfs_support as ns
 
 ROOT = "C:\\"
 R = 1024
+
+
+class StalledTerminal:
+    """A pseudo-terminal whose buffer is full: a dump showing its progress there waits in its
+    first progress line (its temporary file already made) until release() reads the terminal."""
+
+    def __init__(self):
+        self.main, self.side = pty.openpty()
+        filler = os.open(os.ttyname(self.side), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
+        try:
+            # The kernel moves written bytes along in the background; fill until nothing fits.
+            while self._fill(filler) > 0:
+                time.sleep(0.05)
+        finally:
+            os.close(filler)
+        self.reader = None
+
+    @staticmethod
+    def _fill(fd):
+        written = 0
+        for size in (4096, 64, 1):
+            try:
+                while True:
+                    written += os.write(fd, b"x" * size)
+            except BlockingIOError:
+                pass
+        return written
+
+    def start(self, argv, **kw):
+        return subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=self.side, **kw)
+
+    def release(self):
+        def drain():
+            try:
+                while os.read(self.main, 65536):
+                    pass
+            except OSError:  # every writer has closed its side
+                pass
+        os.close(self.side)
+        self.side = None
+        self.reader = threading.Thread(target=drain, daemon=True)
+        self.reader.start()
+
+    def close(self):
+        """After every program writing to the terminal has ended: its number must not be
+        reused while the reader still reads from it."""
+        if self.side is not None:
+            os.close(self.side)
+        if self.reader is not None:
+            self.reader.join(timeout=60)
+        os.close(self.main)
 
 
 class CommandLine(unittest.TestCase):
@@ -174,6 +233,132 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.tmp)), sorted(before + ["old.MFT"]))
         missing_folder = os.path.join(self.tmp, "no such folder", "x.MFT")
         self.assertOneLineFailure(ns.cli("dump-mft", self.image, missing_folder))
+
+    def partials(self):
+        return [n for n in os.listdir(self.tmp) if ".partial-" in n]
+
+    def start_stalled_dumps(self, outputs, **kw):
+        """Dumps of the image to `outputs`, each waiting with its temporary file made."""
+        terminal = StalledTerminal()
+        self.addCleanup(terminal.close)
+        dumps = [terminal.start([ns.CLI, "dump-mft", self.image, out], **kw) for out in outputs]
+        for p in dumps:
+            self.addCleanup(p.wait)
+            self.addCleanup(p.kill)
+            self.addCleanup(p.stdout.close)
+        deadline = time.monotonic() + 60
+        while len(self.partials()) < len(dumps):
+            if any(p.poll() is not None for p in dumps) or time.monotonic() > deadline:
+                self.fail(f"the dumps did not stall in their progress line: {[p.poll() for p in dumps]}")
+            time.sleep(0.01)
+        return terminal, dumps
+
+    def test_dump_mft_never_replaces_its_source(self):
+        source = self.file("source.ntfs")
+        shutil.copyfile(self.image, source)
+        with open(source, "rb") as f:
+            digest = hashlib.sha256(f.read()).digest()
+        hard, soft = self.file("hard.ntfs"), self.file("soft.ntfs")
+        os.link(source, hard)
+        os.symlink(source, soft)
+        cases = [("the same name", source, source),
+                 ("another spelling", source, os.path.join(self.tmp, ".", "source.ntfs")),
+                 ("a hard link", source, hard),
+                 ("a symbolic link", source, soft),
+                 ("through a symbolic link", soft, source)]
+        before = sorted(os.listdir(self.tmp))
+        for name, src, out in cases:
+            with self.subTest(name):
+                self.assertOneLineFailure(ns.cli("dump-mft", src, out, "--force"), out)
+                with open(source, "rb") as f:
+                    self.assertEqual(hashlib.sha256(f.read()).digest(), digest)
+                self.assertTrue(os.path.islink(soft) and os.stat(hard).st_nlink == 2)
+                self.assertEqual(sorted(os.listdir(self.tmp)), before)
+
+    def test_dump_mft_does_not_turn_a_device_node_into_a_file(self):
+        if os.geteuid() != 0:
+            self.skipTest("making a device node needs root")
+        node = self.file("null-device")
+        os.mknod(node, stat.S_IFCHR | 0o600, os.makedev(1, 3))
+        self.addCleanup(os.unlink, node)
+        self.assertOneLineFailure(ns.cli("dump-mft", self.image, node, "--force"), node)
+        self.assertTrue(stat.S_ISCHR(os.lstat(node).st_mode))
+
+    def test_dump_mft_does_not_replace_an_output_made_while_it_ran(self):
+        out = self.file("appeared.MFT")
+        terminal, (dump,) = self.start_stalled_dumps([out])
+        with open(out, "wb") as f:
+            f.write(b"made meanwhile")
+        terminal.release()
+        self.assertEqual(dump.wait(timeout=60), 1)
+        with open(out, "rb") as f:
+            self.assertEqual(f.read(), b"made meanwhile")
+        self.assertEqual(self.partials(), [])
+        os.unlink(out)
+
+    def test_concurrent_dumps_to_one_output_one_wins(self):
+        out = self.file("raced.MFT")
+        terminal, dumps = self.start_stalled_dumps([out, out])
+        terminal.release()
+        self.assertEqual(sorted(p.wait(timeout=60) for p in dumps), [0, 1])
+        self.assertEqual(ns.scan_table(out)[1], self.table)
+        self.assertEqual(self.partials(), [])
+        os.unlink(out)
+
+    def test_ending_signals_remove_the_temporary_file(self):
+        cases = [(signal.SIGINT, None), (signal.SIGTERM, None), (signal.SIGHUP, None),
+                 (signal.SIGHUP, "ignored, as under nohup")]
+        for sig, ignored in cases:
+            with self.subTest(sig.name, ignored=ignored):
+                out = self.file(f"signal-{sig.name}.MFT")
+                keep_ignored = (lambda: signal.signal(sig, signal.SIG_IGN)) if ignored else None
+                terminal, (dump,) = self.start_stalled_dumps([out], preexec_fn=keep_ignored)
+                dump.send_signal(sig)
+                if ignored:
+                    terminal.release()
+                    self.assertEqual(dump.wait(timeout=60), 0)
+                    self.assertEqual(ns.scan_table(out)[1], self.table)
+                    os.unlink(out)
+                else:
+                    self.assertEqual(dump.wait(timeout=60), 128 + sig)
+                    self.assertFalse(os.path.exists(out))
+                self.assertEqual(self.partials(), [])
+
+    def test_dump_mft_with_little_memory_ends_normally(self):
+        # Below about 8 MiB the C++ runtime cannot even allocate an exception, so no program
+        # could end with a message there.
+        for megabytes in (8, 10, 12, 16):
+            with self.subTest(f"{megabytes} MiB of address space"):
+                out = self.file(f"small-memory-{megabytes}.MFT")
+                limit = megabytes << 20
+                p = ns.run([ns.CLI, "dump-mft", self.image, out],
+                           preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+                if p.returncode == 127 and b"loading shared libraries" in p.stderr:
+                    self.skipTest("too little to load the program at all")
+                if p.returncode == 0:
+                    self.assertEqual(ns.scan_table(out)[1], self.table)
+                    os.unlink(out)
+                else:
+                    self.assertOneLineFailure(p)
+                    self.assertFalse(os.path.exists(out))
+                self.assertEqual(self.partials(), [])
+
+    def test_full_disk_names_the_output(self):
+        if os.geteuid() != 0 or shutil.which("unshare") is None:
+            self.skipTest("a small tmpfs in a private mount namespace needs root and unshare")
+        small = self.file("small-disk")
+        os.mkdir(small)
+        out = os.path.join(small, "out.MFT")
+        script = 'mount -t tmpfs -o size=16k tmpfs "$3" || exit 77; "$1" dump-mft "$2" "$4"; echo "$?"; ls -A "$3"'
+        p = ns.run(["unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh",
+                    ns.CLI, self.image, small, out])
+        if p.returncode == 77:
+            self.skipTest(f"no tmpfs could be mounted: {p.stderr.decode(errors='replace')}")
+        self.assertGreater(os.path.getsize(self.dump), 16 * 1024, "the dump must not fit")
+        status, *left = p.stdout.decode().split()
+        self.assertEqual(status, "1", p.stderr)
+        self.assertEqual(left, [], "the full disk kept a file")
+        self.assertEqual(p.stderr.decode().strip(), f"dorvale-cli: No space left on device writing {out}")
 
     def test_progress_on_a_terminal_stays_out_of_the_output(self):
         plain = ns.cli_ok("scan", self.image, "--format=csv")

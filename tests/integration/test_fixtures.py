@@ -33,9 +33,9 @@ class WindowsVolumes(unittest.TestCase):
     def setUpClass(cls):
         fixtures = ns.ARGS[0] if ns.ARGS else ""
         if not os.path.isfile(os.path.join(fixtures, "win10-4k.ntfs.xz")):
-            raise unittest.SkipTest(f"the NTFS fixtures are missing (looked in {fixtures!r})")
+            ns.skip_without_fixtures(f"the NTFS fixtures are missing (looked in {fixtures!r})")
         if shutil.which("xz") is None:
-            raise unittest.SkipTest("xz is missing")
+            ns.skip_without_fixtures("xz is missing, so the NTFS fixtures cannot be unpacked")
         cls.tmp = ns.scratch_dir(cls, "dorvale-fixtures-")
         cls.listing = os.path.join(fixtures, "win10-4k.listing.tsv")
         cls.vol4k = unpack(fixtures, "win10-4k", cls.tmp)

@@ -43,6 +43,9 @@ def main():
         print("skipped: needs root, /dev/fuse and ntfs-3g")
         return SKIP
     if not os.path.exists(image_xz):
+        if os.environ.get("CI") == "true":
+            print("FAIL: fixture missing: " + image_xz + "; CI=true requires the NTFS fixtures")
+            return 1
         print("skipped: fixture missing: " + image_xz)
         return SKIP
     work = tempfile.mkdtemp(prefix="dorvale-ntfs-walk-")

@@ -1,0 +1,34 @@
+// The file a command writes before it is whole: created beside OUTPUT, owner-only, given
+// OUTPUT's name only when complete, and removed otherwise — on failure, when the object goes,
+// and when SIGINT, SIGTERM or SIGHUP end the process (exit status 128 + signal). One at a
+// time per process: the signal handler knows a single name.
+#pragma once
+#include <string>
+
+namespace dorvale::cli {
+
+class TTemporaryOutput {
+public:
+    TTemporaryOutput() = default;
+    ~TTemporaryOutput();
+    TTemporaryOutput(const TTemporaryOutput&) = delete;
+    TTemporaryOutput& operator=(const TTemporaryOutput&) = delete;
+
+    // False with errno set when no file could be made.
+    bool Create(const std::string& output);
+    int Descriptor() const { return FFd; }
+    // Flushes the data to the disk and closes the file; errno of a failure, else 0.
+    int SyncAndClose();
+    // Gives the file OUTPUT's name; unless `replace`, fails with EEXIST when OUTPUT exists,
+    // also when it appeared while the file was written. errno of a failure, else 0.
+    int Publish(const std::string& output, bool replace);
+
+private:
+    void Remove();
+
+    int FFd = -1;
+    std::string FName;
+    bool FHandlersInstalled = false;
+};
+
+}  // namespace dorvale::cli
