@@ -8,6 +8,7 @@
 #include "dump_file.h"
 
 #include "../platform/byte_source.h"
+#include "exception_text.h"
 #include "le_bytes.h"
 #include "mft_mapping.h"
 #include "mft_record_query.h"
@@ -117,7 +118,7 @@ bool TNTFS_FILES::SaveFileToStream(const TMFT_RECORD& mft, std::ostream& dest, s
     try {
         return CopyMftToStream(mft, dest, error);
     } catch (const std::exception& e) {
-        error = e.what();
+        error = ExceptionText(e);
         return false;
     }
 }

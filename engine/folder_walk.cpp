@@ -7,6 +7,7 @@
 #include "../platform/folder_path.h"
 #include "../platform/names.h"
 #include "../platform/process_limits.h"
+#include "exception_text.h"
 
 namespace dorvale {
 
@@ -106,7 +107,7 @@ void TNTFS_FILES::WalkFolders() {
     try {
         TFolderWalk(*this).Run();
     } catch (const std::exception& e) {
-        SetError(std::string("The folder walk failed: ") + e.what());
+        SetError("The folder walk failed: " + ExceptionText(e));
     }
     // The listing threads' batches are gone; what follows (totals, sorting) needs memory too.
     ReleaseFreedMemory();

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "exception_text.h"
+
 namespace dorvale {
 
 namespace {
@@ -169,7 +171,7 @@ void TWalkLister::WorkerMain() {
         RunDeferred(work);
     } catch (const std::exception& e) {
         if (!lock.owns_lock()) lock.lock();
-        if (FError.empty()) FError = e.what();
+        if (FError.empty()) FError = ExceptionText(e);
         StopLocked();
         lock.unlock();
     }
@@ -434,7 +436,7 @@ void TWalkLister::RunStatPart(TStatJob& job, TLock& lock) {
         job.Reader->StatNames(job.Fd, part.Begin, part.End, builder);
     } catch (const std::exception& e) {
         lock.lock();
-        if (FError.empty()) FError = e.what();
+        if (FError.empty()) FError = ExceptionText(e);
         StopLocked();
         lock.unlock();
     }

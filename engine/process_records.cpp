@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "../platform/byte_source.h"
+#include "exception_text.h"
 #include "le_bytes.h"
 #include "mft_mapping.h"
 #include "mft_record_query.h"
@@ -72,7 +73,7 @@ void TNTFS_FILES::ProcessMFTRecords(bool /*IncludeNTFSSpecialFiles*/) {
         EqualiseLinkSizes();
         RemoveOrphans();
     } catch (const std::exception& e) {
-        if (!WasError) SetError(e.what());
+        if (!WasError) SetError(ExceptionText(e));
     }
     ReportLostRecords();
     CloseSource();
@@ -134,7 +135,7 @@ void TNTFS_FILES::ReadMFTChunks() {
         uint8_t* const data[2] = {buffers[0].data(), buffers[1].data()};
         ReadChunksInto(*worker, data, parsed);
     } catch (const std::exception& e) {
-        if (!WasError) SetError(e.what());
+        if (!WasError) SetError(ExceptionText(e));
     }
 }
 
@@ -207,7 +208,7 @@ void TNTFS_FILES::ReadChunksInto(TNTFS_ProcessThread& worker, uint8_t* const* bu
             }
         }
     } catch (const std::exception& e) {
-        SetError(e.what());
+        SetError(ExceptionText(e));
     }
     worker.WaitIdle();
     if (worker.WasError() && !WasError) SetError(worker.ErrorMessage());

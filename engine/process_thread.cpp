@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "exception_text.h"
 #include "ntfs_files.h"
 
 namespace dorvale {
@@ -55,7 +56,7 @@ void TNTFS_ProcessThread::Run() {
             ProcessChunk();
         } catch (const std::exception& e) {
             std::lock_guard<std::mutex> hold(FLock);
-            FErrorMessage = e.what();
+            FErrorMessage = ExceptionText(e);
             FWasError = true;
             FBusy = false;
             FIdle.notify_all();
