@@ -76,7 +76,14 @@ TMFT_RECORD* TNTFS_FILES::MakePlaceholder(uint64_t recno) {
 bool TNTFS_FILES::AddRecord(TMFT_RECORD& rec, bool isLink) {
     if (rec.ParentRec == 0 && !ValidMFTRecNo(rec.RecNo)) return false;
     if ((rec.FileRecFlags & kRecInUse) == 0) return false;
-    return rec.IsFolder() ? AddFolderRecord(rec) : AddFileRecord(rec, isLink);
+    return rec.IsFolder() || ExtendsFolder(rec) ? AddFolderRecord(rec) : AddFileRecord(rec, isLink);
+}
+
+// ntfs-3g leaves the folder flag off a folder's extension records; the base entry tells.
+bool TNTFS_FILES::ExtendsFolder(const TMFT_RECORD& rec) const {
+    if (rec.BaseFileRec == 0) return false;
+    const int32_t pos = SearchDirRec(RecordNumberOf(rec.BaseFileRec));
+    return pos >= 0 && FDirList[pos];
 }
 
 bool TNTFS_FILES::AddFolderRecord(TMFT_RECORD& rec) {
