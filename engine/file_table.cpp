@@ -121,10 +121,12 @@ bool TNTFS_FILES::AddFolderRecord(TMFT_RECORD& rec) {
             isNew = true;
         }
     }
-    const int32_t p = SearchDirRec(parentNo);
-    // The volume root names itself as its parent, whether or not it is listed yet.
+    // Record 0 is $MFT, never a folder's parent, whatever its flags say.
+    const int32_t p = parentNo != 0 ? SearchDirRec(parentNo) : -1;
+    // The volume root names itself as its parent, whether or not it is listed yet. Whatever
+    // else it names, it stays the top: a parent would close a cycle through the root.
     const bool selfParent = (p >= 0 && FDirList[p] == d) || parentNo == d->RecNo;
-    if (selfParent) {
+    if (selfParent || d->RecNo == kRootRecNo) {
         if (d->FilenameLen == 1 && d->Filename[0] == u'.') {
             d->Filename = FStore.CopyName(FRootName.data(), FRootName.size());
             d->FilenameLen = static_cast<uint8_t>(FRootName.size() > 255 ? 255 : FRootName.size());
@@ -178,7 +180,7 @@ bool TNTFS_FILES::AddFileRecord(TMFT_RECORD& rec, bool isLink) {
         e->RecNo = k;
         isNew = true;
     }
-    const int32_t p = SearchDirRec(parentNo);
+    const int32_t p = parentNo != 0 ? SearchDirRec(parentNo) : -1;
     if (p >= 0 && FDirList[p]) {
         if (!e->ParentMFTRec) e->ParentMFTRec = FDirList[p];
     } else if (parentNo != 0 && parentNo < FRecordLimit) {
