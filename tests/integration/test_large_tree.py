@@ -21,6 +21,19 @@ FILE_NAME = 0x30
 SOURCES = [("/usr/share/man/man1", "man1"), ("/usr/lib/x86_64-linux-gnu/dri", "dri")]
 
 
+def copy_sorted(src, dest):
+    """Copies a tree in name order (the order that grows the big folder's index so that
+    ntfs-3g moves its name out), whatever order the source's inodes are in; hard links stay
+    links."""
+    os.mkdir(dest)
+    pack = subprocess.Popen(["tar", "-C", src, "--sort=name", "-cf", "-", "."], stdout=subprocess.PIPE)
+    unpack = subprocess.run(["tar", "-C", dest, "--no-same-owner", "-xf", "-"], stdin=pack.stdout,
+                            capture_output=True)
+    pack.stdout.close()
+    if pack.wait() != 0 or unpack.returncode != 0:
+        raise AssertionError(f"could not copy {src}: {unpack.stderr.decode(errors='replace')}")
+
+
 def tree_bytes(path):
     seen, total = set(), 0
     for dirpath, dirnames, filenames in os.walk(path):
@@ -73,7 +86,7 @@ class LargeTree(unittest.TestCase):
     def setUpClass(cls):
         try:
             ns.require_fuse()
-            ns.require_tools("fls", "istat", "icat", "cp")
+            ns.require_tools("fls", "istat", "icat", "tar")
         except ns.Unavailable as e:
             raise unittest.SkipTest(str(e))
         cls.sources = [(src, name) for src, name in SOURCES if os.path.isdir(src)]
@@ -87,10 +100,7 @@ class LargeTree(unittest.TestCase):
         ns.make_volume(cls.image, size)
         with ns.Mount(cls.image, mount_point):
             for src, name in cls.sources:
-                # cp copies in inode order, the order that grows the big folder's index the way
-                # that moves its name out; hard links stay links.
-                subprocess.run(["cp", "-R", "--preserve=links", src, os.path.join(mount_point, name)],
-                               check=True, capture_output=True)
+                copy_sorted(src, os.path.join(mount_point, name))
         cls.order, cls.table = ns.scan_table(cls.image)
         cls.entries = ns.tsk_listing(cls.image)
 
