@@ -24,8 +24,8 @@ bool IsUpcaseEntry(const TMFT_RECORD* r) {
     return r->FileSize > 0 && r->AllocSize > 0;
 }
 
-// Each walk stamps the records it passes in FileFlags (no scanner sets it) and stops at its
-// own stamp: on a parent cycle every folder is counted once, and the walk ends.
+// Each walk stamps the records it passes in FileFlags (no scanner sets it; 0 between passes)
+// and stops at its own stamp: on a parent cycle every folder is counted once, and the walk ends.
 void AddFile(TMFT_RECORD& r, uint32_t stamp) {
     const uint64_t alloc = r.DoNotCountFlag ? 0 : r.AllocSize;
     r.FileFlags = stamp;
@@ -57,11 +57,9 @@ void AddFolder(TMFT_RECORD& r, uint32_t stamp) {
 }  // namespace
 
 void TNTFS_FILES::CalculateDirSizes(bool reset) {
-    for (TMFT_RECORD* r : FFileList) {
-        if (!r) continue;
-        r->FileFlags = 0;
-        if (reset) ClearTotals(*r);
-    }
+    if (reset)
+        for (TMFT_RECORD* r : FFileList)
+            if (r) ClearTotals(*r);
     int64_t num = 1, den = 1;
     if (ApplyUpcaseFactor() && FFileList.size() > kUpcasePosition &&
         IsUpcaseEntry(FFileList[kUpcasePosition])) {
