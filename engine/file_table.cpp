@@ -79,11 +79,12 @@ bool TNTFS_FILES::AddRecord(TMFT_RECORD& rec, bool isLink) {
     return rec.IsFolder() || ExtendsFolder(rec) ? AddFolderRecord(rec) : AddFileRecord(rec, isLink);
 }
 
-// ntfs-3g leaves the folder flag off a folder's extension records; the base entry tells.
+// ntfs-3g leaves the folder flag off a folder's extension records; the base entry tells,
+// once the base's own record is in (a placeholder alone may stand for a file named as a parent).
 bool TNTFS_FILES::ExtendsFolder(const TMFT_RECORD& rec) const {
     if (rec.BaseFileRec == 0) return false;
     const int32_t pos = SearchDirRec(RecordNumberOf(rec.BaseFileRec));
-    return pos >= 0 && FDirList[pos];
+    return pos >= 0 && FDirList[pos] && (FDirList[pos]->FileRecFlags & kRecInUse) != 0;
 }
 
 bool TNTFS_FILES::AddFolderRecord(TMFT_RECORD& rec) {

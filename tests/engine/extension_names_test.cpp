@@ -109,5 +109,24 @@ TEST(ExtensionNames, FolderNamedOnlyInAnExtensionKeepsItsSubtree) {
     }
 }
 
+// A damaged record naming the file as its folder leaves a folder placeholder for the file's
+// number; the file's extension must still name the file.
+TEST(ExtensionNames, FileNamedAsAParentStillTakesItsNameFromTheExtension) {
+    for (const TLayout& l : kLayouts) {
+        TMftImage mft;
+        mft.Put(30, TRecordBuilder().StandardInfo(1).FileName(Ref(l.Base), u"stray.txt").ResidentData(1).Build());
+        mft.Put(l.Base, NamelessBase(l, false, true));
+        mft.Put(l.Ext1, TRecordBuilder().Base(Ref(l.Base)).FileName(Ref(5, 5), u"file.bin")
+                            .NonResidentData(5000, {{2, 900}}).Build());
+        auto s = ScanRecords(mft);
+        ASSERT_TRUE(s);
+        const TMFT_RECORD* f = Find(*s, "C:\\file.bin");
+        ASSERT_TRUE(f) << Describe(l, "file named as a parent");
+        EXPECT_FALSE(f->IsFolder()) << Describe(l, "file named as a parent");
+        EXPECT_EQ(f->FileSize, 5000u) << Describe(l, "file named as a parent");
+        ExpectConsistentTable(*s);
+    }
+}
+
 }  // namespace
 }  // namespace dorvale::test
