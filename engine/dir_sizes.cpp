@@ -8,8 +8,6 @@ namespace dorvale {
 namespace {
 
 constexpr size_t kUpcasePosition = 10;
-// Bounds the ancestor walk so a parent cycle cannot hang the recount.
-constexpr size_t kMaxDepth = 1u << 20;
 
 void ClearTotals(TMFT_RECORD& r) {
     r.ThisFolderNumFiles = r.ThisFolderNumDirs = 0;
@@ -26,15 +24,19 @@ bool IsUpcaseEntry(const TMFT_RECORD* r) {
     return r->FileSize > 0 && r->AllocSize > 0;
 }
 
-void AddFile(const TMFT_RECORD& r) {
+// Each walk stamps the records it passes in WorkSlot (0 between passes)
+// and stops at its own stamp: on a parent cycle every folder is counted once, and the walk ends.
+void AddFile(TMFT_RECORD& r, uint32_t stamp) {
     const uint64_t alloc = r.DoNotCountFlag ? 0 : r.AllocSize;
+    r.WorkSlot = stamp;
     TMFT_RECORD* p = r.ParentMFTRec;
-    if (p) {
+    if (p && p->WorkSlot != stamp) {
         p->ThisFolderNumFiles += 1;
         p->ThisFolderTotSizeAlloc += alloc;
         p->ThisFolderTotSize += r.FileSize;
     }
-    for (size_t level = 0; p && level < kMaxDepth; p = p->ParentMFTRec, ++level) {
+    for (; p && p->WorkSlot != stamp; p = p->ParentMFTRec) {
+        p->WorkSlot = stamp;
         p->SubFoldersNumFiles += 1;
         p->SubFoldersTotSizeAlloc += alloc;
         p->SubFoldersTotSize += r.FileSize;
@@ -42,11 +44,14 @@ void AddFile(const TMFT_RECORD& r) {
     }
 }
 
-void AddFolder(const TMFT_RECORD& r) {
+void AddFolder(TMFT_RECORD& r, uint32_t stamp) {
+    r.WorkSlot = stamp;
     TMFT_RECORD* p = r.ParentMFTRec;
-    if (p) p->ThisFolderNumDirs += 1;
-    for (size_t level = 0; p && level < kMaxDepth; p = p->ParentMFTRec, ++level)
+    if (p && p->WorkSlot != stamp) p->ThisFolderNumDirs += 1;
+    for (; p && p->WorkSlot != stamp; p = p->ParentMFTRec) {
+        p->WorkSlot = stamp;
         p->SubFoldersNumDirs += 1;
+    }
 }
 
 }  // namespace
@@ -64,19 +69,23 @@ void TNTFS_FILES::CalculateDirSizes(bool reset) {
         if (a > 1) num = static_cast<int64_t>(a);
         if (b > 1) den = static_cast<int64_t>(b);
     }
+    uint32_t stamp = 0;
     for (TMFT_RECORD* r : FFileList) {
         if (!r) continue;
+        ++stamp;
         if (num != den)
             r->AllocSize = static_cast<uint64_t>(static_cast<unsigned __int128>(r->AllocSize) *
                                                  static_cast<uint64_t>(num) / static_cast<uint64_t>(den));
         if (!r->IsFolder()) {
             r->ThisFolderTotSize = r->SubFoldersTotSize = r->FileSize;
             r->ThisFolderTotSizeAlloc = r->SubFoldersTotSizeAlloc = r->AllocSize;
-            if (!r->Deleted) AddFile(*r);
+            if (!r->Deleted) AddFile(*r, stamp);
         } else if (!r->Deleted) {
-            AddFolder(*r);
+            AddFolder(*r, stamp);
         }
     }
+    for (TMFT_RECORD* r : FFileList)
+        if (r) r->WorkSlot = 0;
 }
 
 }  // namespace dorvale

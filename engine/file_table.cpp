@@ -76,7 +76,15 @@ TMFT_RECORD* TNTFS_FILES::MakePlaceholder(uint64_t recno) {
 bool TNTFS_FILES::AddRecord(TMFT_RECORD& rec, bool isLink) {
     if (rec.ParentRec == 0 && !ValidMFTRecNo(rec.RecNo)) return false;
     if ((rec.FileRecFlags & kRecInUse) == 0) return false;
-    return rec.IsFolder() ? AddFolderRecord(rec) : AddFileRecord(rec, isLink);
+    return rec.IsFolder() || ExtendsFolder(rec) ? AddFolderRecord(rec) : AddFileRecord(rec, isLink);
+}
+
+// ntfs-3g leaves the folder flag off a folder's extension records; the base entry tells,
+// once the base's own record is in (a placeholder alone may stand for a file named as a parent).
+bool TNTFS_FILES::ExtendsFolder(const TMFT_RECORD& rec) const {
+    if (rec.BaseFileRec == 0) return false;
+    const int32_t pos = SearchDirRec(RecordNumberOf(rec.BaseFileRec));
+    return pos >= 0 && FDirList[pos] && (FDirList[pos]->FileRecFlags & kRecInUse) != 0;
 }
 
 bool TNTFS_FILES::AddFolderRecord(TMFT_RECORD& rec) {
@@ -114,10 +122,12 @@ bool TNTFS_FILES::AddFolderRecord(TMFT_RECORD& rec) {
             isNew = true;
         }
     }
-    const int32_t p = SearchDirRec(parentNo);
-    // The volume root names itself as its parent, whether or not it is listed yet.
+    // Record 0 is $MFT, never a folder's parent, whatever its flags say.
+    const int32_t p = parentNo != 0 ? SearchDirRec(parentNo) : -1;
+    // The volume root names itself as its parent, whether or not it is listed yet. Whatever
+    // else it names, it stays the top: a parent would close a cycle through the root.
     const bool selfParent = (p >= 0 && FDirList[p] == d) || parentNo == d->RecNo;
-    if (selfParent) {
+    if (selfParent || d->RecNo == kRootRecNo) {
         if (d->FilenameLen == 1 && d->Filename[0] == u'.') {
             d->Filename = FStore.CopyName(FRootName.data(), FRootName.size());
             d->FilenameLen = static_cast<uint8_t>(FRootName.size() > 255 ? 255 : FRootName.size());
@@ -171,7 +181,7 @@ bool TNTFS_FILES::AddFileRecord(TMFT_RECORD& rec, bool isLink) {
         e->RecNo = k;
         isNew = true;
     }
-    const int32_t p = SearchDirRec(parentNo);
+    const int32_t p = parentNo != 0 ? SearchDirRec(parentNo) : -1;
     if (p >= 0 && FDirList[p]) {
         if (!e->ParentMFTRec) e->ParentMFTRec = FDirList[p];
     } else if (parentNo != 0 && parentNo < FRecordLimit) {

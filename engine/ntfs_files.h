@@ -169,6 +169,7 @@ private:
     void AddToDirList(TMFT_RECORD* rec);
     TMFT_RECORD* NewEntryFrom(TMFT_RECORD& rec);
     TMFT_RECORD* MakePlaceholder(uint64_t recno);
+    bool ExtendsFolder(const TMFT_RECORD& rec) const;
     bool AddFolderRecord(TMFT_RECORD& rec);
     bool AddFileRecord(TMFT_RECORD& rec, bool isLink);
     TMFT_RECORD* FindBaseEntry(uint64_t base) const;

@@ -19,8 +19,30 @@ size_t NameLength(const char16_t* name) {
     return n;
 }
 
-// Bounds every chain walk so a parent cycle cannot hang a caller.
-constexpr size_t kMaxChain = 1u << 20;
+// The number of distinct records on the chain rec, its parent, its parent's parent, ...:
+// all of them when the chain ends, else up to the first repeat. Brent's cycle finding reads
+// the chain a few times over and writes nothing, so any thread may walk it.
+size_t ChainLength(const TMFT_RECORD* rec) {
+    if (!rec) return 0;
+    size_t power = 1, cycle = 1, steps = 1;
+    const TMFT_RECORD* slow = rec;
+    const TMFT_RECORD* fast = rec->ParentMFTRec;
+    for (; fast != slow; fast = fast->ParentMFTRec, ++cycle, ++steps) {
+        if (!fast) return steps;
+        if (power == cycle) {
+            slow = fast;
+            power *= 2;
+            cycle = 0;
+        }
+    }
+    // A cycle of `cycle` records, entered after `tail` others.
+    const TMFT_RECORD* behind = rec;
+    const TMFT_RECORD* ahead = rec;
+    for (size_t i = 0; i < cycle; ++i) ahead = ahead->ParentMFTRec;
+    size_t tail = 0;
+    for (; behind != ahead; behind = behind->ParentMFTRec, ahead = ahead->ParentMFTRec) ++tail;
+    return tail + cycle;
+}
 
 int32_t SiblingOrder(const TMFT_RECORD* x, const TMFT_RECORD* y) {
     if (x->IsFolder() != y->IsFolder()) return x->IsFolder() ? -1 : 1;
@@ -32,9 +54,12 @@ int32_t SiblingOrder(const TMFT_RECORD* x, const TMFT_RECORD* y) {
 
 std::u16string TNTFS_FILES::GetFullPath(const TMFT_RECORD* rec) const {
     if (!rec) return {};
-    std::vector<const TMFT_RECORD*> chain;
-    for (const TMFT_RECORD* a = rec; a && chain.size() < kMaxChain; a = a->ParentMFTRec)
-        chain.push_back(a);
+    std::vector<const TMFT_RECORD*> chain(ChainLength(rec));
+    const TMFT_RECORD* a = rec;
+    for (const TMFT_RECORD*& link : chain) {
+        link = a;
+        a = a->ParentMFTRec;
+    }
     std::u16string path;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         if (it != chain.rbegin() && (path.empty() || path.back() != FPathSeparator))
@@ -59,10 +84,11 @@ bool TNTFS_FILES::IsAncestor(const TMFT_RECORD* anc, const TMFT_RECORD* rec) {
 
 bool TNTFS_FILES::FindSiblingAncestors(const TMFT_RECORD* a, const TMFT_RECORD* b,
                                        const TMFT_RECORD*& x, const TMFT_RECORD*& y) {
-    size_t ys = 0;
-    for (const TMFT_RECORD* yy = b; yy && ys < kMaxChain; yy = yy->ParentMFTRec, ++ys) {
-        size_t xs = 0;
-        for (const TMFT_RECORD* xx = a; xx && xs < kMaxChain; xx = xx->ParentMFTRec, ++xs) {
+    const size_t as = ChainLength(a), bs = ChainLength(b);
+    const TMFT_RECORD* yy = b;
+    for (size_t ys = 0; ys < bs; ++ys, yy = yy->ParentMFTRec) {
+        const TMFT_RECORD* xx = a;
+        for (size_t xs = 0; xs < as; ++xs, xx = xx->ParentMFTRec) {
             if (xx->ParentMFTRec == yy->ParentMFTRec) {
                 x = xx;
                 y = yy;

@@ -53,6 +53,16 @@ TMftImage SmallVolumeRecords(uint32_t R, uint32_t C) {
     return mft;
 }
 
+// The root names record 0 as its parent; the callers mark record 0 a folder. Linking both
+// would close a parent cycle through the root.
+TMftImage RootUnderRecordZero(uint32_t R, uint32_t C) {
+    TMftImage mft = SmallVolumeRecords(R, C);
+    mft.Put(5, TRecordBuilder(R).Folder().StandardInfo(Ticks(2020, 1, 1)).FileName(Ref(0), u".").Build());
+    return mft;
+}
+
+constexpr size_t kFlagsOffset = 0x16;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +79,9 @@ int main(int argc, char** argv) {
     Write(out / "dump", "with-trailer", MakeDump(mft, 4096));
     Write(out / "dump", "raw-copy", MakeDump(mft, std::nullopt));
     Write(out / "dump", "records-4096", MakeDump(SmallVolumeRecords(4096, 65536), 65536));
+    std::vector<uint8_t> cycleDump = MakeDump(RootUnderRecordZero(1024, 4096), 4096);
+    cycleDump[kFlagsOffset] |= kFlagFolder;  // record 0 comes first
+    Write(out / "dump", "root-cycle", cycleDump);
 
     TVolumeLayout layout;
     layout.C = 512;
@@ -77,5 +90,9 @@ int main(int argc, char** argv) {
     image.resize(84 * 512);  // keep the MFT, leave the $UpCase data out: seeds stay small
     Write(out / "volume", "plain", WithMode(0, image));
     Write(out / "volume", "record-query", WithMode(1, image));
+    std::vector<uint8_t> cycleImage = BuildVolumeImage(layout, RootUnderRecordZero(1024, 512));
+    cycleImage[MftByteOnVolume(layout, kFlagsOffset)] |= kFlagFolder;
+    cycleImage.resize(84 * 512);
+    Write(out / "volume", "root-cycle", WithMode(0, cycleImage));
     return 0;
 }
