@@ -4,6 +4,7 @@
 #include "instance_marker.h"
 #include "main_window.h"
 #include "settings_path.h"
+#include "program_dir.h"
 #include "translation.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     SetTranslationCatalogDir(DefaultCatalogDir());
     TStartupServices services;
     services.SettingsPath = GetSettingsFilePath();
+    services.ProgramDir = ProgramDir();
     services.IsAdministrator = [&args](bool trustMarker) { return IsAdministrator(args, trustMarker); };
     services.RestartAsAdministrator = [&args](const std::string& path) { return RestartAsAdministrator(path, args); };
     TStartState start;

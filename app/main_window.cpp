@@ -70,16 +70,12 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     qApp->installEventFilter(this);
 
     // Creation proper.
-    FScanInProgress = false;
-    ActiveTreemap = false;
     // A dark colour scheme keeps its own background.
     if (palette().color(QPalette::Window).lightness() >= 64)
         panTop->setStyleSheet(
             "#panTop { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #dbe8fb, stop:1 #ffffff); }");
     ApplyCaptions();
-    ClosingFlag = false;
     WhatToWatch.clear();
-    Got100Files = false;
     PrepareMaxFiles();
     panWarning->setVisible(!FServices.IsAdministrator(true));
     setWindowTitle(kProductName);
@@ -231,14 +227,12 @@ void TfrmDorvaleMain::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrmDorvaleMain::closeEvent(QCloseEvent* event) {
-    if (FScanInProgress) {
-        // The scan is running below this handler; stop it and close once it has unwound.
-        if (m) m->CancelProcess();
-        FCloseAfterScan = true;
+    if (FBusy.Busy()) {
+        // Work is running below this handler; stop it and close once it has unwound.
         event->ignore();
+        FBusy.WhenIdle([this] { QTimer::singleShot(0, this, &QWidget::close); });
         return;
     }
-    ClosingFlag = true;
     event->accept();
 }
 

@@ -3,7 +3,7 @@
 // Call order: construct (builds and captions everything, fills the drives list) -> show ->
 // the first activation scans a folder named on the command line -> scans on the user's
 // commands -> close. Threading: UI thread only; a scan runs on this thread and lets events
-// run from its progress callback, so every handler respects ScanInProgress.
+// run from its progress callback, so every handler honours the one busy state (busy_state.h).
 #pragma once
 #include <QMainWindow>
 #include <QStringList>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "busy_state.h"
 #include "cl_parameters.h"
 #include "folder_tree_model.h"
 #include "format_context.h"
@@ -64,7 +65,7 @@ public:
 
     const TNTFS_FILES* Scan() const { return m.get(); }
     const TFolderTreeModel& TreeModel() const { return *FTreeModel; }
-    bool ScanInProgress() const { return FScanInProgress; }
+    bool ScanInProgress() const { return FBusy.Busy(); }
     const std::string& CurrentDrive() const { return FCurrentDrive; }
 
 protected:
@@ -102,7 +103,9 @@ private:
     bool ChooseTarget(TScanSender sender, TScanPlan& plan, QString& caption);
     void ClearViews();
     void SetScanning(bool scanning);
+    TCreateOptions ScanOptions() const;
     void RunScan(const QString& caption, qint64 startMs);
+    void DropResult(const QString& status);
     void ShowResult(const QString& caption, qint64 readMs);
     void ScanProgress(int32_t percent, int64_t files, int64_t folders);
     void btnCancelClick();
@@ -128,11 +131,7 @@ private:
     TMFT_RECORD* rootmft = nullptr;
     std::string FCurrentDrive;
     std::string WhatToWatch;
-    bool FScanInProgress = false;
-    bool Got100Files = false;
-    bool ActiveTreemap = false;
-    bool ClosingFlag = false;
-    bool FCloseAfterScan = false;
+    TBusyState FBusy;
     int FScanGeneration = 0;
     TProgressThrottle FProgressThrottle;
 

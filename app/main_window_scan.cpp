@@ -28,7 +28,7 @@ void LetEventsRun() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 }  // namespace
 
 void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
-    if (FScanInProgress) return;
+    if (FBusy.Busy()) return;
     TScanPlan plan;
     QString caption;
     if (!ChooseTarget(sender, plan, caption)) return;
@@ -38,7 +38,7 @@ void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     WhatToWatch = plan.WhatToWatch;
     if (plan.Mode == TScanMode::FolderWalk) ShowDriveInfo();
     std::string error;
-    m = CreateScanner(plan, error);
+    m = CreateScanner(plan, error, ScanOptions());
     if (!m) {
         lblStatus->setText(ErrorStatus(error));
         return;
@@ -50,15 +50,39 @@ void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     ProgressBar1->repaint();
     QElapsedTimer clock;
     clock.start();
-    SetScanning(true);
-    LetEventsRun();
-    try {
-        RunScan(caption, clock.elapsed());
-    } catch (...) {
-        // Whatever failed, the window must come back usable; the handler shows nothing.
+    {
+        const TBusyState::TGuard busy(FBusy, [this] { btnCancelClick(); });
+        SetScanning(true);
+        LetEventsRun();
+        try {
+            RunScan(caption, clock.elapsed());
+        } catch (const std::exception& e) {
+            DropResult(ErrorStatus(e.what()));
+        } catch (...) {
+            DropResult(ErrorStatus("unknown failure"));
+        }
+        SetScanning(false);
     }
-    SetScanning(false);
-    if (FCloseAfterScan) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// Holding Shift while a scan starts reads every record through the single-record query.
+TCreateOptions TfrmDorvaleMain::ScanOptions() const {
+    TCreateOptions options;
+    if (FServices.ShiftHeld && FServices.ShiftHeld()) {
+        options.UseRecordQuery = true;
+        QApplication::beep();
+    }
+    return options;
+}
+
+// A failed scan leaves no result and no tree behind; only its status.
+void TfrmDorvaleMain::DropResult(const QString& status) {
+    FTreeModel->Clear();
+    rootmft = nullptr;
+    m.reset();
+    lblStatus->setText(status);
+    ShowDriveInfo();
+    ShowTreeSelectionInfo();
 }
 
 // Steps of the target decision that may ask the user; false when there is nothing to scan.
@@ -100,8 +124,6 @@ bool TfrmDorvaleMain::ChooseTarget(TScanSender sender, TScanPlan& plan, QString&
 
 void TfrmDorvaleMain::ClearViews() {
     FTreeModel->Clear();
-    ActiveTreemap = false;
-    Got100Files = false;
     rootmft = nullptr;
     ShowDriveInfo();
     ShowTreeSelectionInfo();
@@ -117,8 +139,6 @@ void TfrmDorvaleMain::SetScanning(bool scanning) {
     btnCancel->setVisible(scanning);
     btnRestart->setEnabled(!scanning);
     panSearch->setEnabled(!scanning);
-    if (scanning) Got100Files = false;
-    FScanInProgress = scanning;
 }
 
 void TfrmDorvaleMain::RunScan(const QString& caption, qint64 startMs) {
@@ -126,8 +146,7 @@ void TfrmDorvaleMain::RunScan(const QString& caption, qint64 startMs) {
     clock.start();
     m->ProcessMFTRecords(true);
     if (m->WasError) {
-        lblStatus->setText(ErrorStatus(m->ErrorMEssage));
-        m.reset();
+        DropResult(ErrorStatus(m->ErrorMEssage));
         return;
     }
     ShowResult(caption, startMs + clock.elapsed());
@@ -144,17 +163,18 @@ void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs) {
     LetEventsRun();
     lblStatus->setText(Tr("正在加载树..."));
     LetEventsRun();
-    if (FTreeModel->FillTree(m.get())) {
-        vst->expand(FTreeModel->TopIndex());
-        FTreeModel->SortTree(TViewState(*vst));
-    } else {
+    if (!m->Root() || !FTreeModel->FillTree(m.get())) {
+        // A table without its root folder is no result.
+        DropResult(ErrorStatus(Tr(TFolderTreeModel::kNoRootMessage).toStdString()));
         ShowMessageDlg(Tr(TFolderTreeModel::kNoRootMessage), TMsgDlgType::Error, TMsgDlgBtn::OK);
+        return;
     }
+    vst->expand(FTreeModel->TopIndex());
+    FTreeModel->SortTree(TViewState(*vst));
     rootmft = m->FileList().empty() ? nullptr : m->FileList().front();
     ShowDriveInfo();
-    lblStatus->setText(CompletedStatus(readMs, m->Cancelled(), FFormat.Locale));
+    lblStatus->setText(CompletedStatus(readMs, m->Cancelled(), m->Warnings, FFormat.Locale));
     if (PageControl1->currentWidget() == tsFiles) edFileSearch->setFocus();
-    FScanInProgress = false;
     setWindowTitle(caption + " - Dorvale");
     EnableItemCommands();
 }
@@ -177,7 +197,7 @@ void TfrmDorvaleMain::btnCancelClick() {
 }
 
 void TfrmDorvaleMain::actSelectFolderExecute() {
-    if (FScanInProgress) return;
+    if (FBusy.Busy()) return;
     cbDrive->setCurrentIndex(FindFolderEntry());
     btnScan->click();
 }

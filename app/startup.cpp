@@ -4,6 +4,7 @@
 
 #include "ini_file.h"
 #include "translation.h"
+#include "upcase.h"
 
 namespace dorvale {
 
@@ -35,6 +36,7 @@ void ReadStartSettings(const TArguments& args, const std::string& path, TStartSt
 
 TStartOutcome RunStartup(const TArguments& args, const TStartupServices& services, TStartState& state) {
     state = TStartState{};
+    LoadUpcaseTable(services.ProgramDir);
     SetTranslationLanguage(state.LanguageCode);
     ReadStartSettings(args, services.SettingsPath, state);
     if (IsSetLanguage(args)) return TStartOutcome::LanguageWritten;

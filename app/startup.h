@@ -1,5 +1,5 @@
-// Program start before any window: the two settings read directly, "-setlanguage", the
-// elevated relaunch. Call RunStartup once, first thing in main, on the main thread.
+// Program start before any window: the upper-case table, the two settings read directly,
+// "-setlanguage", the elevated relaunch. Call RunStartup once, first thing in main, on the main thread.
 #pragma once
 #include <functional>
 #include <string>
@@ -10,6 +10,7 @@ namespace dorvale {
 
 struct TStartupServices {
     std::string SettingsPath;
+    std::string ProgramDir;  // where "upcase.dat" may replace the built-in upper-case table
     std::function<bool(bool trustMarker)> IsAdministrator;
     // Starts the elevated copy; false when it could not be started at all.
     std::function<bool(const std::string& path)> RestartAsAdministrator;

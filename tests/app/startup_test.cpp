@@ -3,6 +3,7 @@
 #include "startup.h"
 #include "temp_dir.h"
 #include "translation.h"
+#include "upcase.h"
 
 namespace dorvale {
 namespace {
@@ -13,10 +14,12 @@ struct TStartRun {
     std::vector<std::string> Relaunches;  // paths handed to the elevated copy
 };
 
-TStartRun Start(const TArguments& args, const std::string& settings, bool admin = false, bool canElevate = true) {
+TStartRun Start(const TArguments& args, const std::string& settings, bool admin = false, bool canElevate = true,
+                const std::string& programDir = "") {
     TStartRun run;
     TStartupServices services;
     services.SettingsPath = settings;
+    services.ProgramDir = programDir;
     services.IsAdministrator = [admin](bool trustMarker) { return admin || !trustMarker; };
     services.RestartAsAdministrator = [&run, canElevate](const std::string& path) {
         run.Relaunches.push_back(path);
@@ -85,6 +88,24 @@ TEST(Startup, ElevatesWhenAskedAndGoesOnWhenPkexecCannotStart) {
     // Without a settings file the option is on and asks by itself.
     std::filesystem::remove(ini);
     EXPECT_EQ(Start({"dorvale"}, ini).Outcome, TStartOutcome::HandedOver);
+}
+
+TEST(Startup, AnUpcaseFileOfExactlyTheTablesSizeReplacesTheTable) {
+    TTempDir dir;
+    const std::string ini = dir.File("Dorvale3.ini");
+    WriteText(ini, "[frmDorvaleMain]\nactRunAsAdmin_Checked=FALSE\n");
+    std::string table(kUpcaseBytes + 2, '\0');
+    table[2 * 'a'] = 'Q';
+    struct TCase {
+        size_t Size;
+        char16_t UpperA;
+    };
+    for (const TCase c : {TCase{kUpcaseBytes, u'Q'}, TCase{kUpcaseBytes - 1, u'A'}, TCase{kUpcaseBytes + 2, u'A'}}) {
+        WriteText(dir.File("upcase.dat"), table.substr(0, c.Size));
+        EXPECT_EQ(Start({"dorvale"}, ini, true, true, dir.Path()).Outcome, TStartOutcome::ShowWindow);
+        EXPECT_EQ(UpcaseTable[u'a'], c.UpperA) << c.Size;
+    }
+    ResetUpcaseTable();
 }
 
 }  // namespace

@@ -112,6 +112,22 @@ TEST(WindowScan, AFailingDumpShowsTheErrorAndNoResult) {
     EXPECT_TRUE(Find<QPushButton>(*window, "btnScan")->isVisible());
 }
 
+TEST(WindowScan, ATableWithoutItsRootIsAnErrorWithNoResult) {
+    SKIP_WITHOUT_NTFS_FIXTURES();
+    auto window = MakeWindow({"dorvale"});
+    window->show();
+    AnswerNextDialog<QMessageBox>([](QMessageBox& box) {
+        EXPECT_EQ(box.informativeText(), "MFT root not found!");
+        box.accept();
+    });
+    ScanDump(*window, Fixture("noroot.MFT"));
+    EXPECT_EQ(Status(*window), "Error: MFT root not found!");
+    EXPECT_EQ(window->Scan(), nullptr);
+    EXPECT_FALSE(window->TreeModel().HasTree());
+    EXPECT_FALSE(ItemCommandsEnabled(*window));
+    EXPECT_EQ(Find<QLabel>(*window, "lblSpaceUsed")->text(), "n/a");
+}
+
 TEST(WindowScan, ACancelledDialogChangesNothing) {
     auto window = MakeWindow({"dorvale"});
     window->show();
@@ -143,6 +159,21 @@ TEST(WindowScan, AFixedNtfsDriveIsReadThroughItsMftWhenVolumesMayBeOpened) {
     EXPECT_EQ(Find<QLabel>(*window, "lblSpaceFreePerc")->text(), "(25.00%)");
 }
 
+TEST(WindowScan, ShiftAtTheStartReadsEveryRecordThroughTheRecordQuery) {
+    SKIP_WITHOUT_NTFS_FIXTURES();
+    TFakeSystem system;
+    system.Drives = {NtfsDrive(Fixture("win10-4k.ntfs"), "Windows")};
+    system.ShiftQueries = std::make_shared<int>(0);
+    auto window = MakeWindow({"dorvale"}, system);
+    ShowActive(*window);
+    Find<QComboBox>(*window, "cbDrive")->setCurrentIndex(0);
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_EQ(*system.ShiftQueries, 1);
+    EXPECT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
+    ASSERT_NE(window->Scan(), nullptr);
+    EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersNumFiles, 24);
+}
+
 TEST(WindowScan, AChosenFolderThatIsADrivesRootIsScannedAsThatDrive) {
     TTempDir dir;
     TFakeSystem system;
@@ -152,10 +183,7 @@ TEST(WindowScan, AChosenFolderThatIsADrivesRootIsScannedAsThatDrive) {
     auto* combo = Find<QComboBox>(*window, "cbDrive");
     const int folderEntry = EntryOfKind(*window, kFolderEntry);
     combo->setCurrentIndex(folderEntry);
-    AnswerNextDialog<QFileDialog>([&](QFileDialog& dialog) {
-        dialog.selectFile(QString::fromStdString(dir.Path()));
-        static_cast<QDialog&>(dialog).accept();
-    });
+    ChooseFileInNextDialog(dir.Path());
     emit combo->activated(folderEntry);
     EXPECT_EQ(combo->currentIndex(), 0);
     // Read through the MFT, which this folder has not: the volume cannot be opened, and says so.
