@@ -10,6 +10,7 @@
 int main(int argc, char** argv) {
     using namespace dorvale;
     const TArguments args(argv, argv + argc);
+    ReportElevatedStart();
     SetTranslationCatalogDir(DefaultCatalogDir());
     TStartupServices services;
     services.SettingsPath = GetSettingsFilePath();

@@ -60,7 +60,7 @@ void TfrmDorvaleMain::ApplyCaptions() {
     lblSelect->setText(Tr("选择驱动器:"));
     btnScan->setText(Tr("扫描"));
     btnCancel->setText(Tr("取消"));
-    lblStatus->setText(Tr("就绪..."));
+    lblStatus->setText(FStart.ElevationFailed ? Tr("未能以管理员身份重新启动; 以普通权限继续运行") : Tr("就绪..."));
     lblSelection->setText(Tr("当前选择:"));
     lblTotal_Space->setText(Tr("总空间:"));
     lblSpace_Used->setText(Tr("已用空间:"));

@@ -41,9 +41,10 @@ TStartOutcome RunStartup(const TArguments& args, const TStartupServices& service
     ReadStartSettings(args, services.SettingsPath, state);
     if (IsSetLanguage(args)) return TStartOutcome::LanguageWritten;
     const bool asked = GetSwitchValue(args, "admin", "") == "1" || state.RunAsAdminAtStart;
-    if (asked && !services.IsAdministrator(true) &&
-        services.RestartAsAdministrator(GetPlainArgument(args, 1)))
-        return TStartOutcome::HandedOver;
+    if (!asked || services.IsAdministrator(true)) return TStartOutcome::ShowWindow;
+    if (services.RestartAsAdministrator(GetPlainArgument(args, 1))) return TStartOutcome::HandedOver;
+    // Declined or impossible: the program still starts, unelevated.
+    state.ElevationFailed = true;
     return TStartOutcome::ShowWindow;
 }
 

@@ -12,7 +12,7 @@ struct TStartupServices {
     std::string SettingsPath;
     std::string ProgramDir;  // where "upcase.dat" may replace the built-in upper-case table
     std::function<bool(bool trustMarker)> IsAdministrator;
-    // Starts the elevated copy; false when it could not be started at all.
+    // Starts the elevated copy; true only when it took over.
     std::function<bool(const std::string& path)> RestartAsAdministrator;
 };
 
@@ -24,6 +24,7 @@ enum class TStartOutcome {
 
 struct TStartState {
     bool RunAsAdminAtStart = false;
+    bool ElevationFailed = false;  // the elevated relaunch was asked for and did not take over
     std::string LanguageCode = "en";
 };
 

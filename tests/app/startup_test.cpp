@@ -70,7 +70,7 @@ TEST(Startup, SetLanguageStoresTheCodeAndEnds) {
     EXPECT_EQ(alone.State.LanguageCode, "de");
 }
 
-TEST(Startup, ElevatesWhenAskedAndGoesOnWhenPkexecCannotStart) {
+TEST(Startup, ElevatesWhenAskedAndGoesOnUnelevatedWhenTheCopyDoesNotTakeOver) {
     TTempDir dir;
     const std::string ini = dir.File("Dorvale3.ini");
     WriteText(ini, "[frmDorvaleMain]\nactRunAsAdmin_Checked=FALSE\n");
@@ -80,7 +80,10 @@ TEST(Startup, ElevatesWhenAskedAndGoesOnWhenPkexecCannotStart) {
     EXPECT_EQ(handed.Outcome, TStartOutcome::HandedOver);
     EXPECT_EQ(handed.Relaunches, std::vector<std::string>{"/data/photos"});
 
-    EXPECT_EQ(Start(asked, ini, false, false).Outcome, TStartOutcome::ShowWindow);
+    const TStartRun declined = Start(asked, ini, false, false);
+    EXPECT_EQ(declined.Outcome, TStartOutcome::ShowWindow);
+    EXPECT_TRUE(declined.State.ElevationFailed);
+    EXPECT_FALSE(Start(asked, ini, true).State.ElevationFailed);
     EXPECT_TRUE(Start(asked, ini, true).Relaunches.empty());
     EXPECT_TRUE(Start({"dorvale", "--admin=yes"}, ini).Relaunches.empty());
     EXPECT_TRUE(Start({"dorvale"}, ini).Relaunches.empty());

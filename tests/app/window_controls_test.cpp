@@ -171,6 +171,18 @@ TEST(WindowControls, TheWarningShowsWithoutAdministratorRightsAndItsBoxHidesTheT
     EXPECT_FALSE(Find<QWidget>(*administrator, "panWarning")->isVisible());
 }
 
+TEST(WindowControls, AFailedElevationAtStartIsSaidInTheStatus) {
+    TFakeSystem system;
+    system.Admin = false;
+    TStartState start;
+    start.ElevationFailed = true;
+    auto window = MakeWindow({"dorvale"}, system, start);
+    window->show();
+    EXPECT_EQ(Status(*window), "Not restarted as Administrator; running without administrator rights");
+    EXPECT_TRUE(Find<QWidget>(*window, "panWarning")->isVisible());
+    EXPECT_EQ(Status(*MakeWindow({"dorvale"}, system)), "Ready...");
+}
+
 TEST(WindowControls, DismissHidesTheUpdatePanel) {
     auto window = MakeWindow({"dorvale"});
     window->show();

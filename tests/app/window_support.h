@@ -25,7 +25,8 @@ struct TFakeSystem {
     std::shared_ptr<int> ShiftQueries;  // counts the Shift queries; set: Shift is held
 };
 
-inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const TFakeSystem& system = {}) {
+inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const TFakeSystem& system = {},
+                                                   const TStartState& start = {}) {
     TWindowServices services;
     services.ListDrives = [drives = system.Drives] { return drives; };
     services.IsAdministrator = [admin = system.Admin](bool) { return admin; };
@@ -35,7 +36,7 @@ inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const
             ++*queries;
             return true;
         };
-    return std::make_unique<TfrmDorvaleMain>(args, TStartState{}, services);
+    return std::make_unique<TfrmDorvaleMain>(args, start, services);
 }
 
 inline void ShowActive(QWidget& window) {
