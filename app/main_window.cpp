@@ -252,8 +252,15 @@ bool TfrmDorvaleMain::eventFilter(QObject* watched, QEvent* event) {
         // The key reaches the focused widget first; later deliveries to its parents are repeats.
         QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
         if (watched == first && first->window() == this && (key->modifiers() & Qt::KeypadModifier)) {
-            if (key->key() == Qt::Key_Slash && actSelectParent->isEnabled()) actSelectParent->trigger();
-            if (key->key() == Qt::Key_Asterisk && actReselectChild->isEnabled()) actReselectChild->trigger();
+            QAction* command = key->key() == Qt::Key_Slash ? actSelectParent
+                               : key->key() == Qt::Key_Asterisk ? actReselectChild
+                                                                : nullptr;
+            // Once the command ran, the key must not go on to the tree's type-ahead search
+            // or its expand-all, which would undo what the command just selected.
+            if (command && command->isEnabled()) {
+                command->trigger();
+                return true;
+            }
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -99,6 +99,33 @@ TEST(WindowScan, TheTreePaintsShareBarsAndDeletedRowsInRed) {
     EXPECT_GT(CountColour(picture, firstChild, Qt::red), firstChild.width() / 4);
 }
 
+// Every walked root starts with "/", which the tree's type-ahead search would jump to.
+TEST(WindowScan, KeypadSlashSelectsTheParentAndGoesNoFurther) {
+    TTempDir dir;
+    MakeTree(dir.Path(), 2, 2);
+    auto window = MakeWindow({"dorvale", dir.Path()});
+    ShowActive(*window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 10000));
+    const TFolderTreeModel& model = window->TreeModel();
+    ASSERT_TRUE(model.HasTree());
+    auto* tree = Find<QTreeView>(*window, "vst");
+    const QModelIndex folder = model.index(0, 0, model.TopIndex());
+    tree->expand(folder);
+    const QModelIndex file = model.index(0, 0, folder);
+    ASSERT_TRUE(file.isValid());
+    tree->setCurrentIndex(file);
+    QApplication::setActiveWindow(window.get());
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Slash, Qt::KeypadModifier);
+    const QItemSelectionModel& selection = *tree->selectionModel();
+    EXPECT_TRUE(selection.isRowSelected(folder.row(), folder.parent()));
+    EXPECT_FALSE(selection.isRowSelected(0, {}));
+    EXPECT_TRUE(Find<QAction>(*window, "actReselectChild")->isEnabled());
+    QTest::keyClick(tree, Qt::Key_Asterisk, Qt::KeypadModifier);
+    EXPECT_TRUE(selection.isRowSelected(file.row(), file.parent()));
+    EXPECT_FALSE(selection.isRowSelected(folder.row(), folder.parent()));
+}
+
 TEST(WindowScan, AFailingDumpShowsTheErrorAndNoResult) {
     SKIP_WITHOUT_NTFS_FIXTURES();
     auto window = MakeWindow({"dorvale"});
