@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "header_arrow_style.h"
 #include "header_model.h"
 #include "status_texts.h"
 #include "tree_columns.h"
@@ -27,6 +28,7 @@
 #include "tree_navigation.h"
 #include "tree_view_state.h"
 #include "ui_text.h"
+#include "value_format.h"
 
 namespace dorvale {
 
@@ -34,6 +36,17 @@ namespace {
 
 const QString kProductName = QStringLiteral("Dorvale v3.10");
 constexpr int kMinTreemapSplit = 60;
+constexpr int kCellPadding = 16;
+
+// Dates differ in width by month name and hour; the widest of a year's late evenings.
+int LongestDateWidth(const QWidget& view, const QLocale& locale) {
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const QString text = LocalDateTimeText(QDate(2000, month, 28), QTime(22, 58, 58), locale);
+        widest = std::max(widest, view.fontMetrics().horizontalAdvance(text));
+    }
+    return widest + kCellPadding;
+}
 
 }  // namespace
 
@@ -123,8 +136,10 @@ void TfrmDorvaleMain::SetUpTree() {
     header->setSectionsMovable(true);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
+    UseRowDirectionArrows(*header);
     header->setStretchLastSection(false);
     for (int c = 0; c < kTreeColumnCount; ++c) header->resizeSection(c, kTreeColumns[c].Width);
+    header->resizeSection(kColModified, std::max(kTreeColumns[kColModified].Width, LongestDateWidth(*vst, FFormat.Locale)));
     // Visual positions in order of their targets, so earlier moves are not undone.
     for (int place = 0; place < kTreeColumnCount; ++place)
         for (int c = 0; c < kTreeColumnCount; ++c)

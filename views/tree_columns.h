@@ -19,22 +19,22 @@ enum TTreeColumn : int {
 };
 
 struct TTreeColumnInfo {
-    const char* Caption;  // translation key
+    const char* Caption;  // translation key: the Chinese rendering of the English caption
     Qt::Alignment Align;
     int Position;         // initial visual position
     int Width;
 };
 
 inline constexpr std::array<TTreeColumnInfo, kTreeColumnCount> kTreeColumns{{
-    {"Folder", Qt::AlignLeft, 0, 372},
-    {"Percent of Parent", Qt::AlignRight, 1, 125},
-    {"Size", Qt::AlignRight, 2, 90},
-    {"Files", Qt::AlignRight, 5, 70},
-    {"Modified", Qt::AlignLeft, 7, 140},
-    {"Attributes", Qt::AlignLeft, 8, 70},
-    {"Folders", Qt::AlignRight, 6, 60},
-    {"Items", Qt::AlignRight, 4, 60},
-    {"Allocated", Qt::AlignRight, 3, 90},
+    {"目录", Qt::AlignLeft, 0, 372},
+    {"占父级百分比", Qt::AlignRight, 1, 125},
+    {"大小", Qt::AlignRight, 2, 90},
+    {"文件", Qt::AlignRight, 5, 70},
+    {"修改时间", Qt::AlignLeft, 7, 140},
+    {"属性", Qt::AlignLeft, 8, 70},
+    {"文件夹", Qt::AlignRight, 6, 60},
+    {"项目", Qt::AlignRight, 4, 60},
+    {"已分配", Qt::AlignRight, 3, 90},
 }};
 
 inline constexpr int kInitialSortColumn = kColSize;

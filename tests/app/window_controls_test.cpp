@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
+#include <QStyleOptionHeader>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -15,6 +17,8 @@
 #include <QTreeView>
 #include <stdexcept>
 
+#include "translation.h"
+#include "tree_columns.h"
 #include "window_support.h"
 
 namespace dorvale {
@@ -110,6 +114,41 @@ TEST(WindowControls, TheEnglishCatalogLeavesNoKeyOnScreen) {
     EXPECT_EQ(drives->itemText(drives->count() - 1), "<MFT File>");
 }
 
+QImage HeaderArrow(const QStyle& style, QStyleOptionHeader::SortIndicator arrow) {
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    QStyleOptionHeader option;
+    option.rect = picture.rect();
+    option.sortIndicator = arrow;
+    QPainter painter(&picture);
+    style.drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &option, &painter);
+    return picture;
+}
+
+// Largest first is a downward arrow, as the rows run.
+TEST(WindowControls, TheTreesSortArrowPointsTheWayTheRowsRun) {
+    auto window = MakeWindow({"dorvale"});
+    const QHeaderView* header = Find<QTreeView>(*window, "vst")->header();
+    ASSERT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    const QStyle& plain = *QApplication::style();
+    ASSERT_NE(HeaderArrow(plain, QStyleOptionHeader::SortUp), HeaderArrow(plain, QStyleOptionHeader::SortDown));
+    // Qt asks for SortUp on a descending column.
+    EXPECT_EQ(HeaderArrow(*header->style(), QStyleOptionHeader::SortUp),
+              HeaderArrow(plain, QStyleOptionHeader::SortDown));
+    EXPECT_EQ(HeaderArrow(*header->style(), QStyleOptionHeader::SortDown),
+              HeaderArrow(plain, QStyleOptionHeader::SortUp));
+}
+
+TEST(WindowControls, WithoutACatalogEveryColumnHeaderShowsItsChineseKey) {
+    SetTranslationLanguage("qq");
+    auto window = MakeWindow({"dorvale"});
+    for (const char* view : {"vst", "vstFiles", "vstExt"})
+        for (const QString& text : HeaderTexts(*Find<QTreeView>(*window, view)))
+            EXPECT_TRUE(text.isEmpty() || HasChinese(text)) << view << " " << text.toStdString();
+    EXPECT_EQ(HeaderTexts(*Find<QTreeView>(*window, "vst")).front(), "目录");
+    SetTranslationLanguage("en");
+}
+
 TEST(WindowControls, TreeColumnsReadLeftToRightAsDesigned) {
     auto window = MakeWindow({"dorvale"});
     const QHeaderView* header = Find<QTreeView>(*window, "vst")->header();
@@ -119,6 +158,9 @@ TEST(WindowControls, TreeColumnsReadLeftToRightAsDesigned) {
     EXPECT_EQ(shown, (QStringList{"Folder", "Percent of Parent", "Size", "Allocated", "Items", "Files", "Folders",
                                   "Modified", "Attributes"}));
     EXPECT_EQ(header->sectionSize(0), 372);
+    // The Modified column holds the locale's longest date with its four-digit year.
+    const int dateWidth = header->fontMetrics().horizontalAdvance("12/28/2000 10:58:58 PM");
+    EXPECT_GT(header->sectionSize(kColModified), dateWidth);
     EXPECT_EQ(header->sortIndicatorSection(), 2);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 }
