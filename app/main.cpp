@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     // Held, never examined: it only tells others that an instance runs.
     HoldInstanceMarker("DorvaleMutex");
     TDorvaleApplication app(argc, argv);
+    app.LoadQtTranslations(start.LanguageCode);
     TfrmDorvaleMain window(args, start, SystemWindowServices(args));
     window.show();
     // Without a window manager nothing activates the window, and activation starts the scan.

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -17,6 +19,7 @@
 #include <QTreeView>
 #include <stdexcept>
 
+#include "dorvale_application.h"
 #include "translation.h"
 #include "tree_columns.h"
 #include "window_support.h"
@@ -321,6 +324,18 @@ public:
         return QObject::event(e);
     }
 };
+
+TEST(Application, QtsOwnTextsFollowTheChosenLanguage) {
+    auto& app = static_cast<TDorvaleApplication&>(*QCoreApplication::instance());
+    const auto cancelText = [] {
+        QDialogButtonBox box(QDialogButtonBox::Cancel);
+        return box.button(QDialogButtonBox::Cancel)->text();
+    };
+    if (!app.LoadQtTranslations("de")) GTEST_SKIP() << "Qt's German catalog is missing (qt6-translations-l10n)";
+    EXPECT_EQ(cancelText(), "Abbrechen");
+    EXPECT_FALSE(app.LoadQtTranslations("qq"));
+    EXPECT_EQ(cancelText(), "Cancel");
+}
 
 TEST(Application, AnErrorEscapingAHandlerIsSwallowed) {
     TThrowingObject object;
