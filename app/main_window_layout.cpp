@@ -33,6 +33,13 @@ W* Named(W* widget, const char* name) {
 
 QLabel* NamedLabel(const char* name) { return Named(new QLabel, name); }
 
+// The widest texts the drive labels show.
+const QString kWidestSize = QStringLiteral("1,023.99 MB");
+const QString kWidestShare = QStringLiteral("(100.00%)");
+// Until the treemap draws something it only needs its minimum; the tree takes the rest.
+constexpr int kTreeHeightShare = 600;
+constexpr int kEmptyTreemapHeight = 20;
+
 QFrame* NamedPanel(const char* name) {
     auto* panel = Named(new QFrame, name);
     panel->setFrameShape(QFrame::StyledPanel);
@@ -122,7 +129,13 @@ QWidget* TfrmDorvaleMain::CreateTopPanel() {
     lblSpace_Free = NamedLabel("lblSpace_Free");
     lblSpaceFree = NamedLabel("lblSpaceFree");
     lblSpaceFreePerc = NamedLabel("lblSpaceFreePerc");
-    for (QLabel* value : {lblTotalSpace, lblSpaceUsed, lblSpaceFree}) value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel* value : {lblTotalSpace, lblSpaceUsed, lblSpaceFree}) {
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(kWidestSize));
+    }
+    // The shares stay readable when the window is at its smallest.
+    for (QLabel* share : {lblSpaceUsedPerc, lblSpaceFreePerc})
+        share->setMinimumWidth(share->fontMetrics().horizontalAdvance(kWidestShare));
     info->addWidget(lblSelection, 0, 0);
     info->addWidget(lblDrive, 0, 1);
     info->addWidget(lblDriveSerial, 0, 2);
@@ -173,11 +186,12 @@ QWidget* TfrmDorvaleMain::CreateTreePage() {
     spExt->setStretchFactor(0, 1);
     spExt->setSizes({800, 442});
     panTreemap = NamedPanel("panTreemap");
-    panTreemap->setMinimumHeight(20);
+    panTreemap->setMinimumHeight(kEmptyTreemapHeight);
     spTreemap->addWidget(spExt);
     spTreemap->addWidget(panTreemap);
     spTreemap->setStretchFactor(0, 1);
-    spTreemap->setSizes({400, 200});
+    spTreemap->setStretchFactor(1, 0);
+    spTreemap->setSizes({kTreeHeightShare, kEmptyTreemapHeight});
     sbTree = Named(new QStatusBar, "sbTree");
     sbTree->setSizeGripEnabled(false);
     sbTreePanel0 = NamedLabel("sbTreePanel0");

@@ -272,6 +272,30 @@ TEST(WindowControls, KeypadKeysRunTheTreeCommandsAndDeleteEditsTheSearchBox) {
     EXPECT_EQ(deletes.count(), 1);
 }
 
+TEST(WindowControls, TheTreeTakesTheHeightAndTheTopPanelStaysReadableAtTheSmallestSize) {
+    auto window = MakeWindow({"dorvale"});
+    ShowActive(*window);
+    QApplication::processEvents();
+    const QList<int> split = Find<QSplitter>(*window, "spTreemap")->sizes();
+    EXPECT_GE(split[0], 4 * split[1]);
+    auto* tree = Find<QTreeView>(*window, "vst");
+    EXPECT_GE(tree->viewport()->height(), 15 * tree->fontMetrics().height());
+
+    window->resize(window->minimumSize());
+    QApplication::processEvents();
+    struct TCase {
+        const char* Label;
+        const char* Widest;
+    };
+    for (const TCase c : {TCase{"lblTotalSpace", "1,023.99 MB"}, TCase{"lblSpaceUsed", "1,023.99 MB"},
+                          TCase{"lblSpaceFree", "1,023.99 MB"}, TCase{"lblSpaceUsedPerc", "(100.00%)"},
+                          TCase{"lblSpaceFreePerc", "(100.00%)"}, TCase{"lblTotal_Space", "Total Space:"},
+                          TCase{"lblSpace_Used", "Space Used:"}, TCase{"lblSpace_Free", "Space Free:"}}) {
+        const auto* label = Find<QLabel>(*window, c.Label);
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(c.Widest)) << c.Label;
+    }
+}
+
 TEST(WindowControls, ResizingKeepsTheTreemapSplitAndSizesTheFileListPanels) {
     auto window = MakeWindow({"dorvale"});
     window->show();
