@@ -75,7 +75,7 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     PageControl1->addTab(CreateAboutPage(), QString());
     column->addWidget(PageControl1, 1);
     setCentralWidget(central);
-    CreateActions();
+    A = TActions::Create(this, FStart.RunAsAdminAtStart);
     CreateMenus();
     SetUpTree();
     ConnectCommands();
@@ -187,8 +187,8 @@ void TfrmDorvaleMain::ShowTreeSelectionInfo() {
 void TfrmDorvaleMain::ShowFilesSelectionInfo() { sbFilesPanel[0]->clear(); }
 
 void TfrmDorvaleMain::actDisplayUnitExecute() {
-    const QAction* checked = FDisplayGroup->checkedAction();
-    const auto actions = FDisplayGroup->actions();
+    const QAction* checked = A.DisplayGroup->checkedAction();
+    const auto actions = A.DisplayGroup->actions();
     FFormat.Unit = static_cast<TDisplayUnit>(actions.indexOf(const_cast<QAction*>(checked)));
     FTreeModel->SetDisplayUnit(FFormat.Unit);
     vst->viewport()->update();
@@ -267,8 +267,8 @@ bool TfrmDorvaleMain::eventFilter(QObject* watched, QEvent* event) {
         // The key reaches the focused widget first; later deliveries to its parents are repeats.
         QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
         if (watched == first && first->window() == this && (key->modifiers() & Qt::KeypadModifier)) {
-            QAction* command = key->key() == Qt::Key_Slash ? actSelectParent
-                               : key->key() == Qt::Key_Asterisk ? actReselectChild
+            QAction* command = key->key() == Qt::Key_Slash ? A.actSelectParent
+                               : key->key() == Qt::Key_Asterisk ? A.actReselectChild
                                                                 : nullptr;
             // Once the command ran, the key must not go on to the tree's type-ahead search
             // or its expand-all, which would undo what the command just selected.

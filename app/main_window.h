@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "actions.h"
 #include "busy_state.h"
 #include "cl_parameters.h"
 #include "folder_tree_model.h"
@@ -21,8 +22,6 @@
 #include "startup.h"
 #include "window_services.h"
 
-class QAction;
-class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -77,7 +76,6 @@ protected:
 
 private:
     // Building, in main_window_layout.cpp and main_window_actions.cpp.
-    void CreateActions();
     void CreateMenus();
     QWidget* CreateWarningPanel();
     QWidget* CreateUpdatePanel();
@@ -146,37 +144,8 @@ private:
     THeaderModel* FExtHeader = nullptr;
     QStringList FDumpFilters;
 
-    // Commands.
-    QAction* actSelectFolder = nullptr;
-    QAction* actScan = nullptr;
-    QAction* actResetTreeExpansion = nullptr;
-    QAction* actSelectParent = nullptr;
-    QAction* actReselectChild = nullptr;
-    QAction* actOpen = nullptr;
-    QAction* actExplorerHere = nullptr;
-    QAction* actCommandPromptHere = nullptr;
-    QAction* actCopyPath = nullptr;
-    QAction* actDeleteRecycle = nullptr;
-    QAction* actDeleteNoRecycle = nullptr;
-    QAction* actProperties = nullptr;
-    QAction* actDisplayDynamic = nullptr;
-    QAction* actDisplayBytes = nullptr;
-    QAction* actDisplayKB = nullptr;
-    QAction* actDisplayMB = nullptr;
-    QAction* actDisplayGB = nullptr;
-    QActionGroup* FDisplayGroup = nullptr;
-    QAction* actWindowsContextMenu = nullptr;
-    QAction* actRunAsAdmin = nullptr;
-    QAction* actRestartAsAdmin = nullptr;
-    QAction* actCheckForUpdates = nullptr;
-    QAction* actCheckForUpdatesNow = nullptr;
-    QAction* actShowFileTypes = nullptr;
-    QAction* actShowTreemap = nullptr;
-    QAction* actLanguage = nullptr;
-    QAction* miNewInstance = nullptr;
-    QAction* miSaveFileList = nullptr;
-    QAction* miDumpMFT = nullptr;
-    QAction* miExit = nullptr;
+    // Commands, shared with the parts.
+    TActions A;
     QMenu* mnuFile = nullptr;
     QMenu* mnuOptions = nullptr;
 

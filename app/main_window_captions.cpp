@@ -13,40 +13,16 @@
 #include <QTreeView>
 
 #include "header_model.h"
-#include "language_table.h"
 #include "main_window.h"
 #include "ui_text.h"
 
 namespace dorvale {
 
-namespace {
-
-QString Trimmed(const std::string& text) { return FromStd(text).trimmed(); }
-
-}  // namespace
-
 void TfrmDorvaleMain::ApplyCaptions() {
+    A.ApplyCaptions(FStart.LanguageCode);
     mnuFile->setTitle(Tr("文件(&F)"));
     mnuOptions->setTitle(Tr("选项(&O)"));
-    miNewInstance->setText(Tr("新实例"));
-    miDumpMFT->setText(Tr("转储 MFT 文件"));
-    miExit->setText(Tr("退出"));
 
-    actScan->setText(Tr("扫描"));
-    actExplorerHere->setText(Tr("浏览文件夹"));
-    actCommandPromptHere->setText(Tr("在此处打开命令提示符"));
-    actCopyPath->setText(Tr("复制路径"));
-    actDeleteRecycle->setText(Tr("删除 (到回收站)"));
-    actDeleteNoRecycle->setText(Tr("删除 (无法恢复)"));
-    actDisplayDynamic->setText(Tr("显示动态值"));
-    actDisplayBytes->setText(Tr("显示字节值"));
-    actDisplayKB->setText(Tr("显示 KB 值"));
-    actDisplayMB->setText(Tr("显示 MB 值"));
-    actDisplayGB->setText(Tr("显示 GB 值"));
-    actWindowsContextMenu->setText(Tr("Windows 资源管理器上下文菜单"));
-    actRunAsAdmin->setText(Tr("始终以管理员身份运行"));
-    const std::string code = FStart.LanguageCode;
-    actLanguage->setText(Tr("语言") + "... (" + Trimmed(code + " " + GetLanguageName(code)) + ")");
 
     btnRestart->setText(Tr("以管理员身份重新启动"));
     lblWarning->setText(Tr("Dorvale 需要 \"管理员\" 权限才能高速扫描 NTFS 硬盘并访问所有系统文件和文件夹。"
@@ -54,8 +30,6 @@ void TfrmDorvaleMain::ApplyCaptions() {
     cbDontShowWarning->setText(Tr("不再显示"));
     btnViewUpdate->setText(Tr("查看更新"));
     btnDismiss->setText(Tr("忽略"));
-    actCheckForUpdates->setText(Tr("检查更新"));
-    actCheckForUpdatesNow->setText(Tr("立即检查更新"));
 
     lblSelect->setText(Tr("选择驱动器:"));
     btnScan->setText(Tr("扫描"));
@@ -98,12 +72,6 @@ void TfrmDorvaleMain::ApplyCaptions() {
     FExtHeader->SetCaptions({Tr("文件类型"), Tr("大小"), Tr("文件"), Tr("百分比"), Tr("扩展名"), QString()});
     FDumpFilters = {Tr("MFT 转储") + " (*.MFT *.mft)", Tr("所有文件") + " (*)"};
 
-    actShowTreemap->setText(Tr("显示树图"));
-    actShowFileTypes->setText(Tr("显示文件类型"));
-    actResetTreeExpansion->setText(Tr("重置树展开"));
-    actSelectParent->setText(Tr("选择父级"));
-    actReselectChild->setText(Tr("重新选择子级"));
-    actSelectFolder->setText(Tr("选择文件夹") + "...");
 }
 
 }  // namespace dorvale

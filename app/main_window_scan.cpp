@@ -180,7 +180,7 @@ void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs) {
 }
 
 void TfrmDorvaleMain::EnableItemCommands() {
-    for (QAction* item : {actCopyPath, actExplorerHere, actCommandPromptHere, actDeleteRecycle, actDeleteNoRecycle})
+    for (QAction* item : {A.actCopyPath, A.actExplorerHere, A.actCommandPromptHere, A.actDeleteRecycle, A.actDeleteNoRecycle})
         item->setEnabled(true);
 }
 
