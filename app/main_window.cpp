@@ -35,6 +35,8 @@ namespace dorvale {
 namespace {
 
 const QString kProductName = QStringLiteral("Dorvale v3.10");
+
+QString ProductText() { return kProductName + " (" + Tr("64 bit") + ")"; }
 constexpr int kMinTreemapSplit = 60;
 constexpr int kCellPadding = 16;
 
@@ -65,14 +67,15 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     auto* central = new QWidget;
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(4, 4, 4, 4);
+    CreateParts();
     column->addWidget(CreateWarningPanel());
-    column->addWidget(CreateUpdatePanel());
+    column->addWidget(FUpdate->Widget());
     column->addWidget(CreateTopPanel());
     PageControl1 = new QTabWidget;
     PageControl1->setObjectName("PageControl1");
     PageControl1->addTab(CreateTreePage(), QString());
-    PageControl1->addTab(CreateFilesPage(), QString());
-    PageControl1->addTab(CreateAboutPage(), QString());
+    PageControl1->addTab(FFilesPage->Widget(), QString());
+    PageControl1->addTab(FAboutPage->Widget(), QString());
     column->addWidget(PageControl1, 1);
     setCentralWidget(central);
     A = TActions::Create(this, FStart.RunAsAdminAtStart);
@@ -88,13 +91,9 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
         panTop->setStyleSheet(
             "#panTop { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #dbe8fb, stop:1 #ffffff); }");
     ApplyCaptions();
-    WhatToWatch.clear();
-    PrepareMaxFiles();
     panWarning->setVisible(!FServices.IsAdministrator(true));
     setWindowTitle(kProductName);
-    const QString product = kProductName + " (" + Tr("64 bit") + ")";
-    lblDorvale->setText(product);
-    lblAboutProduct->setText(product);
+    lblDorvale->setText(ProductText());
     rootmft = nullptr;
     FTreeModel->SetSortState(kInitialSortColumn, kInitialSortOrder);
     vst->header()->setSortIndicator(kInitialSortColumn, kInitialSortOrder);
@@ -113,6 +112,8 @@ TfrmDorvaleMain::~TfrmDorvaleMain() {
     vst->setModel(nullptr);
     FTreeModel->Clear();
     m.reset();
+    // The parts' handlers must not outlive the parts, so their widgets go first.
+    delete takeCentralWidget();
 }
 
 void TfrmDorvaleMain::SetUpTree() {
@@ -161,11 +162,27 @@ void TfrmDorvaleMain::SetUpTree() {
             [this](const QPoint& at) { FNavigator->PrepareContextMenu(vst->indexAt(at)); });
 }
 
-void TfrmDorvaleMain::PrepareMaxFiles() {
-    cbMaxFiles->clear();
-    cbMaxFiles->addItem(Tr("全部"), 0);
-    for (int n : {100, 1000, 10000, 100000}) cbMaxFiles->addItem(FFormat.Locale.toString(n), n);
-    cbMaxFiles->setCurrentIndex(cbMaxFiles->findData(1000));
+// Where a new view plugs in: it becomes a part here, in creation order, and its widget is
+// placed by the layout; from then on it hears captions, the busy state and the result.
+void TfrmDorvaleMain::CreateParts() {
+    FSettings = std::make_unique<TSettingsHost>();
+    FUpdate = std::make_unique<TUpdateHost>();
+    FTreemap = std::make_unique<TTreemapPanel>();
+    FFileTypes = std::make_unique<TFileTypesPanel>();
+    FFilesPage = std::make_unique<TFilesPage>(FFormat.Locale);
+    FAboutPage = std::make_unique<TAboutPage>(ProductText());
+    FMonitor = std::make_unique<TMonitorHost>();
+    FItemActions = std::make_unique<TItemActionsHost>(A);
+    FParts = {FSettings.get(), FUpdate.get(),   FTreemap.get(), FFileTypes.get(),
+              FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()};
+}
+
+void TfrmDorvaleMain::NotifyBusy(bool busy) {
+    for (TWindowPart* part : FParts) part->BusyChanged(busy);
+}
+
+void TfrmDorvaleMain::NotifyResult(const TNTFS_FILES* result) {
+    for (TWindowPart* part : FParts) part->ResultChanged(result);
 }
 
 int TfrmDorvaleMain::ShowMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) {
@@ -183,9 +200,6 @@ void TfrmDorvaleMain::ShowTreeSelectionInfo() {
     sbTreePanel0->setText(TreeSelectionInfoText(*FTreeModel, *vst->selectionModel()));
 }
 
-// Until the file list holds rows its selection is always empty.
-void TfrmDorvaleMain::ShowFilesSelectionInfo() { sbFilesPanel[0]->clear(); }
-
 void TfrmDorvaleMain::actDisplayUnitExecute() {
     const QAction* checked = A.DisplayGroup->checkedAction();
     const auto actions = A.DisplayGroup->actions();
@@ -194,7 +208,7 @@ void TfrmDorvaleMain::actDisplayUnitExecute() {
     vst->viewport()->update();
     ShowDriveInfo();
     ShowTreeSelectionInfo();
-    ShowFilesSelectionInfo();
+    FFilesPage->ShowSelectionInfo();
 }
 
 void TfrmDorvaleMain::showEvent(QShowEvent* event) {
@@ -236,9 +250,7 @@ void TfrmDorvaleMain::resizeEvent(QResizeEvent* event) {
     const QList<int> sizes = spTreemap->sizes();
     if (sizes.size() == 2 && sizes[0] < kMinTreemapSplit && sizes[0] + sizes[1] > kMinTreemapSplit)
         spTreemap->setSizes({kMinTreemapSplit, sizes[0] + sizes[1] - kMinTreemapSplit});
-    sbFilesPanel[0]->setFixedWidth(400);
-    sbFilesPanel[1]->setFixedWidth(std::max(0, width() - 700));
-    sbFilesPanel[2]->setFixedWidth(300);
+    FFilesPage->FitStatusPanels(width());
 }
 
 void TfrmDorvaleMain::closeEvent(QCloseEvent* event) {
@@ -252,12 +264,6 @@ void TfrmDorvaleMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TfrmDorvaleMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == edFileSearch && event->type() == QEvent::ShortcutOverride) {
-        // Delete edits the search text; it never deletes files from here.
-        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete) return false;
-        event->accept();
-        return true;
-    }
     if (watched == vst->viewport() && event->type() == QEvent::Leave) {
         sbTreePanel1->clear();
         return false;

@@ -13,13 +13,18 @@
 
 #include "actions.h"
 #include "busy_state.h"
+#include "about_page.h"
 #include "cl_parameters.h"
+#include "feature_hosts.h"
+#include "file_types_panel.h"
+#include "files_page.h"
 #include "folder_tree_model.h"
 #include "format_context.h"
 #include "message_dialog.h"
 #include "scan_plan.h"
 #include "scan_status.h"
 #include "startup.h"
+#include "treemap_panel.h"
 #include "window_services.h"
 
 class QCheckBox;
@@ -39,7 +44,6 @@ class QWidget;
 
 namespace dorvale {
 
-class THeaderModel;
 class TTreeNavigator;
 
 // Kinds of drives-list entries, kept as the entries' item data.
@@ -78,14 +82,13 @@ private:
     // Building, in main_window_layout.cpp and main_window_actions.cpp.
     void CreateMenus();
     QWidget* CreateWarningPanel();
-    QWidget* CreateUpdatePanel();
     QWidget* CreateTopPanel();
     QWidget* CreateTreePage();
-    QWidget* CreateFilesPage();
-    QWidget* CreateAboutPage();
     void ConnectCommands();
+    void CreateParts();
+    void NotifyBusy(bool busy);
+    void NotifyResult(const TNTFS_FILES* result);
     void SetUpTree();
-    void PrepareMaxFiles();
 
     // Drives list, in main_window_drives.cpp.
     void FillDriveList();
@@ -110,13 +113,11 @@ private:
     void actSelectFolderExecute();
     QString SelectFolderDialog();
     QString OpenDumpDialog();
-    void EnableItemCommands();
 
     // Window events, in main_window.cpp.
     void OnActivated();
     void actDisplayUnitExecute();
     void ShowTreeSelectionInfo();
-    void ShowFilesSelectionInfo();
 
     TArguments FArgs;
     TStartState FStart;
@@ -128,8 +129,18 @@ private:
     std::unique_ptr<TNTFS_FILES> m;
     TMFT_RECORD* rootmft = nullptr;
     std::string FCurrentDrive;
-    std::string WhatToWatch;
     TBusyState FBusy;
+
+    // The parts, in creation order; FParts lists them all for the notifications.
+    std::unique_ptr<TSettingsHost> FSettings;
+    std::unique_ptr<TUpdateHost> FUpdate;
+    std::unique_ptr<TTreemapPanel> FTreemap;
+    std::unique_ptr<TFileTypesPanel> FFileTypes;
+    std::unique_ptr<TFilesPage> FFilesPage;
+    std::unique_ptr<TAboutPage> FAboutPage;
+    std::unique_ptr<TMonitorHost> FMonitor;
+    std::unique_ptr<TItemActionsHost> FItemActions;
+    std::vector<TWindowPart*> FParts;
     int FScanGeneration = 0;
     TProgressThrottle FProgressThrottle;
 
@@ -140,8 +151,6 @@ private:
 
     std::unique_ptr<TFolderTreeModel> FTreeModel;
     TTreeNavigator* FNavigator = nullptr;
-    THeaderModel* FFilesHeader = nullptr;
-    THeaderModel* FExtHeader = nullptr;
     QStringList FDumpFilters;
 
     // Commands, shared with the parts.
@@ -149,16 +158,12 @@ private:
     QMenu* mnuFile = nullptr;
     QMenu* mnuOptions = nullptr;
 
-    // Notice panels.
+    // The warning panel.
     QFrame* panWarning = nullptr;
     QLabel* lblWarning = nullptr;
     QLabel* imWarning = nullptr;
     QPushButton* btnRestart = nullptr;
     QCheckBox* cbDontShowWarning = nullptr;
-    QFrame* panUpdateAvailable = nullptr;
-    QLabel* lblUpdateAvailable = nullptr;
-    QPushButton* btnViewUpdate = nullptr;
-    QPushButton* btnDismiss = nullptr;
 
     // Top panel.
     QFrame* panTop = nullptr;
@@ -185,36 +190,12 @@ private:
     // Pages.
     QTabWidget* PageControl1 = nullptr;
     QWidget* tsTree = nullptr;
-    QWidget* tsFiles = nullptr;
-    QWidget* tsAbout = nullptr;
     QSplitter* spTreemap = nullptr;
     QSplitter* spExt = nullptr;
     QTreeView* vst = nullptr;
-    QFrame* panExt = nullptr;
-    QTreeView* vstExt = nullptr;
-    QFrame* panTreemap = nullptr;
     QStatusBar* sbTree = nullptr;
     QLabel* sbTreePanel0 = nullptr;
     QLabel* sbTreePanel1 = nullptr;
-    QWidget* panSearch = nullptr;
-    QLabel* lblFileSearchFilter = nullptr;
-    QLineEdit* edFileSearch = nullptr;
-    QPushButton* btnClear = nullptr;
-    QRadioButton* rbMatchFilename = nullptr;
-    QRadioButton* rbMatchPath = nullptr;
-    QLabel* lblMaxFilesToDisplay = nullptr;
-    QComboBox* cbMaxFiles = nullptr;
-    QTreeView* vstFiles = nullptr;
-    QStatusBar* sbFiles = nullptr;
-    QLabel* sbFilesPanel[3] = {};
-    QLabel* lblAboutHeading1 = nullptr;
-    QLabel* lblAboutHeading2 = nullptr;
-    QLabel* lblAboutProduct = nullptr;
-    QLabel* lblPara1 = nullptr;
-    QLabel* lblPara2 = nullptr;
-    QLabel* lblPara3 = nullptr;
-    QLabel* lblPara4 = nullptr;
-    QLabel* Image2 = nullptr;
 };
 
 }  // namespace dorvale

@@ -3,18 +3,15 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTreeView>
-#include <QUrl>
 
 #include "main_window.h"
 #include "tree_navigation.h"
 
 namespace dorvale {
-
 
 void TfrmDorvaleMain::CreateMenus() {
     mnuFile = menuBar()->addMenu(QString());
@@ -46,7 +43,7 @@ void TfrmDorvaleMain::CreateMenus() {
     // Enter opens the row under the focus, not whatever has the keyboard elsewhere.
     A.actOpen->setShortcutContext(Qt::WidgetShortcut);
     vst->addAction(A.actOpen);
-    vstFiles->addAction(A.actOpen);
+    FFilesPage->List()->addAction(A.actOpen);
     addAction(A.actProperties);
     addAction(A.actRestartAsAdmin);
 }
@@ -61,10 +58,6 @@ void TfrmDorvaleMain::ConnectCommands() {
     connect(A.miExit, &QAction::triggered, this, &QWidget::close);
     connect(cbDontShowWarning, &QCheckBox::clicked, this, [this] { ApplyWarningVisibility(); });
     connect(btnRestart, &QPushButton::clicked, A.actRestartAsAdmin, &QAction::trigger);
-    connect(btnDismiss, &QPushButton::clicked, panUpdateAvailable, &QWidget::hide);
-    connect(btnViewUpdate, &QPushButton::clicked, this, [this] {
-        if (!btnViewUpdate->toolTip().isEmpty()) QDesktopServices::openUrl(QUrl(btnViewUpdate->toolTip()));
-    });
 
     connect(A.actSelectParent, &QAction::triggered, this, [this] {
         const QModelIndex parent = FNavigator->SelectParent();

@@ -1,4 +1,5 @@
-// Building the main window's panels and pages. Captions come later from ApplyCaptions.
+// Building the window's own panels and the tree page, and placing the parts' widgets.
+// Captions come later from ApplyCaptions.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -6,10 +7,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -17,49 +16,19 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "header_model.h"
 #include "logo.h"
 #include "main_window.h"
+#include "part_widgets.h"
 
 namespace dorvale {
 
 namespace {
-
-template <class W>
-W* Named(W* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
-QLabel* NamedLabel(const char* name) { return Named(new QLabel, name); }
 
 // The widest texts the drive labels show.
 const QString kWidestSize = QStringLiteral("1,023.99 MB");
 const QString kWidestShare = QStringLiteral("(100.00%)");
 // Until the treemap draws something it only needs its minimum; the tree takes the rest.
 constexpr int kTreeHeightShare = 600;
-constexpr int kEmptyTreemapHeight = 20;
-
-QFrame* NamedPanel(const char* name) {
-    auto* panel = Named(new QFrame, name);
-    panel->setFrameShape(QFrame::StyledPanel);
-    return panel;
-}
-
-QLabel* Paragraph(const char* name) {
-    auto* label = NamedLabel(name);
-    label->setWordWrap(true);
-    return label;
-}
-
-QLabel* Heading(const char* name) {
-    auto* label = NamedLabel(name);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    label->setFont(font);
-    return label;
-}
 
 }  // namespace
 
@@ -76,19 +45,6 @@ QWidget* TfrmDorvaleMain::CreateWarningPanel() {
     row->addWidget(btnRestart);
     row->addWidget(cbDontShowWarning);
     return panWarning;
-}
-
-QWidget* TfrmDorvaleMain::CreateUpdatePanel() {
-    panUpdateAvailable = NamedPanel("panUpdateAvailable");
-    auto* row = new QHBoxLayout(panUpdateAvailable);
-    lblUpdateAvailable = NamedLabel("lblUpdateAvailable");
-    btnViewUpdate = Named(new QPushButton, "btnViewUpdate");
-    btnDismiss = Named(new QPushButton, "btnDismiss");
-    row->addWidget(lblUpdateAvailable, 1);
-    row->addWidget(btnViewUpdate);
-    row->addWidget(btnDismiss);
-    panUpdateAvailable->hide();
-    return panUpdateAvailable;
 }
 
 QWidget* TfrmDorvaleMain::CreateTopPanel() {
@@ -173,25 +129,15 @@ QWidget* TfrmDorvaleMain::CreateTreePage() {
     spExt->setChildrenCollapsible(false);
     vst = Named(new QTreeView, "vst");
     vst->setMinimumHeight(60);
-    panExt = NamedPanel("panExt");
-    auto* extColumn = new QVBoxLayout(panExt);
-    extColumn->setContentsMargins(0, 0, 0, 0);
-    vstExt = Named(new QTreeView, "vstExt");
-    FExtHeader = new THeaderModel(this);
-    vstExt->setModel(FExtHeader);
-    vstExt->setRootIsDecorated(false);
-    extColumn->addWidget(vstExt);
     spExt->addWidget(vst);
-    spExt->addWidget(panExt);
+    spExt->addWidget(FFileTypes->Widget());
     spExt->setStretchFactor(0, 1);
     spExt->setSizes({800, 442});
-    panTreemap = NamedPanel("panTreemap");
-    panTreemap->setMinimumHeight(kEmptyTreemapHeight);
     spTreemap->addWidget(spExt);
-    spTreemap->addWidget(panTreemap);
+    spTreemap->addWidget(FTreemap->Widget());
     spTreemap->setStretchFactor(0, 1);
     spTreemap->setStretchFactor(1, 0);
-    spTreemap->setSizes({kTreeHeightShare, kEmptyTreemapHeight});
+    if (!FTreemap->HoldsPicture()) spTreemap->setSizes({kTreeHeightShare, TTreemapPanel::kEmptyHeight});
     sbTree = Named(new QStatusBar, "sbTree");
     sbTree->setSizeGripEnabled(false);
     sbTreePanel0 = NamedLabel("sbTreePanel0");
@@ -202,72 +148,6 @@ QWidget* TfrmDorvaleMain::CreateTreePage() {
     column->addWidget(spTreemap, 1);
     column->addWidget(sbTree);
     return tsTree;
-}
-
-QWidget* TfrmDorvaleMain::CreateFilesPage() {
-    tsFiles = Named(new QWidget, "tsFiles");
-    auto* column = new QVBoxLayout(tsFiles);
-    column->setContentsMargins(0, 0, 0, 0);
-    panSearch = Named(new QWidget, "panSearch");
-    auto* row = new QHBoxLayout(panSearch);
-    lblFileSearchFilter = NamedLabel("lblFileSearchFilter");
-    edFileSearch = Named(new QLineEdit, "edFileSearch");
-    btnClear = Named(new QPushButton, "btnClear");
-    rbMatchFilename = Named(new QRadioButton, "rbMatchFilename");
-    rbMatchFilename->setChecked(true);
-    rbMatchPath = Named(new QRadioButton, "rbMatchPath");
-    lblMaxFilesToDisplay = NamedLabel("lblMaxFilesToDisplay");
-    cbMaxFiles = Named(new QComboBox, "cbMaxFiles");
-    row->addWidget(lblFileSearchFilter);
-    row->addWidget(edFileSearch, 1);
-    row->addWidget(btnClear);
-    row->addWidget(rbMatchFilename);
-    row->addWidget(rbMatchPath);
-    row->addSpacing(20);
-    row->addWidget(lblMaxFilesToDisplay);
-    row->addWidget(cbMaxFiles);
-    vstFiles = Named(new QTreeView, "vstFiles");
-    FFilesHeader = new THeaderModel(this);
-    vstFiles->setModel(FFilesHeader);
-    vstFiles->setRootIsDecorated(false);
-    sbFiles = Named(new QStatusBar, "sbFiles");
-    sbFiles->setSizeGripEnabled(false);
-    const int widths[3] = {400, 400, 200};
-    for (int i = 0; i < 3; ++i) {
-        sbFilesPanel[i] = new QLabel;
-        sbFilesPanel[i]->setObjectName(QStringLiteral("sbFilesPanel%1").arg(i));
-        sbFilesPanel[i]->setFixedWidth(widths[i]);
-        sbFiles->addWidget(sbFilesPanel[i]);
-    }
-    column->addWidget(panSearch);
-    column->addWidget(vstFiles, 1);
-    column->addWidget(sbFiles);
-    return tsFiles;
-}
-
-QWidget* TfrmDorvaleMain::CreateAboutPage() {
-    tsAbout = Named(new QWidget, "tsAbout");
-    auto* outer = new QVBoxLayout(tsAbout);
-    auto* panAbout = NamedPanel("panAbout");
-    outer->addWidget(panAbout);
-    auto* column = new QVBoxLayout(panAbout);
-    auto* brand = new QHBoxLayout;
-    Image2 = NamedLabel("Image2");
-    Image2->setPixmap(DorvaleLogo(64));
-    lblAboutProduct = Heading("lblAboutProduct");
-    brand->addWidget(Image2);
-    brand->addWidget(lblAboutProduct, 1);
-    lblAboutHeading1 = Heading("lblAboutHeading1");
-    lblPara1 = Paragraph("lblPara1");
-    lblPara2 = Paragraph("lblPara2");
-    lblAboutHeading2 = Heading("lblAboutHeading2");
-    lblPara3 = Paragraph("lblPara3");
-    lblPara4 = Paragraph("lblPara4");
-    column->addLayout(brand);
-    for (QLabel* label : {lblAboutHeading1, lblPara1, lblPara2, lblAboutHeading2, lblPara3, lblPara4})
-        column->addWidget(label);
-    column->addStretch();
-    return tsAbout;
 }
 
 }  // namespace dorvale

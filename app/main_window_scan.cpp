@@ -35,7 +35,7 @@ void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     ++FScanGeneration;
     ClearViews();
     FCurrentDrive = plan.CurrentDrive;
-    WhatToWatch = plan.WhatToWatch;
+    FMonitor->WhatToWatch = plan.WhatToWatch;
     if (plan.Mode == TScanMode::FolderWalk) ShowDriveInfo();
     std::string error;
     m = CreateScanner(plan, error, ScanOptions());
@@ -77,6 +77,7 @@ TCreateOptions TfrmDorvaleMain::ScanOptions() const {
 
 // A failed scan leaves no result and no tree behind; only its status.
 void TfrmDorvaleMain::DropResult(const QString& status) {
+    NotifyResult(nullptr);
     FTreeModel->Clear();
     rootmft = nullptr;
     m.reset();
@@ -118,16 +119,17 @@ bool TfrmDorvaleMain::ChooseTarget(TScanSender sender, TScanPlan& plan, QString&
         ShowMessageDlg(Tr("文件未找到"), TMsgDlgType::Error, TMsgDlgBtn::OK);
         return false;
     }
-    plan = PlanDumpScan(ToStd(file), WhatToWatch);
+    plan = PlanDumpScan(ToStd(file), FMonitor->WhatToWatch);
     return true;
 }
 
 void TfrmDorvaleMain::ClearViews() {
+    NotifyResult(nullptr);
     FTreeModel->Clear();
     rootmft = nullptr;
     ShowDriveInfo();
     ShowTreeSelectionInfo();
-    ShowFilesSelectionInfo();
+    FFilesPage->ShowSelectionInfo();
     m.reset();
 }
 
@@ -138,7 +140,7 @@ void TfrmDorvaleMain::SetScanning(bool scanning) {
     btnScan->setVisible(!scanning);
     btnCancel->setVisible(scanning);
     btnRestart->setEnabled(!scanning);
-    panSearch->setEnabled(!scanning);
+    NotifyBusy(scanning);
 }
 
 void TfrmDorvaleMain::RunScan(const QString& caption, qint64 startMs) {
@@ -174,14 +176,8 @@ void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs) {
     rootmft = m->FileList().empty() ? nullptr : m->FileList().front();
     ShowDriveInfo();
     lblStatus->setText(CompletedStatus(readMs, m->Cancelled(), m->Warnings, FFormat.Locale));
-    if (PageControl1->currentWidget() == tsFiles) edFileSearch->setFocus();
     setWindowTitle(caption + " - Dorvale");
-    EnableItemCommands();
-}
-
-void TfrmDorvaleMain::EnableItemCommands() {
-    for (QAction* item : {A.actCopyPath, A.actExplorerHere, A.actCommandPromptHere, A.actDeleteRecycle, A.actDeleteNoRecycle})
-        item->setEnabled(true);
+    NotifyResult(m.get());
 }
 
 void TfrmDorvaleMain::ScanProgress(int32_t percent, int64_t files, int64_t folders) {
