@@ -67,8 +67,9 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     auto* central = new QWidget;
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(4, 4, 4, 4);
+    A = TActions::Create(this, FStart.RunAsAdminAtStart);
     CreateParts();
-    column->addWidget(CreateWarningPanel());
+    column->addWidget(FWarning->Widget());
     column->addWidget(FUpdate->Widget());
     column->addWidget(CreateTopPanel());
     PageControl1 = new QTabWidget;
@@ -78,7 +79,6 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     PageControl1->addTab(FAboutPage->Widget(), QString());
     column->addWidget(PageControl1, 1);
     setCentralWidget(central);
-    A = TActions::Create(this, FStart.RunAsAdminAtStart);
     CreateMenus();
     SetUpTree();
     ConnectCommands();
@@ -91,7 +91,6 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
         panTop->setStyleSheet(
             "#panTop { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #dbe8fb, stop:1 #ffffff); }");
     ApplyCaptions();
-    panWarning->setVisible(!FServices.IsAdministrator(true));
     setWindowTitle(kProductName);
     lblDorvale->setText(ProductText());
     rootmft = nullptr;
@@ -166,6 +165,7 @@ void TfrmDorvaleMain::SetUpTree() {
 // placed by the layout; from then on it hears captions, the busy state and the result.
 void TfrmDorvaleMain::CreateParts() {
     FSettings = std::make_unique<TSettingsHost>();
+    FWarning = std::make_unique<TWarningPanel>(A, FServices.IsAdministrator(true));
     FUpdate = std::make_unique<TUpdateHost>();
     FTreemap = std::make_unique<TTreemapPanel>();
     FFileTypes = std::make_unique<TFileTypesPanel>();
@@ -173,7 +173,7 @@ void TfrmDorvaleMain::CreateParts() {
     FAboutPage = std::make_unique<TAboutPage>(ProductText());
     FMonitor = std::make_unique<TMonitorHost>();
     FItemActions = std::make_unique<TItemActionsHost>(A);
-    FParts = {FSettings.get(), FUpdate.get(),   FTreemap.get(), FFileTypes.get(),
+    FParts = {FSettings.get(),  FWarning.get(),   FUpdate.get(),  FTreemap.get(),    FFileTypes.get(),
               FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()};
 }
 
@@ -187,13 +187,6 @@ void TfrmDorvaleMain::NotifyResult(const TNTFS_FILES* result) {
 
 int TfrmDorvaleMain::ShowMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) {
     return ShowTaskMessage(this, text, kind, buttons);
-}
-
-void TfrmDorvaleMain::ApplyWarningVisibility() {
-    const bool shown = !cbDontShowWarning->isChecked();
-    lblWarning->setVisible(shown);
-    imWarning->setVisible(shown);
-    cbDontShowWarning->setVisible(shown);
 }
 
 void TfrmDorvaleMain::ShowTreeSelectionInfo() {
@@ -215,7 +208,7 @@ void TfrmDorvaleMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (event->spontaneous()) return;
     ShowDriveInfo();
-    ApplyWarningVisibility();
+    FWarning->ApplyVisibility();
 }
 
 bool TfrmDorvaleMain::event(QEvent* event) {

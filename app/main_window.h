@@ -25,9 +25,9 @@
 #include "scan_status.h"
 #include "startup.h"
 #include "treemap_panel.h"
+#include "warning_panel.h"
 #include "window_services.h"
 
-class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -63,7 +63,6 @@ public:
     void actScanExecute(TScanSender sender);
     int ShowMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons);
     void ApplyCaptions();
-    void ApplyWarningVisibility();
     void ShowDriveInfo();
 
     const TNTFS_FILES* Scan() const { return m.get(); }
@@ -81,7 +80,6 @@ protected:
 private:
     // Building, in main_window_layout.cpp and main_window_actions.cpp.
     void CreateMenus();
-    QWidget* CreateWarningPanel();
     QWidget* CreateTopPanel();
     QWidget* CreateTreePage();
     void ConnectCommands();
@@ -133,6 +131,7 @@ private:
 
     // The parts, in creation order; FParts lists them all for the notifications.
     std::unique_ptr<TSettingsHost> FSettings;
+    std::unique_ptr<TWarningPanel> FWarning;
     std::unique_ptr<TUpdateHost> FUpdate;
     std::unique_ptr<TTreemapPanel> FTreemap;
     std::unique_ptr<TFileTypesPanel> FFileTypes;
@@ -158,12 +157,6 @@ private:
     QMenu* mnuFile = nullptr;
     QMenu* mnuOptions = nullptr;
 
-    // The warning panel.
-    QFrame* panWarning = nullptr;
-    QLabel* lblWarning = nullptr;
-    QLabel* imWarning = nullptr;
-    QPushButton* btnRestart = nullptr;
-    QCheckBox* cbDontShowWarning = nullptr;
 
     // Top panel.
     QFrame* panTop = nullptr;

@@ -1,7 +1,6 @@
 // The window's menus and the commands the window carries out itself.
 #include <QAction>
 #include <QActionGroup>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -56,8 +55,6 @@ void TfrmDorvaleMain::ConnectCommands() {
     connect(cbDrive, &QComboBox::activated, this, [this](int index) { cbDriveSelect(index); });
     connect(A.DisplayGroup, &QActionGroup::triggered, this, [this] { actDisplayUnitExecute(); });
     connect(A.miExit, &QAction::triggered, this, &QWidget::close);
-    connect(cbDontShowWarning, &QCheckBox::clicked, this, [this] { ApplyWarningVisibility(); });
-    connect(btnRestart, &QPushButton::clicked, A.actRestartAsAdmin, &QAction::trigger);
 
     connect(A.actSelectParent, &QAction::triggered, this, [this] {
         const QModelIndex parent = FNavigator->SelectParent();

@@ -1,7 +1,6 @@
 // ApplyCaptions: every caption of the window from its translation key. The keys are the
 // Chinese captions; the English ones come from the "en" catalog.
 #include <QAction>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,10 +22,6 @@ void TfrmDorvaleMain::ApplyCaptions() {
     mnuOptions->setTitle(Tr("选项(&O)"));
 
 
-    btnRestart->setText(Tr("以管理员身份重新启动"));
-    lblWarning->setText(Tr("Dorvale 需要 \"管理员\" 权限才能高速扫描 NTFS 硬盘并访问所有系统文件和文件夹。"
-                           "单击 \"以管理员身份重新启动\" 按钮以启用管理员权限。"));
-    cbDontShowWarning->setText(Tr("不再显示"));
 
     lblSelect->setText(Tr("选择驱动器:"));
     btnScan->setText(Tr("扫描"));

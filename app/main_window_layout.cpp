@@ -1,6 +1,5 @@
 // Building the window's own panels and the tree page, and placing the parts' widgets.
 // Captions come later from ApplyCaptions.
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -31,21 +30,6 @@ const QString kWidestShare = QStringLiteral("(100.00%)");
 constexpr int kTreeHeightShare = 600;
 
 }  // namespace
-
-QWidget* TfrmDorvaleMain::CreateWarningPanel() {
-    panWarning = NamedPanel("panWarning");
-    auto* row = new QHBoxLayout(panWarning);
-    imWarning = NamedLabel("imWarning");
-    imWarning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
-    lblWarning = Paragraph("lblWarning");
-    btnRestart = Named(new QPushButton, "btnRestart");
-    cbDontShowWarning = Named(new QCheckBox, "cbDontShowWarning");
-    row->addWidget(imWarning);
-    row->addWidget(lblWarning, 1);
-    row->addWidget(btnRestart);
-    row->addWidget(cbDontShowWarning);
-    return panWarning;
-}
 
 QWidget* TfrmDorvaleMain::CreateTopPanel() {
     panTop = NamedPanel("panTop");

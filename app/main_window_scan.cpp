@@ -139,7 +139,6 @@ void TfrmDorvaleMain::SetScanning(bool scanning) {
     btnScan->setEnabled(!scanning);
     btnScan->setVisible(!scanning);
     btnCancel->setVisible(scanning);
-    btnRestart->setEnabled(!scanning);
     NotifyBusy(scanning);
 }
 
