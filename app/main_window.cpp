@@ -71,7 +71,7 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     CreateParts();
     column->addWidget(FWarning->Widget());
     column->addWidget(FUpdate->Widget());
-    column->addWidget(CreateTopPanel());
+    column->addWidget(FTop->Widget());
     PageControl1 = new QTabWidget;
     PageControl1->setObjectName("PageControl1");
     PageControl1->addTab(CreateTreePage(), QString());
@@ -88,16 +88,16 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     // Creation proper.
     // A dark colour scheme keeps its own background.
     if (palette().color(QPalette::Window).lightness() >= 64)
-        panTop->setStyleSheet(
+        FTop->Widget()->setStyleSheet(
             "#panTop { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #dbe8fb, stop:1 #ffffff); }");
     ApplyCaptions();
     setWindowTitle(kProductName);
-    lblDorvale->setText(ProductText());
+    FTop->lblDorvale->setText(ProductText());
     rootmft = nullptr;
     FTreeModel->SetSortState(kInitialSortColumn, kInitialSortOrder);
     vst->header()->setSortIndicator(kInitialSortColumn, kInitialSortOrder);
     PageControl1->setCurrentWidget(tsTree);
-    FillDriveList();
+    FTop->FillDriveList();
 
     setMinimumSize(865, 250);
     resize(1264, 601 + menuBar()->sizeHint().height());
@@ -167,15 +167,19 @@ void TfrmDorvaleMain::CreateParts() {
     FSettings = std::make_unique<TSettingsHost>();
     FWarning = std::make_unique<TWarningPanel>(A, FServices.IsAdministrator(true));
     FUpdate = std::make_unique<TUpdateHost>();
+    const QString ready = FStart.ElevationFailed ? Tr("未能以管理员身份重新启动; 以普通权限继续运行") : Tr("就绪...");
+    FTop = std::make_unique<TTopPanel>(FServices, FFormat, ready);
     FTreemap = std::make_unique<TTreemapPanel>();
     FFileTypes = std::make_unique<TFileTypesPanel>();
     FFilesPage = std::make_unique<TFilesPage>(FFormat.Locale);
     FAboutPage = std::make_unique<TAboutPage>(ProductText());
     FMonitor = std::make_unique<TMonitorHost>();
     FItemActions = std::make_unique<TItemActionsHost>(A);
-    FParts = {FSettings.get(),  FWarning.get(),   FUpdate.get(),  FTreemap.get(),    FFileTypes.get(),
-              FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()};
+    FParts = {FSettings.get(),  FWarning.get(),   FUpdate.get(),  FTop.get(),        FTreemap.get(),
+              FFileTypes.get(), FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()};
 }
+
+void TfrmDorvaleMain::ShowDriveInfo() { FTop->ShowDriveInfo(FCurrentDrive, rootmft); }
 
 void TfrmDorvaleMain::NotifyBusy(bool busy) {
     for (TWindowPart* part : FParts) part->BusyChanged(busy);
@@ -233,8 +237,8 @@ void TfrmDorvaleMain::OnActivated() {
     const std::string a = AbsoluteFolder(GetPlainArgument(FArgs, 1));
     std::error_code ec;
     if (a.empty() || !std::filesystem::is_directory(a, ec)) return;
-    const int drive = FindDriveEntry(a);
-    cbDrive->setCurrentIndex(drive >= 0 ? drive : FindFolderEntry());
+    const int drive = FTop->FindDriveEntry(a);
+    FTop->cbDrive->setCurrentIndex(drive >= 0 ? drive : FTop->FindFolderEntry());
     actScanExecute(TScanSender::None);
 }
 

@@ -24,6 +24,7 @@
 #include "scan_plan.h"
 #include "scan_status.h"
 #include "startup.h"
+#include "top_panel.h"
 #include "treemap_panel.h"
 #include "warning_panel.h"
 #include "window_services.h"
@@ -45,9 +46,6 @@ class QWidget;
 namespace dorvale {
 
 class TTreeNavigator;
-
-// Kinds of drives-list entries, kept as the entries' item data.
-enum TDriveItemKind : int { kDriveOther = 0, kDriveMft = 1, kFolderEntry = 2 };
 
 // What started a scan: the Scan button asks for a folder, other commands rescan the last
 // one, window activation takes the command line's folder.
@@ -80,23 +78,12 @@ protected:
 private:
     // Building, in main_window_layout.cpp and main_window_actions.cpp.
     void CreateMenus();
-    QWidget* CreateTopPanel();
     QWidget* CreateTreePage();
     void ConnectCommands();
     void CreateParts();
     void NotifyBusy(bool busy);
     void NotifyResult(const TNTFS_FILES* result);
     void SetUpTree();
-
-    // Drives list, in main_window_drives.cpp.
-    void FillDriveList();
-    void ShowDriveSpace(const std::string& mountPoint);
-    void ShowResultSpace();
-    int DriveKindAt(int index) const;
-    std::string MountPointAt(int index) const;
-    int FindDriveEntry(const std::string& mountPoint) const;
-    int FindFolderEntry() const;
-    void cbDriveSelect(int index);
 
     // The scan, in main_window_scan.cpp.
     bool ChooseTarget(TScanSender sender, TScanPlan& plan, QString& caption);
@@ -120,7 +107,6 @@ private:
     TArguments FArgs;
     TStartState FStart;
     TWindowServices FServices;
-    std::vector<TDrive> FDrives;
     TFormatContext FFormat;
 
     // The result.
@@ -133,6 +119,7 @@ private:
     std::unique_ptr<TSettingsHost> FSettings;
     std::unique_ptr<TWarningPanel> FWarning;
     std::unique_ptr<TUpdateHost> FUpdate;
+    std::unique_ptr<TTopPanel> FTop;
     std::unique_ptr<TTreemapPanel> FTreemap;
     std::unique_ptr<TFileTypesPanel> FFileTypes;
     std::unique_ptr<TFilesPage> FFilesPage;
@@ -157,28 +144,6 @@ private:
     QMenu* mnuFile = nullptr;
     QMenu* mnuOptions = nullptr;
 
-
-    // Top panel.
-    QFrame* panTop = nullptr;
-    QLabel* lblSelect = nullptr;
-    QComboBox* cbDrive = nullptr;
-    QPushButton* btnScan = nullptr;
-    QPushButton* btnCancel = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QLabel* lblStatus = nullptr;
-    QLabel* lblSelection = nullptr;
-    QLabel* lblDrive = nullptr;
-    QLabel* lblDriveSerial = nullptr;
-    QLabel* lblTotal_Space = nullptr;
-    QLabel* lblTotalSpace = nullptr;
-    QLabel* lblSpace_Used = nullptr;
-    QLabel* lblSpaceUsed = nullptr;
-    QLabel* lblSpaceUsedPerc = nullptr;
-    QLabel* lblSpace_Free = nullptr;
-    QLabel* lblSpaceFree = nullptr;
-    QLabel* lblSpaceFreePerc = nullptr;
-    QLabel* lblDorvale = nullptr;
-    QLabel* Image1 = nullptr;
 
     // Pages.
     QTabWidget* PageControl1 = nullptr;

@@ -50,9 +50,9 @@ void TfrmDorvaleMain::CreateMenus() {
 void TfrmDorvaleMain::ConnectCommands() {
     connect(A.actSelectFolder, &QAction::triggered, this, [this] { actSelectFolderExecute(); });
     connect(A.actScan, &QAction::triggered, this, [this] { actScanExecute(TScanSender::Other); });
-    connect(btnScan, &QPushButton::clicked, this, [this] { actScanExecute(TScanSender::ScanButton); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
-    connect(cbDrive, &QComboBox::activated, this, [this](int index) { cbDriveSelect(index); });
+    connect(FTop->btnScan, &QPushButton::clicked, this, [this] { actScanExecute(TScanSender::ScanButton); });
+    connect(FTop->btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    connect(FTop->cbDrive, &QComboBox::activated, this, [this] { FTop->btnScan->click(); });
     connect(A.DisplayGroup, &QActionGroup::triggered, this, [this] { actDisplayUnitExecute(); });
     connect(A.miExit, &QAction::triggered, this, &QWidget::close);
 

@@ -23,18 +23,6 @@ void TfrmDorvaleMain::ApplyCaptions() {
 
 
 
-    lblSelect->setText(Tr("选择驱动器:"));
-    btnScan->setText(Tr("扫描"));
-    btnCancel->setText(Tr("取消"));
-    lblStatus->setText(FStart.ElevationFailed ? Tr("未能以管理员身份重新启动; 以普通权限继续运行") : Tr("就绪..."));
-    lblSelection->setText(Tr("当前选择:"));
-    lblTotal_Space->setText(Tr("总空间:"));
-    lblSpace_Used->setText(Tr("已用空间:"));
-    lblSpace_Free->setText(Tr("可用空间:"));
-    for (QLabel* value : {lblDrive, lblDriveSerial, lblTotalSpace, lblSpaceUsed, lblSpaceUsedPerc, lblSpaceFree,
-                          lblSpaceFreePerc})
-        value->setText(Tr("n/a"));
-
     PageControl1->setTabText(PageControl1->indexOf(tsTree), Tr("树视图"));
     vst->header()->viewport()->update();
 

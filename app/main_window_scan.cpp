@@ -40,14 +40,14 @@ void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     std::string error;
     m = CreateScanner(plan, error, ScanOptions());
     if (!m) {
-        lblStatus->setText(ErrorStatus(error));
+        FTop->lblStatus->setText(ErrorStatus(error));
         return;
     }
     setWindowTitle(caption + " - Dorvale");
     m->OnProgress = [this](int32_t percent, int64_t files, int64_t folders) { ScanProgress(percent, files, folders); };
-    ProgressBar1->setMaximum(100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->repaint();
+    FTop->ProgressBar1->setMaximum(100);
+    FTop->ProgressBar1->setValue(0);
+    FTop->ProgressBar1->repaint();
     QElapsedTimer clock;
     clock.start();
     {
@@ -81,35 +81,35 @@ void TfrmDorvaleMain::DropResult(const QString& status) {
     FTreeModel->Clear();
     rootmft = nullptr;
     m.reset();
-    lblStatus->setText(status);
+    FTop->lblStatus->setText(status);
     ShowDriveInfo();
     ShowTreeSelectionInfo();
 }
 
 // Steps of the target decision that may ask the user; false when there is nothing to scan.
 bool TfrmDorvaleMain::ChooseTarget(TScanSender sender, TScanPlan& plan, QString& caption) {
-    int index = cbDrive->currentIndex();
-    caption = cbDrive->itemText(index);
-    if (DriveKindAt(index) == kFolderEntry) {
+    int index = FTop->cbDrive->currentIndex();
+    caption = FTop->cbDrive->itemText(index);
+    if (FTop->DriveKindAt(index) == kFolderEntry) {
         std::string path;
         if (sender == TScanSender::ScanButton) path = WithoutTrailingSlashes(ToStd(SelectFolderDialog()));
         else if (sender == TScanSender::Other) path = FCurrentDrive;
         else path = AbsoluteFolder(GetPlainArgument(FArgs, 1));
         if (path.empty()) return false;
-        const int drive = FindDriveEntry(path);
+        const int drive = FTop->FindDriveEntry(path);
         if (drive < 0) {
             caption = FromStd(path);
             plan = PlanFolderScan(path);
             return true;
         }
         // A folder that is a drive's root is scanned as that drive.
-        cbDrive->setCurrentIndex(drive);
+        FTop->cbDrive->setCurrentIndex(drive);
         index = drive;
-        caption = cbDrive->itemText(index);
+        caption = FTop->cbDrive->itemText(index);
     }
-    const std::string mountPoint = MountPointAt(index);
+    const std::string mountPoint = FTop->MountPointAt(index);
     if (!mountPoint.empty()) {
-        const bool mft = DriveKindAt(index) == kDriveMft;
+        const bool mft = FTop->DriveKindAt(index) == kDriveMft;
         plan = PlanDriveScan(mountPoint, mft, mft && FServices.IsAdministrator(false));
         return true;
     }
@@ -133,14 +133,7 @@ void TfrmDorvaleMain::ClearViews() {
     m.reset();
 }
 
-void TfrmDorvaleMain::SetScanning(bool scanning) {
-    panTop->setEnabled(true);
-    cbDrive->setEnabled(!scanning);
-    btnScan->setEnabled(!scanning);
-    btnScan->setVisible(!scanning);
-    btnCancel->setVisible(scanning);
-    NotifyBusy(scanning);
-}
+void TfrmDorvaleMain::SetScanning(bool scanning) { NotifyBusy(scanning); }
 
 void TfrmDorvaleMain::RunScan(const QString& caption, qint64 startMs) {
     QElapsedTimer clock;
@@ -154,15 +147,15 @@ void TfrmDorvaleMain::RunScan(const QString& caption, qint64 startMs) {
 }
 
 void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs) {
-    ProgressBar1->setValue(100);
-    ProgressBar1->repaint();
+    FTop->ProgressBar1->setValue(100);
+    FTop->ProgressBar1->repaint();
     LetEventsRun();
     m->CalculateDirSizes(false);
-    lblStatus->setText(Tr("正在排序文件列表..."));
+    FTop->lblStatus->setText(Tr("正在排序文件列表..."));
     LetEventsRun();
     m->SortTreeSizeOrder();
     LetEventsRun();
-    lblStatus->setText(Tr("正在加载树..."));
+    FTop->lblStatus->setText(Tr("正在加载树..."));
     LetEventsRun();
     if (!m->Root() || !FTreeModel->FillTree(m.get())) {
         // A table without its root folder is no result.
@@ -174,15 +167,15 @@ void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs) {
     FTreeModel->SortTree(TViewState(*vst));
     rootmft = m->FileList().empty() ? nullptr : m->FileList().front();
     ShowDriveInfo();
-    lblStatus->setText(CompletedStatus(readMs, m->Cancelled(), m->Warnings, FFormat.Locale));
+    FTop->lblStatus->setText(CompletedStatus(readMs, m->Cancelled(), m->Warnings, FFormat.Locale));
     setWindowTitle(caption + " - Dorvale");
     NotifyResult(m.get());
 }
 
 void TfrmDorvaleMain::ScanProgress(int32_t percent, int64_t files, int64_t folders) {
-    if (!FProgressThrottle.Pass(percent, ProgressBar1->value(), TProgressThrottle::TClock::now())) return;
-    ProgressBar1->setValue(std::clamp(percent, 0, 100));
-    lblStatus->setText(ScanningStatus(folders, files, FFormat.Locale));
+    if (!FProgressThrottle.Pass(percent, FTop->ProgressBar1->value(), TProgressThrottle::TClock::now())) return;
+    FTop->ProgressBar1->setValue(std::clamp(percent, 0, 100));
+    FTop->lblStatus->setText(ScanningStatus(folders, files, FFormat.Locale));
     // The only place where the window answers during a scan: Cancel works through here.
     LetEventsRun();
 }
@@ -193,8 +186,8 @@ void TfrmDorvaleMain::btnCancelClick() {
 
 void TfrmDorvaleMain::actSelectFolderExecute() {
     if (FBusy.Busy()) return;
-    cbDrive->setCurrentIndex(FindFolderEntry());
-    btnScan->click();
+    FTop->cbDrive->setCurrentIndex(FTop->FindFolderEntry());
+    FTop->btnScan->click();
 }
 
 QString TfrmDorvaleMain::SelectFolderDialog() {
