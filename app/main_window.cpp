@@ -3,32 +3,18 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFrame>
-#include <QHeaderView>
-#include <QLabel>
 #include <QKeyEvent>
-#include <QLineEdit>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeView>
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "header_arrow_style.h"
-#include "header_model.h"
-#include "status_texts.h"
-#include "tree_columns.h"
-#include "tree_delegate.h"
-#include "tree_navigation.h"
-#include "tree_view_state.h"
 #include "ui_text.h"
-#include "value_format.h"
 
 namespace dorvale {
 
@@ -37,18 +23,6 @@ namespace {
 const QString kProductName = QStringLiteral("Dorvale v3.10");
 
 QString ProductText() { return kProductName + " (" + Tr("64 bit") + ")"; }
-constexpr int kMinTreemapSplit = 60;
-constexpr int kCellPadding = 16;
-
-// Dates differ in width by month name and hour; the widest of a year's late evenings.
-int LongestDateWidth(const QWidget& view, const QLocale& locale) {
-    int widest = 0;
-    for (int month = 1; month <= 12; ++month) {
-        const QString text = LocalDateTimeText(QDate(2000, month, 28), QTime(22, 58, 58), locale);
-        widest = std::max(widest, view.fontMetrics().horizontalAdvance(text));
-    }
-    return widest + kCellPadding;
-}
 
 }  // namespace
 
@@ -61,8 +35,6 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     FFormat.TranslatePlural = [](const QString& singular, const QString& plural, int64_t n) {
         return FromStd(TranslatePlural(singular.toStdString(), plural.toStdString(), n));
     };
-    FTreeModel = std::make_unique<TFolderTreeModel>();
-    FTreeModel->SetFormat(FFormat);
 
     auto* central = new QWidget;
     auto* column = new QVBoxLayout(central);
@@ -74,13 +46,12 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     column->addWidget(FTop->Widget());
     PageControl1 = new QTabWidget;
     PageControl1->setObjectName("PageControl1");
-    PageControl1->addTab(CreateTreePage(), QString());
+    PageControl1->addTab(FTree->Widget(), QString());
     PageControl1->addTab(FFilesPage->Widget(), QString());
     PageControl1->addTab(FAboutPage->Widget(), QString());
     column->addWidget(PageControl1, 1);
     setCentralWidget(central);
     CreateMenus();
-    SetUpTree();
     ConnectCommands();
     // The window sees every key before the focused control does.
     qApp->installEventFilter(this);
@@ -94,9 +65,7 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     setWindowTitle(kProductName);
     FTop->lblDorvale->setText(ProductText());
     rootmft = nullptr;
-    FTreeModel->SetSortState(kInitialSortColumn, kInitialSortOrder);
-    vst->header()->setSortIndicator(kInitialSortColumn, kInitialSortOrder);
-    PageControl1->setCurrentWidget(tsTree);
+    PageControl1->setCurrentWidget(FTree->Widget());
     FTop->FillDriveList();
 
     setMinimumSize(865, 250);
@@ -107,58 +76,10 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
 
 TfrmDorvaleMain::~TfrmDorvaleMain() {
     qApp->removeEventFilter(this);
-    delete FNavigator;
-    vst->setModel(nullptr);
-    FTreeModel->Clear();
+    FTree->Detach();
     m.reset();
     // The parts' handlers must not outlive the parts, so their widgets go first.
     delete takeCentralWidget();
-}
-
-void TfrmDorvaleMain::SetUpTree() {
-    vst->setModel(FTreeModel.get());
-    QPalette colours = vst->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        colours.setColor(group, QPalette::Highlight, TTreeDelegate::kSelectionColour);
-        colours.setColor(group, QPalette::HighlightedText, colours.color(group, QPalette::Text));
-    }
-    vst->setPalette(colours);
-    vst->setItemDelegate(new TTreeDelegate(vst));
-    vst->setUniformRowHeights(true);
-    vst->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    vst->setSelectionBehavior(QAbstractItemView::SelectRows);
-    vst->setAllColumnsShowFocus(true);
-    vst->setRootIsDecorated(true);
-    vst->setExpandsOnDoubleClick(true);
-    vst->setMouseTracking(true);
-    vst->setContextMenuPolicy(Qt::CustomContextMenu);
-    QHeaderView* header = vst->header();
-    header->setSectionsMovable(true);
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    UseRowDirectionArrows(*header);
-    header->setStretchLastSection(false);
-    for (int c = 0; c < kTreeColumnCount; ++c) header->resizeSection(c, kTreeColumns[c].Width);
-    header->resizeSection(kColModified, std::max(kTreeColumns[kColModified].Width, LongestDateWidth(*vst, FFormat.Locale)));
-    // Visual positions in order of their targets, so earlier moves are not undone.
-    for (int place = 0; place < kTreeColumnCount; ++place)
-        for (int c = 0; c < kTreeColumnCount; ++c)
-            if (kTreeColumns[c].Position == place) header->moveSection(header->visualIndex(c), place);
-
-    FNavigator = new TTreeNavigator(*FTreeModel, *vst->selectionModel(), this);
-    connect(header, &QHeaderView::sectionClicked, this, [this, header](int c) {
-        FTreeModel->HeaderClick(c, TViewState(*vst));
-        header->setSortIndicator(FTreeModel->SortColumn(), FTreeModel->SortOrder());
-    });
-    connect(vst, &QTreeView::expanded, this,
-            [this](const QModelIndex& index) { FTreeModel->OnExpanded(index, TViewState(*vst)); });
-    connect(vst->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ShowTreeSelectionInfo(); });
-    connect(vst->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ShowTreeSelectionInfo(); });
-    connect(vst, &QAbstractItemView::entered, this,
-            [this](const QModelIndex& index) { sbTreePanel1->setText(FTreeModel->HotPathText(index)); });
-    connect(vst, &QAbstractItemView::viewportEntered, this, [this] { sbTreePanel1->clear(); });
-    connect(vst, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { FNavigator->PrepareContextMenu(vst->indexAt(at)); });
 }
 
 // Where a new view plugs in: it becomes a part here, in creation order, and its widget is
@@ -171,12 +92,13 @@ void TfrmDorvaleMain::CreateParts() {
     FTop = std::make_unique<TTopPanel>(FServices, FFormat, ready);
     FTreemap = std::make_unique<TTreemapPanel>();
     FFileTypes = std::make_unique<TFileTypesPanel>();
+    FTree = std::make_unique<TTreePage>(FFormat, *FFileTypes, *FTreemap);
     FFilesPage = std::make_unique<TFilesPage>(FFormat.Locale);
     FAboutPage = std::make_unique<TAboutPage>(ProductText());
     FMonitor = std::make_unique<TMonitorHost>();
     FItemActions = std::make_unique<TItemActionsHost>(A);
-    FParts = {FSettings.get(),  FWarning.get(),   FUpdate.get(),  FTop.get(),        FTreemap.get(),
-              FFileTypes.get(), FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()};
+    FParts = {FSettings.get(), FWarning.get(),   FUpdate.get(),    FTop.get(),     FTreemap.get(),     FFileTypes.get(),
+              FTree.get(),     FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()};
 }
 
 void TfrmDorvaleMain::ShowDriveInfo() { FTop->ShowDriveInfo(FCurrentDrive, rootmft); }
@@ -193,18 +115,14 @@ int TfrmDorvaleMain::ShowMessageDlg(const QString& text, TMsgDlgType kind, TMsgD
     return ShowTaskMessage(this, text, kind, buttons);
 }
 
-void TfrmDorvaleMain::ShowTreeSelectionInfo() {
-    sbTreePanel0->setText(TreeSelectionInfoText(*FTreeModel, *vst->selectionModel()));
-}
+void TfrmDorvaleMain::ShowTreeSelectionInfo() { FTree->ShowSelectionInfo(); }
 
 void TfrmDorvaleMain::actDisplayUnitExecute() {
     const QAction* checked = A.DisplayGroup->checkedAction();
     const auto actions = A.DisplayGroup->actions();
     FFormat.Unit = static_cast<TDisplayUnit>(actions.indexOf(const_cast<QAction*>(checked)));
-    FTreeModel->SetDisplayUnit(FFormat.Unit);
-    vst->viewport()->update();
+    FTree->DisplayUnitChanged(FFormat.Unit);
     ShowDriveInfo();
-    ShowTreeSelectionInfo();
     FFilesPage->ShowSelectionInfo();
 }
 
@@ -244,9 +162,7 @@ void TfrmDorvaleMain::OnActivated() {
 
 void TfrmDorvaleMain::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    const QList<int> sizes = spTreemap->sizes();
-    if (sizes.size() == 2 && sizes[0] < kMinTreemapSplit && sizes[0] + sizes[1] > kMinTreemapSplit)
-        spTreemap->setSizes({kMinTreemapSplit, sizes[0] + sizes[1] - kMinTreemapSplit});
+    FTree->KeepTreeHeight();
     FFilesPage->FitStatusPanels(width());
 }
 
@@ -261,10 +177,6 @@ void TfrmDorvaleMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TfrmDorvaleMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == vst->viewport() && event->type() == QEvent::Leave) {
-        sbTreePanel1->clear();
-        return false;
-    }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // The key reaches the focused widget first; later deliveries to its parents are repeats.

@@ -1,4 +1,5 @@
-// TfrmDorvaleMain: the main window. Owns the current scan and every view of it.
+// TfrmDorvaleMain: the main window, an owner of parts (window_part.h). It keeps the commands
+// (TActions), the current scan and the scan command; its parts own their widgets.
 //
 // Call order: construct (builds and captions everything, fills the drives list) -> show ->
 // the first activation scans a folder named on the command line -> scans on the user's
@@ -11,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "about_page.h"
 #include "actions.h"
 #include "busy_state.h"
-#include "about_page.h"
 #include "cl_parameters.h"
 #include "feature_hosts.h"
 #include "file_types_panel.h"
@@ -25,27 +26,16 @@
 #include "scan_status.h"
 #include "startup.h"
 #include "top_panel.h"
+#include "tree_page.h"
 #include "treemap_panel.h"
 #include "warning_panel.h"
 #include "window_services.h"
 
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QSplitter;
-class QStatusBar;
 class QTabWidget;
-class QTreeView;
 class QWidget;
 
 namespace dorvale {
-
-class TTreeNavigator;
 
 // What started a scan: the Scan button asks for a folder, other commands rescan the last
 // one, window activation takes the command line's folder.
@@ -64,7 +54,7 @@ public:
     void ShowDriveInfo();
 
     const TNTFS_FILES* Scan() const { return m.get(); }
-    const TFolderTreeModel& TreeModel() const { return *FTreeModel; }
+    const TFolderTreeModel& TreeModel() const { return FTree->Model(); }
     bool ScanInProgress() const { return FBusy.Busy(); }
     const std::string& CurrentDrive() const { return FCurrentDrive; }
 
@@ -76,14 +66,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Building, in main_window_layout.cpp and main_window_actions.cpp.
+    // Building, in main_window.cpp and main_window_actions.cpp.
     void CreateMenus();
-    QWidget* CreateTreePage();
     void ConnectCommands();
     void CreateParts();
     void NotifyBusy(bool busy);
     void NotifyResult(const TNTFS_FILES* result);
-    void SetUpTree();
 
     // The scan, in main_window_scan.cpp.
     bool ChooseTarget(TScanSender sender, TScanPlan& plan, QString& caption);
@@ -122,6 +110,7 @@ private:
     std::unique_ptr<TTopPanel> FTop;
     std::unique_ptr<TTreemapPanel> FTreemap;
     std::unique_ptr<TFileTypesPanel> FFileTypes;
+    std::unique_ptr<TTreePage> FTree;
     std::unique_ptr<TFilesPage> FFilesPage;
     std::unique_ptr<TAboutPage> FAboutPage;
     std::unique_ptr<TMonitorHost> FMonitor;
@@ -135,25 +124,13 @@ private:
     bool FActivatedOnce = false;
     bool FLeftForOwnWindow = false;
 
-    std::unique_ptr<TFolderTreeModel> FTreeModel;
-    TTreeNavigator* FNavigator = nullptr;
     QStringList FDumpFilters;
 
     // Commands, shared with the parts.
     TActions A;
     QMenu* mnuFile = nullptr;
     QMenu* mnuOptions = nullptr;
-
-
-    // Pages.
     QTabWidget* PageControl1 = nullptr;
-    QWidget* tsTree = nullptr;
-    QSplitter* spTreemap = nullptr;
-    QSplitter* spExt = nullptr;
-    QTreeView* vst = nullptr;
-    QStatusBar* sbTree = nullptr;
-    QLabel* sbTreePanel0 = nullptr;
-    QLabel* sbTreePanel1 = nullptr;
 };
 
 }  // namespace dorvale

@@ -8,7 +8,6 @@
 #include <QTreeView>
 
 #include "main_window.h"
-#include "tree_navigation.h"
 
 namespace dorvale {
 
@@ -41,7 +40,6 @@ void TfrmDorvaleMain::CreateMenus() {
 
     // Enter opens the row under the focus, not whatever has the keyboard elsewhere.
     A.actOpen->setShortcutContext(Qt::WidgetShortcut);
-    vst->addAction(A.actOpen);
     FFilesPage->List()->addAction(A.actOpen);
     addAction(A.actProperties);
     addAction(A.actRestartAsAdmin);
@@ -56,17 +54,7 @@ void TfrmDorvaleMain::ConnectCommands() {
     connect(A.DisplayGroup, &QActionGroup::triggered, this, [this] { actDisplayUnitExecute(); });
     connect(A.miExit, &QAction::triggered, this, &QWidget::close);
 
-    connect(A.actSelectParent, &QAction::triggered, this, [this] {
-        const QModelIndex parent = FNavigator->SelectParent();
-        if (parent.isValid()) vst->scrollTo(parent);
-    });
-    connect(A.actReselectChild, &QAction::triggered, this, [this] { FNavigator->ReselectChild(); });
-    connect(FNavigator, &TTreeNavigator::ReselectChildEnabledChanged, A.actReselectChild, &QAction::setEnabled);
-    connect(A.actResetTreeExpansion, &QAction::triggered, this, [this] {
-        FNavigator->ResetTreeExpansion();
-        vst->collapseAll();
-        if (FTreeModel->HasTree()) vst->expand(FTreeModel->TopIndex());
-    });
+    FTree->ConnectCommands(A);
 }
 
 }  // namespace dorvale

@@ -23,8 +23,7 @@ void TfrmDorvaleMain::ApplyCaptions() {
 
 
 
-    PageControl1->setTabText(PageControl1->indexOf(tsTree), Tr("树视图"));
-    vst->header()->viewport()->update();
+    PageControl1->setTabText(PageControl1->indexOf(FTree->Widget()), Tr("树视图"));
 
     PageControl1->setTabText(PageControl1->indexOf(FFilesPage->Widget()), Tr("文件视图"));
     PageControl1->setTabText(PageControl1->indexOf(FAboutPage->Widget()), Tr("关于"));

@@ -78,7 +78,6 @@ TCreateOptions TfrmDorvaleMain::ScanOptions() const {
 // A failed scan leaves no result and no tree behind; only its status.
 void TfrmDorvaleMain::DropResult(const QString& status) {
     NotifyResult(nullptr);
-    FTreeModel->Clear();
     rootmft = nullptr;
     m.reset();
     FTop->lblStatus->setText(status);
@@ -125,7 +124,6 @@ bool TfrmDorvaleMain::ChooseTarget(TScanSender sender, TScanPlan& plan, QString&
 
 void TfrmDorvaleMain::ClearViews() {
     NotifyResult(nullptr);
-    FTreeModel->Clear();
     rootmft = nullptr;
     ShowDriveInfo();
     ShowTreeSelectionInfo();
@@ -157,14 +155,12 @@ void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs) {
     LetEventsRun();
     FTop->lblStatus->setText(Tr("正在加载树..."));
     LetEventsRun();
-    if (!m->Root() || !FTreeModel->FillTree(m.get())) {
+    if (!m->Root() || !FTree->FillTree(m.get())) {
         // A table without its root folder is no result.
         DropResult(ErrorStatus(Tr(TFolderTreeModel::kNoRootMessage).toStdString()));
         ShowMessageDlg(Tr(TFolderTreeModel::kNoRootMessage), TMsgDlgType::Error, TMsgDlgBtn::OK);
         return;
     }
-    vst->expand(FTreeModel->TopIndex());
-    FTreeModel->SortTree(TViewState(*vst));
     rootmft = m->FileList().empty() ? nullptr : m->FileList().front();
     ShowDriveInfo();
     FTop->lblStatus->setText(CompletedStatus(readMs, m->Cancelled(), m->Warnings, FFormat.Locale));
