@@ -88,8 +88,7 @@ void TfrmDorvaleMain::CreateParts() {
     FSettings = std::make_unique<TSettingsHost>();
     FWarning = std::make_unique<TWarningPanel>(A, FServices.IsAdministrator(true));
     FUpdate = std::make_unique<TUpdateHost>();
-    const QString ready = FStart.ElevationFailed ? Tr("未能以管理员身份重新启动; 以普通权限继续运行") : Tr("就绪...");
-    FTop = std::make_unique<TTopPanel>(FServices, FFormat, ready);
+    FTop = std::make_unique<TTopPanel>(FServices, FFormat, FStart.ElevationFailed);
     FTreemap = std::make_unique<TTreemapPanel>();
     FFileTypes = std::make_unique<TFileTypesPanel>();
     FTree = std::make_unique<TTreePage>(FFormat, *FFileTypes, *FTreemap);

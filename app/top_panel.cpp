@@ -36,8 +36,8 @@ QIcon DriveIcon(TDriveKind kind, const QStyle& style) {
 
 }  // namespace
 
-TTopPanel::TTopPanel(TWindowServices& services, const TFormatContext& format, QString readyText)
-    : FServices(services), FFormat(format), FReadyText(std::move(readyText)) {
+TTopPanel::TTopPanel(TWindowServices& services, const TFormatContext& format, bool elevationFailed)
+    : FServices(services), FFormat(format), FElevationFailed(elevationFailed) {
     panTop = NamedPanel("panTop");
     auto* row = new QHBoxLayout(panTop);
 
@@ -108,12 +108,11 @@ TTopPanel::TTopPanel(TWindowServices& services, const TFormatContext& format, QS
     row->addLayout(brand);
 }
 
-
 void TTopPanel::ApplyCaptions() {
     lblSelect->setText(Tr("选择驱动器:"));
     btnScan->setText(Tr("扫描"));
     btnCancel->setText(Tr("取消"));
-    lblStatus->setText(FReadyText);
+    lblStatus->setText(FElevationFailed ? Tr("未能以管理员身份重新启动; 以普通权限继续运行") : Tr("就绪..."));
     lblSelection->setText(Tr("当前选择:"));
     lblTotal_Space->setText(Tr("总空间:"));
     lblSpace_Used->setText(Tr("已用空间:"));

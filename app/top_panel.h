@@ -1,7 +1,6 @@
 // The top panel: the drives list with Scan and Cancel, the progress bar and status line, the
 // selected drive's labels and the product name. The scan command drives its controls.
 #pragma once
-#include <QString>
 #include <string>
 #include <vector>
 
@@ -25,8 +24,8 @@ enum TDriveItemKind : int { kDriveOther = 0, kDriveMft = 1, kFolderEntry = 2 };
 
 class TTopPanel : public TWindowPart {
 public:
-    // `readyText` is the status line's text before the first scan.
-    TTopPanel(TWindowServices& services, const TFormatContext& format, QString readyText);
+    // With `elevationFailed` the status line says so until the first scan.
+    TTopPanel(TWindowServices& services, const TFormatContext& format, bool elevationFailed);
     QFrame* Widget() const { return panTop; }
     void ApplyCaptions() override;
     void BusyChanged(bool busy) override;
@@ -54,7 +53,7 @@ private:
 
     TWindowServices& FServices;
     const TFormatContext& FFormat;
-    QString FReadyText;
+    bool FElevationFailed;
     std::vector<TDrive> FDrives;
 
     QFrame* panTop = nullptr;
