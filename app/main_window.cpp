@@ -1,15 +1,11 @@
 #include "main_window.h"
 
-#include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
-#include <QScreen>
-#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>

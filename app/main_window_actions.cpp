@@ -1,8 +1,6 @@
 // The window's menus and the commands the window carries out itself.
-#include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTreeView>

@@ -1,15 +1,6 @@
 // ApplyCaptions: every caption of the window from its translation key. The keys are the
 // Chinese captions; the English ones come from the "en" catalog.
-#include <QAction>
-#include <QComboBox>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTabWidget>
-#include <QTreeView>
 
 #include "main_window.h"
 #include "ui_text.h"

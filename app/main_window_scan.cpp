@@ -1,22 +1,13 @@
 // The scan command: from the chosen entry to the filled tree, with progress and Cancel.
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTabWidget>
-#include <QTimer>
-#include <QTreeView>
 
 #include "main_window.h"
-#include "tree_columns.h"
-#include "tree_view_state.h"
 #include "ui_text.h"
 
 namespace dorvale {
