@@ -1,5 +1,5 @@
-// ApplyCaptions: every caption of the window from its translation key. The keys are the
-// Chinese captions; the English ones come from the "en" catalog.
+// ApplyCaptions: the window's own captions and then every part's, each from its translation
+// key. The keys are the Chinese captions; the English ones come from the "en" catalog.
 #include <QMenu>
 
 #include "main_window.h"
@@ -11,11 +11,7 @@ void TfrmDorvaleMain::ApplyCaptions() {
     A.ApplyCaptions(FStart.LanguageCode);
     mnuFile->setTitle(Tr("文件(&F)"));
     mnuOptions->setTitle(Tr("选项(&O)"));
-
-
-
     PageControl1->setTabText(PageControl1->indexOf(FTree->Widget()), Tr("树视图"));
-
     PageControl1->setTabText(PageControl1->indexOf(FFilesPage->Widget()), Tr("文件视图"));
     PageControl1->setTabText(PageControl1->indexOf(FAboutPage->Widget()), Tr("关于"));
     for (TWindowPart* part : FParts) part->ApplyCaptions();
