@@ -1,5 +1,8 @@
 #include "dorvale_application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+
 namespace dorvale {
 
 TDorvaleApplication::TDorvaleApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -14,6 +17,14 @@ bool TDorvaleApplication::notify(QObject* receiver, QEvent* event) {
         // Deliberately silent: the window stays usable and shows nothing.
         return false;
     }
+}
+
+bool TDorvaleApplication::LoadQtTranslations(const std::string& languageCode) {
+    removeTranslator(&FQtTexts);
+    const QLocale language(QString::fromStdString(languageCode));
+    if (!FQtTexts.load(language, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return false;
+    installTranslator(&FQtTexts);
+    return true;
 }
 
 }  // namespace dorvale

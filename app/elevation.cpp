@@ -11,6 +11,10 @@ namespace dorvale {
 
 namespace {
 
+constexpr const char* kReportVariable = "DORVALE_ELEVATION_REPORT";
+// The polkit prompt waits for the user; this only bounds a copy that never reports.
+constexpr int kReportPatienceMs = 5 * 60 * 1000;
+
 std::string Absolute(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
     char cwd[PATH_MAX];
@@ -41,11 +45,12 @@ bool IsAdministrator(const TArguments& args, bool trustMarker) {
 }
 
 TArguments ElevatedRelaunchCommand(const std::string& exe, const std::string& path,
-                                   const TArguments& args,
+                                   const TArguments& args, const std::string& reportName,
                                    const std::function<const char*(const char*)>& getenv) {
     TArguments command = {"pkexec", "env"};
     for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"})
         if (const char* value = getenv(name)) command.push_back(std::string(name) + "=" + value);
+    command.push_back(std::string(kReportVariable) + "=" + reportName);
     command.push_back(exe);
     // The elevated copy starts in another folder, so a relative path would change meaning.
     if (!path.empty()) command.push_back(Absolute(path));
@@ -55,8 +60,14 @@ TArguments ElevatedRelaunchCommand(const std::string& exe, const std::string& pa
 }
 
 bool RestartAsAdministrator(const std::string& path, const TArguments& args) {
-    return StartDetached(ElevatedRelaunchCommand(ProgramPath(), path, args,
-                                                 [](const char* n) { return std::getenv(n); }));
+    const std::string report = "DorvaleElevated-" + std::to_string(::getpid());
+    const auto command =
+        ElevatedRelaunchCommand(ProgramPath(), path, args, report, [](const char* n) { return std::getenv(n); });
+    return StartAndAwaitReport(command, report, kReportPatienceMs).Kind == TReportWait::Reported;
+}
+
+void ReportElevatedStart() {
+    if (const char* report = std::getenv(kReportVariable)) ReportStarted(report);
 }
 
 }  // namespace dorvale

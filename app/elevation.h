@@ -1,5 +1,6 @@
 // The administrator test and the elevated relaunch through pkexec.
-// Any thread; RestartAsAdministrator returns as soon as pkexec has been started.
+// Any thread; RestartAsAdministrator returns once the elevated copy reported that it runs,
+// or pkexec ended without it (declined, no polkit agent, not allowed).
 #pragma once
 #include <functional>
 #include <string>
@@ -18,12 +19,15 @@ bool IsAdministratorFor(const TArguments& args, bool trustMarker, const std::vec
                         const std::function<bool(const std::string&)>& canOpen);
 bool IsAdministrator(const TArguments& args, bool trustMarker);
 
-// pkexec env DISPLAY=… XAUTHORITY=… WAYLAND_DISPLAY=… <exe> [<path>] <switches…> --runningas;
-// `getenv` supplies the display variables (unset ones are left out).
+// pkexec env DISPLAY=… XAUTHORITY=… WAYLAND_DISPLAY=… DORVALE_ELEVATION_REPORT=<report>
+// <exe> [<path>] <switches…> --runningas; `getenv` supplies the display variables (unset
+// ones are left out), `reportName` the name the copy reports its start under.
 TArguments ElevatedRelaunchCommand(const std::string& exe, const std::string& path,
-                                   const TArguments& args,
+                                   const TArguments& args, const std::string& reportName,
                                    const std::function<const char*(const char*)>& getenv);
-// False when pkexec could not be started at all.
+// True only when the elevated copy reported that it started.
 bool RestartAsAdministrator(const std::string& path, const TArguments& args);
+// In an elevated copy: tells the relaunching process that it runs. Elsewhere does nothing.
+void ReportElevatedStart();
 
 }  // namespace dorvale

@@ -1,31 +1,15 @@
 #include "main_window.h"
 
-#include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QFrame>
-#include <QHeaderView>
-#include <QLabel>
 #include <QKeyEvent>
-#include <QLineEdit>
+#include <QLabel>
 #include <QMenuBar>
-#include <QScreen>
-#include <QSplitter>
-#include <QTabWidget>
 #include <QTimer>
-#include <QTreeView>
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "header_model.h"
-#include "status_texts.h"
-#include "tree_columns.h"
-#include "tree_delegate.h"
-#include "tree_navigation.h"
-#include "tree_view_state.h"
 #include "ui_text.h"
 
 namespace dorvale {
@@ -33,7 +17,8 @@ namespace dorvale {
 namespace {
 
 const QString kProductName = QStringLiteral("Dorvale v3.10");
-constexpr int kMinTreemapSplit = 60;
+
+QString ProductText() { return kProductName + " (" + Tr("64 bit") + ")"; }
 
 }  // namespace
 
@@ -46,51 +31,38 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     FFormat.TranslatePlural = [](const QString& singular, const QString& plural, int64_t n) {
         return FromStd(TranslatePlural(singular.toStdString(), plural.toStdString(), n));
     };
-    FTreeModel = std::make_unique<TFolderTreeModel>();
-    FTreeModel->SetFormat(FFormat);
 
     auto* central = new QWidget;
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(4, 4, 4, 4);
-    column->addWidget(CreateWarningPanel());
-    column->addWidget(CreateUpdatePanel());
-    column->addWidget(CreateTopPanel());
+    A = TActions::Create(this, FStart.RunAsAdminAtStart);
+    CreateParts();
+    column->addWidget(FWarning->Widget());
+    column->addWidget(FUpdate->Widget());
+    column->addWidget(FTop->Widget());
     PageControl1 = new QTabWidget;
     PageControl1->setObjectName("PageControl1");
-    PageControl1->addTab(CreateTreePage(), QString());
-    PageControl1->addTab(CreateFilesPage(), QString());
-    PageControl1->addTab(CreateAboutPage(), QString());
+    PageControl1->addTab(FTree->Widget(), QString());
+    PageControl1->addTab(FFilesPage->Widget(), QString());
+    PageControl1->addTab(FAboutPage->Widget(), QString());
     column->addWidget(PageControl1, 1);
     setCentralWidget(central);
-    CreateActions();
     CreateMenus();
-    SetUpTree();
     ConnectCommands();
     // The window sees every key before the focused control does.
     qApp->installEventFilter(this);
 
     // Creation proper.
-    FScanInProgress = false;
-    ActiveTreemap = false;
     // A dark colour scheme keeps its own background.
     if (palette().color(QPalette::Window).lightness() >= 64)
-        panTop->setStyleSheet(
+        FTop->Widget()->setStyleSheet(
             "#panTop { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #dbe8fb, stop:1 #ffffff); }");
     ApplyCaptions();
-    ClosingFlag = false;
-    WhatToWatch.clear();
-    Got100Files = false;
-    PrepareMaxFiles();
-    panWarning->setVisible(!FServices.IsAdministrator(true));
     setWindowTitle(kProductName);
-    const QString product = kProductName + " (" + Tr("64 bit") + ")";
-    lblDorvale->setText(product);
-    lblAboutProduct->setText(product);
+    FTop->lblDorvale->setText(ProductText());
     rootmft = nullptr;
-    FTreeModel->SetSortState(kInitialSortColumn, kInitialSortOrder);
-    vst->header()->setSortIndicator(kInitialSortColumn, kInitialSortOrder);
-    PageControl1->setCurrentWidget(tsTree);
-    FillDriveList();
+    PageControl1->setCurrentWidget(FTree->Widget());
+    FTop->FillDriveList();
 
     setMinimumSize(865, 250);
     resize(1264, 601 + menuBar()->sizeHint().height());
@@ -100,97 +72,60 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
 
 TfrmDorvaleMain::~TfrmDorvaleMain() {
     qApp->removeEventFilter(this);
-    delete FNavigator;
-    vst->setModel(nullptr);
-    FTreeModel->Clear();
+    FTree->Detach();
     m.reset();
+    // The parts' handlers must not outlive the parts, so their widgets go first.
+    delete takeCentralWidget();
 }
 
-void TfrmDorvaleMain::SetUpTree() {
-    vst->setModel(FTreeModel.get());
-    QPalette colours = vst->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        colours.setColor(group, QPalette::Highlight, TTreeDelegate::kSelectionColour);
-        colours.setColor(group, QPalette::HighlightedText, colours.color(group, QPalette::Text));
-    }
-    vst->setPalette(colours);
-    vst->setItemDelegate(new TTreeDelegate(vst));
-    vst->setUniformRowHeights(true);
-    vst->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    vst->setSelectionBehavior(QAbstractItemView::SelectRows);
-    vst->setAllColumnsShowFocus(true);
-    vst->setRootIsDecorated(true);
-    vst->setExpandsOnDoubleClick(true);
-    vst->setMouseTracking(true);
-    vst->setContextMenuPolicy(Qt::CustomContextMenu);
-    QHeaderView* header = vst->header();
-    header->setSectionsMovable(true);
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setStretchLastSection(false);
-    for (int c = 0; c < kTreeColumnCount; ++c) header->resizeSection(c, kTreeColumns[c].Width);
-    // Visual positions in order of their targets, so earlier moves are not undone.
-    for (int place = 0; place < kTreeColumnCount; ++place)
-        for (int c = 0; c < kTreeColumnCount; ++c)
-            if (kTreeColumns[c].Position == place) header->moveSection(header->visualIndex(c), place);
-
-    FNavigator = new TTreeNavigator(*FTreeModel, *vst->selectionModel(), this);
-    connect(header, &QHeaderView::sectionClicked, this, [this, header](int c) {
-        FTreeModel->HeaderClick(c, TViewState(*vst));
-        header->setSortIndicator(FTreeModel->SortColumn(), FTreeModel->SortOrder());
-    });
-    connect(vst, &QTreeView::expanded, this,
-            [this](const QModelIndex& index) { FTreeModel->OnExpanded(index, TViewState(*vst)); });
-    connect(vst->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ShowTreeSelectionInfo(); });
-    connect(vst->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ShowTreeSelectionInfo(); });
-    connect(vst, &QAbstractItemView::entered, this,
-            [this](const QModelIndex& index) { sbTreePanel1->setText(FTreeModel->HotPathText(index)); });
-    connect(vst, &QAbstractItemView::viewportEntered, this, [this] { sbTreePanel1->clear(); });
-    connect(vst, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { FNavigator->PrepareContextMenu(vst->indexAt(at)); });
+// Where a new view plugs in: it becomes a part here, in creation order, and its widget is
+// placed by the layout; from then on it hears captions, the busy state and the result.
+void TfrmDorvaleMain::CreateParts() {
+    FSettings = std::make_unique<TSettingsHost>();
+    FWarning = std::make_unique<TWarningPanel>(A, FServices.IsAdministrator(true));
+    FUpdate = std::make_unique<TUpdateHost>();
+    FTop = std::make_unique<TTopPanel>(FServices, FFormat, FStart.ElevationFailed);
+    FTreemap = std::make_unique<TTreemapPanel>();
+    FFileTypes = std::make_unique<TFileTypesPanel>();
+    FTree = std::make_unique<TTreePage>(FFormat, *FFileTypes, *FTreemap);
+    FFilesPage = std::make_unique<TFilesPage>(FFormat.Locale);
+    FAboutPage = std::make_unique<TAboutPage>(ProductText());
+    FMonitor = std::make_unique<TMonitorHost>();
+    FItemActions = std::make_unique<TItemActionsHost>(A);
+    FParts = {FSettings.get(), FWarning.get(),   FUpdate.get(),    FTop.get(),     FTreemap.get(),     FFileTypes.get(),
+              FTree.get(),     FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()};
 }
 
-void TfrmDorvaleMain::PrepareMaxFiles() {
-    cbMaxFiles->clear();
-    cbMaxFiles->addItem(Tr("全部"), 0);
-    for (int n : {100, 1000, 10000, 100000}) cbMaxFiles->addItem(FFormat.Locale.toString(n), n);
-    cbMaxFiles->setCurrentIndex(cbMaxFiles->findData(1000));
+void TfrmDorvaleMain::ShowDriveInfo() { FTop->ShowDriveInfo(FCurrentDrive, rootmft); }
+
+void TfrmDorvaleMain::NotifyBusy(bool busy) {
+    for (TWindowPart* part : FParts) part->BusyChanged(busy);
+}
+
+void TfrmDorvaleMain::NotifyResult(const TNTFS_FILES* result) {
+    for (TWindowPart* part : FParts) part->ResultChanged(result);
 }
 
 int TfrmDorvaleMain::ShowMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) {
     return ShowTaskMessage(this, text, kind, buttons);
 }
 
-void TfrmDorvaleMain::ApplyWarningVisibility() {
-    const bool shown = !cbDontShowWarning->isChecked();
-    lblWarning->setVisible(shown);
-    imWarning->setVisible(shown);
-    cbDontShowWarning->setVisible(shown);
-}
-
-void TfrmDorvaleMain::ShowTreeSelectionInfo() {
-    sbTreePanel0->setText(TreeSelectionInfoText(*FTreeModel, *vst->selectionModel()));
-}
-
-// Until the file list holds rows its selection is always empty.
-void TfrmDorvaleMain::ShowFilesSelectionInfo() { sbFilesPanel[0]->clear(); }
+void TfrmDorvaleMain::ShowTreeSelectionInfo() { FTree->ShowSelectionInfo(); }
 
 void TfrmDorvaleMain::actDisplayUnitExecute() {
-    const QAction* checked = FDisplayGroup->checkedAction();
-    const auto actions = FDisplayGroup->actions();
+    const QAction* checked = A.DisplayGroup->checkedAction();
+    const auto actions = A.DisplayGroup->actions();
     FFormat.Unit = static_cast<TDisplayUnit>(actions.indexOf(const_cast<QAction*>(checked)));
-    FTreeModel->SetDisplayUnit(FFormat.Unit);
-    vst->viewport()->update();
+    FTree->DisplayUnitChanged(FFormat.Unit);
     ShowDriveInfo();
-    ShowTreeSelectionInfo();
-    ShowFilesSelectionInfo();
+    FFilesPage->ShowSelectionInfo();
 }
 
 void TfrmDorvaleMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (event->spontaneous()) return;
     ShowDriveInfo();
-    ApplyWarningVisibility();
+    FWarning->ApplyVisibility();
 }
 
 bool TfrmDorvaleMain::event(QEvent* event) {
@@ -215,51 +150,42 @@ void TfrmDorvaleMain::OnActivated() {
     const std::string a = AbsoluteFolder(GetPlainArgument(FArgs, 1));
     std::error_code ec;
     if (a.empty() || !std::filesystem::is_directory(a, ec)) return;
-    const int drive = FindDriveEntry(a);
-    cbDrive->setCurrentIndex(drive >= 0 ? drive : FindFolderEntry());
+    const int drive = FTop->FindDriveEntry(a);
+    FTop->cbDrive->setCurrentIndex(drive >= 0 ? drive : FTop->FindFolderEntry());
     actScanExecute(TScanSender::None);
 }
 
 void TfrmDorvaleMain::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    const QList<int> sizes = spTreemap->sizes();
-    if (sizes.size() == 2 && sizes[0] < kMinTreemapSplit && sizes[0] + sizes[1] > kMinTreemapSplit)
-        spTreemap->setSizes({kMinTreemapSplit, sizes[0] + sizes[1] - kMinTreemapSplit});
-    sbFilesPanel[0]->setFixedWidth(400);
-    sbFilesPanel[1]->setFixedWidth(std::max(0, width() - 700));
-    sbFilesPanel[2]->setFixedWidth(300);
+    FTree->KeepTreeHeight();
+    FFilesPage->FitStatusPanels(width());
 }
 
 void TfrmDorvaleMain::closeEvent(QCloseEvent* event) {
-    if (FScanInProgress) {
-        // The scan is running below this handler; stop it and close once it has unwound.
-        if (m) m->CancelProcess();
-        FCloseAfterScan = true;
+    if (FBusy.Busy()) {
+        // Work is running below this handler; stop it and close once it has unwound.
         event->ignore();
+        FBusy.WhenIdle([this] { QTimer::singleShot(0, this, &QWidget::close); });
         return;
     }
-    ClosingFlag = true;
     event->accept();
 }
 
 bool TfrmDorvaleMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == edFileSearch && event->type() == QEvent::ShortcutOverride) {
-        // Delete edits the search text; it never deletes files from here.
-        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete) return false;
-        event->accept();
-        return true;
-    }
-    if (watched == vst->viewport() && event->type() == QEvent::Leave) {
-        sbTreePanel1->clear();
-        return false;
-    }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // The key reaches the focused widget first; later deliveries to its parents are repeats.
         QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
         if (watched == first && first->window() == this && (key->modifiers() & Qt::KeypadModifier)) {
-            if (key->key() == Qt::Key_Slash && actSelectParent->isEnabled()) actSelectParent->trigger();
-            if (key->key() == Qt::Key_Asterisk && actReselectChild->isEnabled()) actReselectChild->trigger();
+            QAction* command = key->key() == Qt::Key_Slash ? A.actSelectParent
+                               : key->key() == Qt::Key_Asterisk ? A.actReselectChild
+                                                                : nullptr;
+            // Once the command ran, the key must not go on to the tree's type-ahead search
+            // or its expand-all, which would undo what the command just selected.
+            if (command && command->isEnabled()) {
+                command->trigger();
+                return true;
+            }
         }
     }
     return QMainWindow::eventFilter(watched, event);

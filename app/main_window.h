@@ -1,9 +1,10 @@
-// TfrmDorvaleMain: the main window. Owns the current scan and every view of it.
+// TfrmDorvaleMain: the main window, an owner of parts (window_part.h). It keeps the commands
+// (TActions), the current scan and the scan command; its parts own their widgets.
 //
 // Call order: construct (builds and captions everything, fills the drives list) -> show ->
 // the first activation scans a folder named on the command line -> scans on the user's
 // commands -> close. Threading: UI thread only; a scan runs on this thread and lets events
-// run from its progress callback, so every handler respects ScanInProgress.
+// run from its progress callback, so every handler honours the one busy state (busy_state.h).
 #pragma once
 #include <QMainWindow>
 #include <QStringList>
@@ -11,39 +12,30 @@
 #include <string>
 #include <vector>
 
+#include "about_page.h"
+#include "actions.h"
+#include "busy_state.h"
 #include "cl_parameters.h"
+#include "feature_hosts.h"
+#include "file_types_panel.h"
+#include "files_page.h"
 #include "folder_tree_model.h"
 #include "format_context.h"
 #include "message_dialog.h"
 #include "scan_plan.h"
 #include "scan_status.h"
 #include "startup.h"
+#include "top_panel.h"
+#include "tree_page.h"
+#include "treemap_panel.h"
+#include "warning_panel.h"
 #include "window_services.h"
 
-class QAction;
-class QActionGroup;
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QSplitter;
-class QStatusBar;
 class QTabWidget;
-class QTreeView;
 class QWidget;
 
 namespace dorvale {
-
-class THeaderModel;
-class TTreeNavigator;
-
-// Kinds of drives-list entries, kept as the entries' item data.
-enum TDriveItemKind : int { kDriveOther = 0, kDriveMft = 1, kFolderEntry = 2 };
 
 // What started a scan: the Scan button asks for a folder, other commands rescan the last
 // one, window activation takes the command line's folder.
@@ -59,12 +51,11 @@ public:
     void actScanExecute(TScanSender sender);
     int ShowMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons);
     void ApplyCaptions();
-    void ApplyWarningVisibility();
     void ShowDriveInfo();
 
     const TNTFS_FILES* Scan() const { return m.get(); }
-    const TFolderTreeModel& TreeModel() const { return *FTreeModel; }
-    bool ScanInProgress() const { return FScanInProgress; }
+    const TFolderTreeModel& TreeModel() const { return FTree->Model(); }
+    bool ScanInProgress() const { return FBusy.Busy(); }
     const std::string& CurrentDrive() const { return FCurrentDrive; }
 
 protected:
@@ -75,64 +66,56 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Building, in main_window_layout.cpp and main_window_actions.cpp.
-    void CreateActions();
+    // Building, in main_window.cpp and main_window_actions.cpp.
     void CreateMenus();
-    QWidget* CreateWarningPanel();
-    QWidget* CreateUpdatePanel();
-    QWidget* CreateTopPanel();
-    QWidget* CreateTreePage();
-    QWidget* CreateFilesPage();
-    QWidget* CreateAboutPage();
     void ConnectCommands();
-    void SetUpTree();
-    void PrepareMaxFiles();
-
-    // Drives list, in main_window_drives.cpp.
-    void FillDriveList();
-    void ShowDriveSpace(const std::string& mountPoint);
-    void ShowResultSpace();
-    int DriveKindAt(int index) const;
-    std::string MountPointAt(int index) const;
-    int FindDriveEntry(const std::string& mountPoint) const;
-    int FindFolderEntry() const;
-    void cbDriveSelect(int index);
+    void CreateParts();
+    void NotifyBusy(bool busy);
+    void NotifyResult(const TNTFS_FILES* result);
 
     // The scan, in main_window_scan.cpp.
     bool ChooseTarget(TScanSender sender, TScanPlan& plan, QString& caption);
     void ClearViews();
     void SetScanning(bool scanning);
+    TCreateOptions ScanOptions() const;
     void RunScan(const QString& caption, qint64 startMs);
+    void DropResult(const QString& status);
     void ShowResult(const QString& caption, qint64 readMs);
     void ScanProgress(int32_t percent, int64_t files, int64_t folders);
     void btnCancelClick();
     void actSelectFolderExecute();
     QString SelectFolderDialog();
     QString OpenDumpDialog();
-    void EnableItemCommands();
 
     // Window events, in main_window.cpp.
     void OnActivated();
     void actDisplayUnitExecute();
     void ShowTreeSelectionInfo();
-    void ShowFilesSelectionInfo();
 
     TArguments FArgs;
     TStartState FStart;
     TWindowServices FServices;
-    std::vector<TDrive> FDrives;
     TFormatContext FFormat;
 
     // The result.
     std::unique_ptr<TNTFS_FILES> m;
     TMFT_RECORD* rootmft = nullptr;
     std::string FCurrentDrive;
-    std::string WhatToWatch;
-    bool FScanInProgress = false;
-    bool Got100Files = false;
-    bool ActiveTreemap = false;
-    bool ClosingFlag = false;
-    bool FCloseAfterScan = false;
+    TBusyState FBusy;
+
+    // The parts, in creation order; FParts lists them all for the notifications.
+    std::unique_ptr<TSettingsHost> FSettings;
+    std::unique_ptr<TWarningPanel> FWarning;
+    std::unique_ptr<TUpdateHost> FUpdate;
+    std::unique_ptr<TTopPanel> FTop;
+    std::unique_ptr<TTreemapPanel> FTreemap;
+    std::unique_ptr<TFileTypesPanel> FFileTypes;
+    std::unique_ptr<TTreePage> FTree;
+    std::unique_ptr<TFilesPage> FFilesPage;
+    std::unique_ptr<TAboutPage> FAboutPage;
+    std::unique_ptr<TMonitorHost> FMonitor;
+    std::unique_ptr<TItemActionsHost> FItemActions;
+    std::vector<TWindowPart*> FParts;
     int FScanGeneration = 0;
     TProgressThrottle FProgressThrottle;
 
@@ -141,112 +124,13 @@ private:
     bool FActivatedOnce = false;
     bool FLeftForOwnWindow = false;
 
-    std::unique_ptr<TFolderTreeModel> FTreeModel;
-    TTreeNavigator* FNavigator = nullptr;
-    THeaderModel* FFilesHeader = nullptr;
-    THeaderModel* FExtHeader = nullptr;
     QStringList FDumpFilters;
 
-    // Commands.
-    QAction* actSelectFolder = nullptr;
-    QAction* actScan = nullptr;
-    QAction* actResetTreeExpansion = nullptr;
-    QAction* actSelectParent = nullptr;
-    QAction* actReselectChild = nullptr;
-    QAction* actOpen = nullptr;
-    QAction* actExplorerHere = nullptr;
-    QAction* actCommandPromptHere = nullptr;
-    QAction* actCopyPath = nullptr;
-    QAction* actDeleteRecycle = nullptr;
-    QAction* actDeleteNoRecycle = nullptr;
-    QAction* actProperties = nullptr;
-    QAction* actDisplayDynamic = nullptr;
-    QAction* actDisplayBytes = nullptr;
-    QAction* actDisplayKB = nullptr;
-    QAction* actDisplayMB = nullptr;
-    QAction* actDisplayGB = nullptr;
-    QActionGroup* FDisplayGroup = nullptr;
-    QAction* actWindowsContextMenu = nullptr;
-    QAction* actRunAsAdmin = nullptr;
-    QAction* actRestartAsAdmin = nullptr;
-    QAction* actCheckForUpdates = nullptr;
-    QAction* actCheckForUpdatesNow = nullptr;
-    QAction* actShowFileTypes = nullptr;
-    QAction* actShowTreemap = nullptr;
-    QAction* actLanguage = nullptr;
-    QAction* miNewInstance = nullptr;
-    QAction* miSaveFileList = nullptr;
-    QAction* miDumpMFT = nullptr;
-    QAction* miExit = nullptr;
+    // Commands, shared with the parts.
+    TActions A;
     QMenu* mnuFile = nullptr;
     QMenu* mnuOptions = nullptr;
-
-    // Notice panels.
-    QFrame* panWarning = nullptr;
-    QLabel* lblWarning = nullptr;
-    QLabel* imWarning = nullptr;
-    QPushButton* btnRestart = nullptr;
-    QCheckBox* cbDontShowWarning = nullptr;
-    QFrame* panUpdateAvailable = nullptr;
-    QLabel* lblUpdateAvailable = nullptr;
-    QPushButton* btnViewUpdate = nullptr;
-    QPushButton* btnDismiss = nullptr;
-
-    // Top panel.
-    QFrame* panTop = nullptr;
-    QLabel* lblSelect = nullptr;
-    QComboBox* cbDrive = nullptr;
-    QPushButton* btnScan = nullptr;
-    QPushButton* btnCancel = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QLabel* lblStatus = nullptr;
-    QLabel* lblSelection = nullptr;
-    QLabel* lblDrive = nullptr;
-    QLabel* lblDriveSerial = nullptr;
-    QLabel* lblTotal_Space = nullptr;
-    QLabel* lblTotalSpace = nullptr;
-    QLabel* lblSpace_Used = nullptr;
-    QLabel* lblSpaceUsed = nullptr;
-    QLabel* lblSpaceUsedPerc = nullptr;
-    QLabel* lblSpace_Free = nullptr;
-    QLabel* lblSpaceFree = nullptr;
-    QLabel* lblSpaceFreePerc = nullptr;
-    QLabel* lblDorvale = nullptr;
-    QLabel* Image1 = nullptr;
-
-    // Pages.
     QTabWidget* PageControl1 = nullptr;
-    QWidget* tsTree = nullptr;
-    QWidget* tsFiles = nullptr;
-    QWidget* tsAbout = nullptr;
-    QSplitter* spTreemap = nullptr;
-    QSplitter* spExt = nullptr;
-    QTreeView* vst = nullptr;
-    QFrame* panExt = nullptr;
-    QTreeView* vstExt = nullptr;
-    QFrame* panTreemap = nullptr;
-    QStatusBar* sbTree = nullptr;
-    QLabel* sbTreePanel0 = nullptr;
-    QLabel* sbTreePanel1 = nullptr;
-    QWidget* panSearch = nullptr;
-    QLabel* lblFileSearchFilter = nullptr;
-    QLineEdit* edFileSearch = nullptr;
-    QPushButton* btnClear = nullptr;
-    QRadioButton* rbMatchFilename = nullptr;
-    QRadioButton* rbMatchPath = nullptr;
-    QLabel* lblMaxFilesToDisplay = nullptr;
-    QComboBox* cbMaxFiles = nullptr;
-    QTreeView* vstFiles = nullptr;
-    QStatusBar* sbFiles = nullptr;
-    QLabel* sbFilesPanel[3] = {};
-    QLabel* lblAboutHeading1 = nullptr;
-    QLabel* lblAboutHeading2 = nullptr;
-    QLabel* lblAboutProduct = nullptr;
-    QLabel* lblPara1 = nullptr;
-    QLabel* lblPara2 = nullptr;
-    QLabel* lblPara3 = nullptr;
-    QLabel* lblPara4 = nullptr;
-    QLabel* Image2 = nullptr;
 };
 
 }  // namespace dorvale

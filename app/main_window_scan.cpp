@@ -1,22 +1,13 @@
 // The scan command: from the chosen entry to the filled tree, with progress and Cancel.
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTabWidget>
-#include <QTimer>
-#include <QTreeView>
 
 #include "main_window.h"
-#include "tree_columns.h"
-#include "tree_view_state.h"
 #include "ui_text.h"
 
 namespace dorvale {
@@ -28,63 +19,87 @@ void LetEventsRun() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 }  // namespace
 
 void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
-    if (FScanInProgress) return;
+    if (FBusy.Busy()) return;
     TScanPlan plan;
     QString caption;
     if (!ChooseTarget(sender, plan, caption)) return;
     ++FScanGeneration;
     ClearViews();
     FCurrentDrive = plan.CurrentDrive;
-    WhatToWatch = plan.WhatToWatch;
+    FMonitor->WhatToWatch = plan.WhatToWatch;
     if (plan.Mode == TScanMode::FolderWalk) ShowDriveInfo();
     std::string error;
-    m = CreateScanner(plan, error);
+    m = CreateScanner(plan, error, ScanOptions());
     if (!m) {
-        lblStatus->setText(ErrorStatus(error));
+        FTop->lblStatus->setText(ErrorStatus(error));
         return;
     }
     setWindowTitle(caption + " - Dorvale");
     m->OnProgress = [this](int32_t percent, int64_t files, int64_t folders) { ScanProgress(percent, files, folders); };
-    ProgressBar1->setMaximum(100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->repaint();
+    FTop->ProgressBar1->setMaximum(100);
+    FTop->ProgressBar1->setValue(0);
+    FTop->ProgressBar1->repaint();
     QElapsedTimer clock;
     clock.start();
-    SetScanning(true);
-    LetEventsRun();
-    try {
-        RunScan(caption, clock.elapsed());
-    } catch (...) {
-        // Whatever failed, the window must come back usable; the handler shows nothing.
+    {
+        const TBusyState::TGuard busy(FBusy, [this] { btnCancelClick(); });
+        SetScanning(true);
+        LetEventsRun();
+        try {
+            RunScan(caption, clock.elapsed());
+        } catch (const std::exception& e) {
+            DropResult(ErrorStatus(e.what()));
+        } catch (...) {
+            DropResult(ErrorStatus("unknown failure"));
+        }
+        SetScanning(false);
     }
-    SetScanning(false);
-    if (FCloseAfterScan) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// Holding Shift while a scan starts reads every record through the single-record query.
+TCreateOptions TfrmDorvaleMain::ScanOptions() const {
+    TCreateOptions options;
+    if (FServices.ShiftHeld && FServices.ShiftHeld()) {
+        options.UseRecordQuery = true;
+        QApplication::beep();
+    }
+    return options;
+}
+
+// A failed scan leaves no result and no tree behind; only its status.
+void TfrmDorvaleMain::DropResult(const QString& status) {
+    NotifyResult(nullptr);
+    rootmft = nullptr;
+    m.reset();
+    FTop->lblStatus->setText(status);
+    ShowDriveInfo();
+    ShowTreeSelectionInfo();
 }
 
 // Steps of the target decision that may ask the user; false when there is nothing to scan.
 bool TfrmDorvaleMain::ChooseTarget(TScanSender sender, TScanPlan& plan, QString& caption) {
-    int index = cbDrive->currentIndex();
-    caption = cbDrive->itemText(index);
-    if (DriveKindAt(index) == kFolderEntry) {
+    int index = FTop->cbDrive->currentIndex();
+    caption = FTop->cbDrive->itemText(index);
+    if (FTop->DriveKindAt(index) == kFolderEntry) {
         std::string path;
         if (sender == TScanSender::ScanButton) path = WithoutTrailingSlashes(ToStd(SelectFolderDialog()));
         else if (sender == TScanSender::Other) path = FCurrentDrive;
         else path = AbsoluteFolder(GetPlainArgument(FArgs, 1));
         if (path.empty()) return false;
-        const int drive = FindDriveEntry(path);
+        const int drive = FTop->FindDriveEntry(path);
         if (drive < 0) {
             caption = FromStd(path);
             plan = PlanFolderScan(path);
             return true;
         }
         // A folder that is a drive's root is scanned as that drive.
-        cbDrive->setCurrentIndex(drive);
+        FTop->cbDrive->setCurrentIndex(drive);
         index = drive;
-        caption = cbDrive->itemText(index);
+        caption = FTop->cbDrive->itemText(index);
     }
-    const std::string mountPoint = MountPointAt(index);
+    const std::string mountPoint = FTop->MountPointAt(index);
     if (!mountPoint.empty()) {
-        const bool mft = DriveKindAt(index) == kDriveMft;
+        const bool mft = FTop->DriveKindAt(index) == kDriveMft;
         plan = PlanDriveScan(mountPoint, mft, mft && FServices.IsAdministrator(false));
         return true;
     }
@@ -94,80 +109,60 @@ bool TfrmDorvaleMain::ChooseTarget(TScanSender sender, TScanPlan& plan, QString&
         ShowMessageDlg(Tr("文件未找到"), TMsgDlgType::Error, TMsgDlgBtn::OK);
         return false;
     }
-    plan = PlanDumpScan(ToStd(file), WhatToWatch);
+    plan = PlanDumpScan(ToStd(file), FMonitor->WhatToWatch);
     return true;
 }
 
 void TfrmDorvaleMain::ClearViews() {
-    FTreeModel->Clear();
-    ActiveTreemap = false;
-    Got100Files = false;
+    NotifyResult(nullptr);
     rootmft = nullptr;
     ShowDriveInfo();
     ShowTreeSelectionInfo();
-    ShowFilesSelectionInfo();
+    FFilesPage->ShowSelectionInfo();
     m.reset();
 }
 
-void TfrmDorvaleMain::SetScanning(bool scanning) {
-    panTop->setEnabled(true);
-    cbDrive->setEnabled(!scanning);
-    btnScan->setEnabled(!scanning);
-    btnScan->setVisible(!scanning);
-    btnCancel->setVisible(scanning);
-    btnRestart->setEnabled(!scanning);
-    panSearch->setEnabled(!scanning);
-    if (scanning) Got100Files = false;
-    FScanInProgress = scanning;
-}
+void TfrmDorvaleMain::SetScanning(bool scanning) { NotifyBusy(scanning); }
 
 void TfrmDorvaleMain::RunScan(const QString& caption, qint64 startMs) {
     QElapsedTimer clock;
     clock.start();
     m->ProcessMFTRecords(true);
     if (m->WasError) {
-        lblStatus->setText(ErrorStatus(m->ErrorMEssage));
-        m.reset();
+        DropResult(ErrorStatus(m->ErrorMEssage));
         return;
     }
     ShowResult(caption, startMs + clock.elapsed());
 }
 
 void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs) {
-    ProgressBar1->setValue(100);
-    ProgressBar1->repaint();
+    FTop->ProgressBar1->setValue(100);
+    FTop->ProgressBar1->repaint();
     LetEventsRun();
     m->CalculateDirSizes(false);
-    lblStatus->setText(Tr("正在排序文件列表..."));
+    FTop->lblStatus->setText(Tr("正在排序文件列表..."));
     LetEventsRun();
     m->SortTreeSizeOrder();
     LetEventsRun();
-    lblStatus->setText(Tr("正在加载树..."));
+    FTop->lblStatus->setText(Tr("正在加载树..."));
     LetEventsRun();
-    if (FTreeModel->FillTree(m.get())) {
-        vst->expand(FTreeModel->TopIndex());
-        FTreeModel->SortTree(TViewState(*vst));
-    } else {
+    if (!m->Root() || !FTree->FillTree(m.get())) {
+        // A table without its root folder is no result.
+        DropResult(ErrorStatus(Tr(TFolderTreeModel::kNoRootMessage).toStdString()));
         ShowMessageDlg(Tr(TFolderTreeModel::kNoRootMessage), TMsgDlgType::Error, TMsgDlgBtn::OK);
+        return;
     }
     rootmft = m->FileList().empty() ? nullptr : m->FileList().front();
     ShowDriveInfo();
-    lblStatus->setText(CompletedStatus(readMs, m->Cancelled(), FFormat.Locale));
-    if (PageControl1->currentWidget() == tsFiles) edFileSearch->setFocus();
-    FScanInProgress = false;
+    FTop->lblStatus->setText(CompletedStatus(readMs, m->Cancelled(), m->Warnings, FFormat.Locale));
     setWindowTitle(caption + " - Dorvale");
-    EnableItemCommands();
-}
-
-void TfrmDorvaleMain::EnableItemCommands() {
-    for (QAction* item : {actCopyPath, actExplorerHere, actCommandPromptHere, actDeleteRecycle, actDeleteNoRecycle})
-        item->setEnabled(true);
+    NotifyResult(m.get());
 }
 
 void TfrmDorvaleMain::ScanProgress(int32_t percent, int64_t files, int64_t folders) {
-    if (!FProgressThrottle.Pass(percent, ProgressBar1->value(), TProgressThrottle::TClock::now())) return;
-    ProgressBar1->setValue(std::clamp(percent, 0, 100));
-    lblStatus->setText(ScanningStatus(folders, files, FFormat.Locale));
+    if (!FProgressThrottle.Pass(percent, FTop->ProgressBar1->value(), TProgressThrottle::TClock::now())) return;
+    FTop->ProgressBar1->setValue(std::clamp(percent, 0, 100));
+    FTop->lblStatus->setText(ScanningStatus(folders, files, FFormat.Locale));
     // The only place where the window answers during a scan: Cancel works through here.
     LetEventsRun();
 }
@@ -177,9 +172,9 @@ void TfrmDorvaleMain::btnCancelClick() {
 }
 
 void TfrmDorvaleMain::actSelectFolderExecute() {
-    if (FScanInProgress) return;
-    cbDrive->setCurrentIndex(FindFolderEntry());
-    btnScan->click();
+    if (FBusy.Busy()) return;
+    FTop->cbDrive->setCurrentIndex(FTop->FindFolderEntry());
+    FTop->btnScan->click();
 }
 
 QString TfrmDorvaleMain::SelectFolderDialog() {

@@ -4,6 +4,7 @@
 
 #include "ini_file.h"
 #include "translation.h"
+#include "upcase.h"
 
 namespace dorvale {
 
@@ -35,13 +36,15 @@ void ReadStartSettings(const TArguments& args, const std::string& path, TStartSt
 
 TStartOutcome RunStartup(const TArguments& args, const TStartupServices& services, TStartState& state) {
     state = TStartState{};
+    LoadUpcaseTable(services.ProgramDir);
     SetTranslationLanguage(state.LanguageCode);
     ReadStartSettings(args, services.SettingsPath, state);
     if (IsSetLanguage(args)) return TStartOutcome::LanguageWritten;
     const bool asked = GetSwitchValue(args, "admin", "") == "1" || state.RunAsAdminAtStart;
-    if (asked && !services.IsAdministrator(true) &&
-        services.RestartAsAdministrator(GetPlainArgument(args, 1)))
-        return TStartOutcome::HandedOver;
+    if (!asked || services.IsAdministrator(true)) return TStartOutcome::ShowWindow;
+    if (services.RestartAsAdministrator(GetPlainArgument(args, 1))) return TStartOutcome::HandedOver;
+    // Declined or impossible: the program still starts, unelevated.
+    state.ElevationFailed = true;
     return TStartOutcome::ShowWindow;
 }
 

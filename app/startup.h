@@ -1,5 +1,5 @@
-// Program start before any window: the two settings read directly, "-setlanguage", the
-// elevated relaunch. Call RunStartup once, first thing in main, on the main thread.
+// Program start before any window: the upper-case table, the two settings read directly,
+// "-setlanguage", the elevated relaunch. Call RunStartup once, first thing in main, on the main thread.
 #pragma once
 #include <functional>
 #include <string>
@@ -10,8 +10,9 @@ namespace dorvale {
 
 struct TStartupServices {
     std::string SettingsPath;
+    std::string ProgramDir;  // where "upcase.dat" may replace the built-in upper-case table
     std::function<bool(bool trustMarker)> IsAdministrator;
-    // Starts the elevated copy; false when it could not be started at all.
+    // Starts the elevated copy; true only when it took over.
     std::function<bool(const std::string& path)> RestartAsAdministrator;
 };
 
@@ -23,6 +24,7 @@ enum class TStartOutcome {
 
 struct TStartState {
     bool RunAsAdminAtStart = false;
+    bool ElevationFailed = false;  // the elevated relaunch was asked for and did not take over
     std::string LanguageCode = "en";
 };
 

@@ -1,5 +1,7 @@
 #include "window_services.h"
 
+#include <QGuiApplication>
+
 #include "elevation.h"
 
 namespace dorvale {
@@ -12,6 +14,7 @@ TWindowServices SystemWindowServices(const TArguments& args) {
     };
     s.IsAdministrator = [args](bool trustMarker) { return IsAdministrator(args, trustMarker); };
     s.DriveSpace = QueryDriveSpace;
+    s.ShiftHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
     return s;
 }
 

@@ -1,5 +1,5 @@
-// What the main window asks of the system: the drives, the administrator test and drive
-// space. Tests replace them; SystemWindowServices gives the real ones. UI thread.
+// What the main window asks of the system: the drives, the administrator test, drive
+// space and the keyboard's Shift state. Tests replace them; SystemWindowServices gives the real ones. UI thread.
 #pragma once
 #include <functional>
 #include <string>
@@ -14,6 +14,8 @@ struct TWindowServices {
     std::function<std::vector<TDrive>()> ListDrives;
     std::function<bool(bool trustMarker)> IsAdministrator;
     std::function<TDriveSpace(const std::string& mountPoint)> DriveSpace;
+    // Whether Shift is held as a scan starts; null counts as not held.
+    std::function<bool()> ShiftHeld;
 };
 
 TWindowServices SystemWindowServices(const TArguments& args);

@@ -47,6 +47,10 @@ public:
 
 std::unique_ptr<TDriveProbe> SystemDriveProbe();
 
+// The file-system label libblkid reads from a device or image; empty when there is none or
+// the source cannot be read.
+std::string FileSystemLabel(const std::string& path);
+
 // Pseudo file systems are left out; of several mounts on one point the visible one stays.
 std::vector<TDrive> ListDrives(const std::vector<TMountEntry>& mounts, const TDriveProbe& probe);
 

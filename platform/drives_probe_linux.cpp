@@ -1,5 +1,7 @@
 // The system's view of block devices: sysfs for the disk and its removable flag, the udev
-// database and /dev/disk/by-label for labels and types, the boot sector as a last resort.
+// database and /dev/disk/by-label for labels and types (libblkid where udev's links are
+// missing), the boot sector as a last resort.
+#include <blkid/blkid.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,10 +78,11 @@ void ReadUdev(dev_t dev, TBlockInfo& info) {
     }
 }
 
-std::string LabelFromByLabel(dev_t dev) {
+// Nothing when the link folder is absent (no udev, as in containers).
+std::optional<std::string> LabelFromByLabel(dev_t dev) {
     const std::string folder = "/dev/disk/by-label";
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return {};
+    if (!dir) return std::nullopt;
     std::string label;
     while (const dirent* e = ::readdir(dir)) {
         if (e->d_name[0] == '.') continue;
@@ -112,7 +115,10 @@ public:
         info.IsBlock = true;
         ReadSysfs(*dev, info);
         ReadUdev(*dev, info);
-        if (info.Label.empty()) info.Label = LabelFromByLabel(*dev);
+        if (info.Label.empty()) {
+            const auto linked = LabelFromByLabel(*dev);
+            info.Label = linked ? *linked : FileSystemLabel(m.Source);
+        }
         if (info.FsType.empty() && m.FsType.rfind("fuseblk", 0) == 0 && HasNtfsBootSector(m.Source))
             info.FsType = "ntfs";
         return info;
@@ -120,6 +126,20 @@ public:
 };
 
 }  // namespace
+
+std::string FileSystemLabel(const std::string& path) {
+    blkid_probe probe = blkid_new_probe_from_filename(path.c_str());
+    if (!probe) return {};
+    blkid_probe_enable_superblocks(probe, 1);
+    blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_LABEL);
+    std::string label;
+    const char* value = nullptr;
+    size_t size = 0;
+    if (blkid_do_safeprobe(probe) == 0 && blkid_probe_lookup_value(probe, "LABEL", &value, &size) == 0 && value)
+        label = value;
+    blkid_free_probe(probe);
+    return label;
+}
 
 std::unique_ptr<TDriveProbe> SystemDriveProbe() { return std::make_unique<TSystemDriveProbe>(); }
 

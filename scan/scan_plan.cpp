@@ -29,10 +29,11 @@ std::string AbsoluteFolder(const std::string& path) {
     return WithoutTrailingSlashes((ec ? std::filesystem::path(path) : absolute).lexically_normal().string());
 }
 
-std::unique_ptr<TNTFS_FILES> CreateScanner(const TScanPlan& plan, std::string& error) {
+std::unique_ptr<TNTFS_FILES> CreateScanner(const TScanPlan& plan, std::string& error,
+                                           const TCreateOptions& options) {
     switch (plan.Mode) {
         case TScanMode::Mft:
-        case TScanMode::Dump: return TNTFS_FILES::Create(plan.Source, error);
+        case TScanMode::Dump: return TNTFS_FILES::Create(plan.Source, error, options);
         case TScanMode::DriveWalk:
         case TScanMode::FolderWalk: return TNTFS_FILES::CreateSlow(plan.Source);
     }

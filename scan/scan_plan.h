@@ -30,6 +30,8 @@ std::string WithoutTrailingSlashes(std::string path);
 std::string AbsoluteFolder(const std::string& path);
 
 // Null with `error` set when the source cannot be opened.
-std::unique_ptr<TNTFS_FILES> CreateScanner(const TScanPlan& plan, std::string& error);
+// `options` apply to MFT and dump reads; walks have none.
+std::unique_ptr<TNTFS_FILES> CreateScanner(const TScanPlan& plan, std::string& error,
+                                           const TCreateOptions& options = {});
 
 }  // namespace dorvale

@@ -28,6 +28,13 @@ QString CompletedStatus(int64_t milliseconds, bool cancelled, const QLocale& loc
     return text;
 }
 
+QString CompletedStatus(int64_t milliseconds, bool cancelled, const std::vector<std::string>& warnings,
+                        const QLocale& locale) {
+    QString text = CompletedStatus(milliseconds, cancelled, locale);
+    for (const std::string& warning : warnings) text += QStringLiteral("; ") + QString::fromStdString(warning);
+    return text;
+}
+
 QString ErrorStatus(const std::string& message) {
     return Tr("错误") + QStringLiteral(": ") + QString::fromStdString(message);
 }

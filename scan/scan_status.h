@@ -4,6 +4,8 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace dorvale {
 
@@ -11,6 +13,9 @@ namespace dorvale {
 QString ScanningStatus(int64_t folders, int64_t files, const QLocale& locale);
 // "Scan completed in 3.27 seconds", with " (Cancelled)" after a cancelled scan.
 QString CompletedStatus(int64_t milliseconds, bool cancelled, const QLocale& locale);
+// The completed text followed by the scanner's warnings, each after "; ".
+QString CompletedStatus(int64_t milliseconds, bool cancelled, const std::vector<std::string>& warnings,
+                        const QLocale& locale);
 // "Error: " + the scanner's message.
 QString ErrorStatus(const std::string& message);
 

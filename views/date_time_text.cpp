@@ -52,6 +52,25 @@ QString WithoutZone(const QString& format) {
     return out.simplified();
 }
 
+// Widens a two-digit year ("yy") of a date format to four digits, keeping quoted text.
+QString WithFourDigitYear(const QString& format) {
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) quoted = !quoted;
+        qsizetype run = 0;
+        while (!quoted && i + run < format.size() && format[i + run] == QLatin1Char('y')) ++run;
+        if (run > 0) {
+            out += run == 2 ? QStringLiteral("yyyy") : format.mid(i, run);
+            i += run - 1;
+            continue;
+        }
+        out.append(c);
+    }
+    return out;
+}
+
 }  // namespace
 
 bool SystemLocalTime(time_t utc, struct tm& local) { return localtime_r(&utc, &local) != nullptr; }
@@ -73,9 +92,12 @@ QString DateTimeText(double utc, const QLocale& locale, TLocalTimeFn localTime) 
     if (!local) return {};
     const auto d = Decode(*local);
     if (!d) return {};
-    const QDate date = kDayZero.addDays(d->Day);
-    const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(d->Ms));
-    return locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' ') +
+    return LocalDateTimeText(kDayZero.addDays(d->Day), QTime::fromMSecsSinceStartOfDay(static_cast<int>(d->Ms)),
+                             locale);
+}
+
+QString LocalDateTimeText(const QDate& date, const QTime& time, const QLocale& locale) {
+    return locale.toString(date, WithFourDigitYear(locale.dateFormat(QLocale::ShortFormat))) + QLatin1Char(' ') +
            locale.toString(time, WithoutZone(locale.timeFormat(QLocale::LongFormat)));
 }
 

@@ -7,8 +7,7 @@ namespace dorvale {
 
 const char* TreeColumnKey(int column) {
     static constexpr std::array<const char*, kTreeColumnCount> kKeys{
-        "Folder", "Percent of Parent", "Size", "Files", "Modified",
-        "Attributes", "Folders", "Items", "Allocated"};
+        "目录", "占父级百分比", "大小", "文件", "修改时间", "属性", "文件夹", "项目", "已分配"};
     return column >= 0 && column < kTreeColumnCount ? kKeys[static_cast<size_t>(column)] : "";
 }
 

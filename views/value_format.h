@@ -1,7 +1,9 @@
 // Sizes, counts, shares and times as the views show them. Pure functions of the value and the
 // context; called once per painted cell on the UI thread.
 #pragma once
+#include <QDate>
 #include <QString>
+#include <QTime>
 #include <ctime>
 #include <cstdint>
 #include <optional>
@@ -30,8 +32,10 @@ bool SystemLocalTime(time_t utc, struct tm& local);
 // A UTC date-time (days since 1899-12-30) moved into the local zone with the zone's rule for
 // that date. None when the value or the system cannot represent it.
 std::optional<double> UTCToLocalDateTime(double utc, TLocalTimeFn localTime = SystemLocalTime);
-// Short date, a blank, long time (without a zone name) of the local time; empty when the
-// value cannot be converted.
+// Short date with a four-digit year, a blank, long time (without a zone name) of the local
+// time; empty when the value cannot be converted.
 QString DateTimeText(double utc, const QLocale& locale, TLocalTimeFn localTime = SystemLocalTime);
+// The same text of a local date and time.
+QString LocalDateTimeText(const QDate& date, const QTime& time, const QLocale& locale);
 
 }  // namespace dorvale

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <map>
+#include <thread>
 
 #include "elevation.h"
+#include "process_launch.h"
 
 namespace dorvale {
 namespace {
@@ -46,12 +52,37 @@ TEST(Relaunch, PassesTheDisplayThroughEnvAndEverySwitch) {
         return found == env.end() ? nullptr : found->second.c_str();
     };
     const TArguments args = {"dorvale", "/data/my photos", "--x=1", "--admin"};
-    EXPECT_EQ(ElevatedRelaunchCommand("/opt/dorvale/bin/dorvale", "/data/my photos", args, getenv),
-              (TArguments{"pkexec", "env", "DISPLAY=:0", "XAUTHORITY=/home/ann/.Xauthority", "/opt/dorvale/bin/dorvale",
-                          "/data/my photos", "--x=1", "--admin", "--runningas"}));
-    EXPECT_EQ(ElevatedRelaunchCommand("/usr/bin/dorvale", "", {"dorvale"}, getenv),
-              (TArguments{"pkexec", "env", "DISPLAY=:0", "XAUTHORITY=/home/ann/.Xauthority", "/usr/bin/dorvale",
-                          "--runningas"}));
+    EXPECT_EQ(ElevatedRelaunchCommand("/opt/dorvale/bin/dorvale", "/data/my photos", args, "R1", getenv),
+              (TArguments{"pkexec", "env", "DISPLAY=:0", "XAUTHORITY=/home/ann/.Xauthority",
+                          "DORVALE_ELEVATION_REPORT=R1", "/opt/dorvale/bin/dorvale", "/data/my photos", "--x=1",
+                          "--admin", "--runningas"}));
+    EXPECT_EQ(ElevatedRelaunchCommand("/usr/bin/dorvale", "", {"dorvale"}, "R2", getenv),
+              (TArguments{"pkexec", "env", "DISPLAY=:0", "XAUTHORITY=/home/ann/.Xauthority",
+                          "DORVALE_ELEVATION_REPORT=R2", "/usr/bin/dorvale", "--runningas"}));
+}
+
+// Real processes: pkexec's refusals end it with 126 or 127, and a copy that runs reports in.
+TEST(Relaunch, WaitingEndsOnAReportOrWhenTheProgramEnds) {
+    const std::string name = "DorvaleTestReport-" + std::to_string(::getpid());
+    for (int status : {126, 127, 0}) {
+        const TReportWait ended =
+            StartAndAwaitReport({"sh", "-c", "exit " + std::to_string(status)}, name, 60'000);
+        EXPECT_EQ(ended.Kind, TReportWait::Ended);
+        EXPECT_EQ(ended.ExitStatus, status);
+    }
+    EXPECT_EQ(StartAndAwaitReport({"/nonexistent/pkexec"}, name, 60'000).Kind, TReportWait::NotStarted);
+
+    // Stands in for the copy: it reports once someone listens.
+    std::thread copy([&name] {
+        for (int tries = 0; tries < 6000 && !ReportStarted(name); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    const TReportWait reported = StartAndAwaitReport({"sleep", "120"}, name, 60'000);
+    copy.join();
+    EXPECT_EQ(reported.Kind, TReportWait::Reported);
+    ASSERT_GT(reported.Pid, 0);
+    ::kill(reported.Pid, SIGTERM);
+    ::waitpid(reported.Pid, nullptr, 0);
 }
 
 }  // namespace

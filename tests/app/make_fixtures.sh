@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Unpacks the Windows 10 volume once, and makes from it an MFT dump and a dump whose records
-# end early (its trailer promises more than it holds). Usage: make_fixtures.sh OUT FIXTURES CLI
+# Unpacks the Windows 10 volume once, and makes from it an MFT dump, a dump whose records
+# end early (its trailer promises more than it holds) and a dump whose root record is broken. Usage: make_fixtures.sh OUT FIXTURES CLI
 set -euo pipefail
 out=$1 fixtures=$2 cli=$3
 mkdir -p "$out"
@@ -22,3 +22,5 @@ size=$(stat -c %s "$out/win10-4k.MFT")
 trailer=103  # "VOLDATA" and the 96-byte geometry
 { head -c $(( (size - trailer) / 2 / 1024 * 1024 )) "$out/win10-4k.MFT"; tail -c $trailer "$out/win10-4k.MFT"; } \
   > "$out/truncated.MFT"
+cp "$out/win10-4k.MFT" "$out/noroot.MFT"
+printf 'XXXX' | dd of="$out/noroot.MFT" bs=1 seek=$(( 5 * 1024 )) conv=notrunc status=none

@@ -3,6 +3,7 @@
 #include "startup.h"
 #include "temp_dir.h"
 #include "translation.h"
+#include "upcase.h"
 
 namespace dorvale {
 namespace {
@@ -13,10 +14,12 @@ struct TStartRun {
     std::vector<std::string> Relaunches;  // paths handed to the elevated copy
 };
 
-TStartRun Start(const TArguments& args, const std::string& settings, bool admin = false, bool canElevate = true) {
+TStartRun Start(const TArguments& args, const std::string& settings, bool admin = false, bool canElevate = true,
+                const std::string& programDir = "") {
     TStartRun run;
     TStartupServices services;
     services.SettingsPath = settings;
+    services.ProgramDir = programDir;
     services.IsAdministrator = [admin](bool trustMarker) { return admin || !trustMarker; };
     services.RestartAsAdministrator = [&run, canElevate](const std::string& path) {
         run.Relaunches.push_back(path);
@@ -67,7 +70,7 @@ TEST(Startup, SetLanguageStoresTheCodeAndEnds) {
     EXPECT_EQ(alone.State.LanguageCode, "de");
 }
 
-TEST(Startup, ElevatesWhenAskedAndGoesOnWhenPkexecCannotStart) {
+TEST(Startup, ElevatesWhenAskedAndGoesOnUnelevatedWhenTheCopyDoesNotTakeOver) {
     TTempDir dir;
     const std::string ini = dir.File("Dorvale3.ini");
     WriteText(ini, "[frmDorvaleMain]\nactRunAsAdmin_Checked=FALSE\n");
@@ -77,7 +80,10 @@ TEST(Startup, ElevatesWhenAskedAndGoesOnWhenPkexecCannotStart) {
     EXPECT_EQ(handed.Outcome, TStartOutcome::HandedOver);
     EXPECT_EQ(handed.Relaunches, std::vector<std::string>{"/data/photos"});
 
-    EXPECT_EQ(Start(asked, ini, false, false).Outcome, TStartOutcome::ShowWindow);
+    const TStartRun declined = Start(asked, ini, false, false);
+    EXPECT_EQ(declined.Outcome, TStartOutcome::ShowWindow);
+    EXPECT_TRUE(declined.State.ElevationFailed);
+    EXPECT_FALSE(Start(asked, ini, true).State.ElevationFailed);
     EXPECT_TRUE(Start(asked, ini, true).Relaunches.empty());
     EXPECT_TRUE(Start({"dorvale", "--admin=yes"}, ini).Relaunches.empty());
     EXPECT_TRUE(Start({"dorvale"}, ini).Relaunches.empty());
@@ -85,6 +91,24 @@ TEST(Startup, ElevatesWhenAskedAndGoesOnWhenPkexecCannotStart) {
     // Without a settings file the option is on and asks by itself.
     std::filesystem::remove(ini);
     EXPECT_EQ(Start({"dorvale"}, ini).Outcome, TStartOutcome::HandedOver);
+}
+
+TEST(Startup, AnUpcaseFileOfExactlyTheTablesSizeReplacesTheTable) {
+    TTempDir dir;
+    const std::string ini = dir.File("Dorvale3.ini");
+    WriteText(ini, "[frmDorvaleMain]\nactRunAsAdmin_Checked=FALSE\n");
+    std::string table(kUpcaseBytes + 2, '\0');
+    table[2 * 'a'] = 'Q';
+    struct TCase {
+        size_t Size;
+        char16_t UpperA;
+    };
+    for (const TCase c : {TCase{kUpcaseBytes, u'Q'}, TCase{kUpcaseBytes - 1, u'A'}, TCase{kUpcaseBytes + 2, u'A'}}) {
+        WriteText(dir.File("upcase.dat"), table.substr(0, c.Size));
+        EXPECT_EQ(Start({"dorvale"}, ini, true, true, dir.Path()).Outcome, TStartOutcome::ShowWindow);
+        EXPECT_EQ(UpcaseTable[u'a'], c.UpperA) << c.Size;
+    }
+    ResetUpcaseTable();
 }
 
 }  // namespace

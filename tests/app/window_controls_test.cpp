@@ -4,9 +4,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
+#include <QStyleOptionHeader>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -15,6 +19,9 @@
 #include <QTreeView>
 #include <stdexcept>
 
+#include "dorvale_application.h"
+#include "translation.h"
+#include "tree_columns.h"
 #include "window_support.h"
 
 namespace dorvale {
@@ -110,6 +117,41 @@ TEST(WindowControls, TheEnglishCatalogLeavesNoKeyOnScreen) {
     EXPECT_EQ(drives->itemText(drives->count() - 1), "<MFT File>");
 }
 
+QImage HeaderArrow(const QStyle& style, QStyleOptionHeader::SortIndicator arrow) {
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    QStyleOptionHeader option;
+    option.rect = picture.rect();
+    option.sortIndicator = arrow;
+    QPainter painter(&picture);
+    style.drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &option, &painter);
+    return picture;
+}
+
+// Largest first is a downward arrow, as the rows run.
+TEST(WindowControls, TheTreesSortArrowPointsTheWayTheRowsRun) {
+    auto window = MakeWindow({"dorvale"});
+    const QHeaderView* header = Find<QTreeView>(*window, "vst")->header();
+    ASSERT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    const QStyle& plain = *QApplication::style();
+    ASSERT_NE(HeaderArrow(plain, QStyleOptionHeader::SortUp), HeaderArrow(plain, QStyleOptionHeader::SortDown));
+    // Qt asks for SortUp on a descending column.
+    EXPECT_EQ(HeaderArrow(*header->style(), QStyleOptionHeader::SortUp),
+              HeaderArrow(plain, QStyleOptionHeader::SortDown));
+    EXPECT_EQ(HeaderArrow(*header->style(), QStyleOptionHeader::SortDown),
+              HeaderArrow(plain, QStyleOptionHeader::SortUp));
+}
+
+TEST(WindowControls, WithoutACatalogEveryColumnHeaderShowsItsChineseKey) {
+    SetTranslationLanguage("qq");
+    auto window = MakeWindow({"dorvale"});
+    for (const char* view : {"vst", "vstFiles", "vstExt"})
+        for (const QString& text : HeaderTexts(*Find<QTreeView>(*window, view)))
+            EXPECT_TRUE(text.isEmpty() || HasChinese(text)) << view << " " << text.toStdString();
+    EXPECT_EQ(HeaderTexts(*Find<QTreeView>(*window, "vst")).front(), "目录");
+    SetTranslationLanguage("en");
+}
+
 TEST(WindowControls, TreeColumnsReadLeftToRightAsDesigned) {
     auto window = MakeWindow({"dorvale"});
     const QHeaderView* header = Find<QTreeView>(*window, "vst")->header();
@@ -119,6 +161,9 @@ TEST(WindowControls, TreeColumnsReadLeftToRightAsDesigned) {
     EXPECT_EQ(shown, (QStringList{"Folder", "Percent of Parent", "Size", "Allocated", "Items", "Files", "Folders",
                                   "Modified", "Attributes"}));
     EXPECT_EQ(header->sectionSize(0), 372);
+    // The Modified column holds the locale's longest date with its four-digit year.
+    const int dateWidth = header->fontMetrics().horizontalAdvance("12/28/2000 10:58:58 PM");
+    EXPECT_GT(header->sectionSize(kColModified), dateWidth);
     EXPECT_EQ(header->sortIndicatorSection(), 2);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 }
@@ -171,6 +216,18 @@ TEST(WindowControls, TheWarningShowsWithoutAdministratorRightsAndItsBoxHidesTheT
     EXPECT_FALSE(Find<QWidget>(*administrator, "panWarning")->isVisible());
 }
 
+TEST(WindowControls, AFailedElevationAtStartIsSaidInTheStatus) {
+    TFakeSystem system;
+    system.Admin = false;
+    TStartState start;
+    start.ElevationFailed = true;
+    auto window = MakeWindow({"dorvale"}, system, start);
+    window->show();
+    EXPECT_EQ(Status(*window), "Not restarted as Administrator; running without administrator rights");
+    EXPECT_TRUE(Find<QWidget>(*window, "panWarning")->isVisible());
+    EXPECT_EQ(Status(*MakeWindow({"dorvale"}, system)), "Ready...");
+}
+
 TEST(WindowControls, DismissHidesTheUpdatePanel) {
     auto window = MakeWindow({"dorvale"});
     window->show();
@@ -213,6 +270,30 @@ TEST(WindowControls, KeypadKeysRunTheTreeCommandsAndDeleteEditsTheSearchBox) {
     Find<QTabWidget>(*window, "PageControl1")->setCurrentIndex(0);
     QTest::keyClick(tree, Qt::Key_Delete);
     EXPECT_EQ(deletes.count(), 1);
+}
+
+TEST(WindowControls, TheTreeTakesTheHeightAndTheTopPanelStaysReadableAtTheSmallestSize) {
+    auto window = MakeWindow({"dorvale"});
+    ShowActive(*window);
+    QApplication::processEvents();
+    const QList<int> split = Find<QSplitter>(*window, "spTreemap")->sizes();
+    EXPECT_GE(split[0], 4 * split[1]);
+    auto* tree = Find<QTreeView>(*window, "vst");
+    EXPECT_GE(tree->viewport()->height(), 15 * tree->fontMetrics().height());
+
+    window->resize(window->minimumSize());
+    QApplication::processEvents();
+    struct TCase {
+        const char* Label;
+        const char* Widest;
+    };
+    for (const TCase c : {TCase{"lblTotalSpace", "1,023.99 MB"}, TCase{"lblSpaceUsed", "1,023.99 MB"},
+                          TCase{"lblSpaceFree", "1,023.99 MB"}, TCase{"lblSpaceUsedPerc", "(100.00%)"},
+                          TCase{"lblSpaceFreePerc", "(100.00%)"}, TCase{"lblTotal_Space", "Total Space:"},
+                          TCase{"lblSpace_Used", "Space Used:"}, TCase{"lblSpace_Free", "Space Free:"}}) {
+        const auto* label = Find<QLabel>(*window, c.Label);
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(c.Widest)) << c.Label;
+    }
 }
 
 TEST(WindowControls, ResizingKeepsTheTreemapSplitAndSizesTheFileListPanels) {
@@ -267,6 +348,18 @@ public:
         return QObject::event(e);
     }
 };
+
+TEST(Application, QtsOwnTextsFollowTheChosenLanguage) {
+    auto& app = static_cast<TDorvaleApplication&>(*QCoreApplication::instance());
+    const auto cancelText = [] {
+        QDialogButtonBox box(QDialogButtonBox::Cancel);
+        return box.button(QDialogButtonBox::Cancel)->text();
+    };
+    if (!app.LoadQtTranslations("de")) GTEST_SKIP() << "Qt's German catalog is missing (qt6-translations-l10n)";
+    EXPECT_EQ(cancelText(), "Abbrechen");
+    EXPECT_FALSE(app.LoadQtTranslations("qq"));
+    EXPECT_EQ(cancelText(), "Cancel");
+}
 
 TEST(Application, AnErrorEscapingAHandlerIsSwallowed) {
     TThrowingObject object;

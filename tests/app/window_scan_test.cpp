@@ -99,6 +99,33 @@ TEST(WindowScan, TheTreePaintsShareBarsAndDeletedRowsInRed) {
     EXPECT_GT(CountColour(picture, firstChild, Qt::red), firstChild.width() / 4);
 }
 
+// Every walked root starts with "/", which the tree's type-ahead search would jump to.
+TEST(WindowScan, KeypadSlashSelectsTheParentAndGoesNoFurther) {
+    TTempDir dir;
+    MakeTree(dir.Path(), 2, 2);
+    auto window = MakeWindow({"dorvale", dir.Path()});
+    ShowActive(*window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 10000));
+    const TFolderTreeModel& model = window->TreeModel();
+    ASSERT_TRUE(model.HasTree());
+    auto* tree = Find<QTreeView>(*window, "vst");
+    const QModelIndex folder = model.index(0, 0, model.TopIndex());
+    tree->expand(folder);
+    const QModelIndex file = model.index(0, 0, folder);
+    ASSERT_TRUE(file.isValid());
+    tree->setCurrentIndex(file);
+    QApplication::setActiveWindow(window.get());
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Slash, Qt::KeypadModifier);
+    const QItemSelectionModel& selection = *tree->selectionModel();
+    EXPECT_TRUE(selection.isRowSelected(folder.row(), folder.parent()));
+    EXPECT_FALSE(selection.isRowSelected(0, {}));
+    EXPECT_TRUE(Find<QAction>(*window, "actReselectChild")->isEnabled());
+    QTest::keyClick(tree, Qt::Key_Asterisk, Qt::KeypadModifier);
+    EXPECT_TRUE(selection.isRowSelected(file.row(), file.parent()));
+    EXPECT_FALSE(selection.isRowSelected(folder.row(), folder.parent()));
+}
+
 TEST(WindowScan, AFailingDumpShowsTheErrorAndNoResult) {
     SKIP_WITHOUT_NTFS_FIXTURES();
     auto window = MakeWindow({"dorvale"});
@@ -110,6 +137,22 @@ TEST(WindowScan, AFailingDumpShowsTheErrorAndNoResult) {
     EXPECT_FALSE(ItemCommandsEnabled(*window));
     EXPECT_TRUE(Find<QComboBox>(*window, "cbDrive")->isEnabled());
     EXPECT_TRUE(Find<QPushButton>(*window, "btnScan")->isVisible());
+}
+
+TEST(WindowScan, ATableWithoutItsRootIsAnErrorWithNoResult) {
+    SKIP_WITHOUT_NTFS_FIXTURES();
+    auto window = MakeWindow({"dorvale"});
+    window->show();
+    AnswerNextDialog<QMessageBox>([](QMessageBox& box) {
+        EXPECT_EQ(box.informativeText(), "MFT root not found!");
+        box.accept();
+    });
+    ScanDump(*window, Fixture("noroot.MFT"));
+    EXPECT_EQ(Status(*window), "Error: MFT root not found!");
+    EXPECT_EQ(window->Scan(), nullptr);
+    EXPECT_FALSE(window->TreeModel().HasTree());
+    EXPECT_FALSE(ItemCommandsEnabled(*window));
+    EXPECT_EQ(Find<QLabel>(*window, "lblSpaceUsed")->text(), "n/a");
 }
 
 TEST(WindowScan, ACancelledDialogChangesNothing) {
@@ -143,6 +186,21 @@ TEST(WindowScan, AFixedNtfsDriveIsReadThroughItsMftWhenVolumesMayBeOpened) {
     EXPECT_EQ(Find<QLabel>(*window, "lblSpaceFreePerc")->text(), "(25.00%)");
 }
 
+TEST(WindowScan, ShiftAtTheStartReadsEveryRecordThroughTheRecordQuery) {
+    SKIP_WITHOUT_NTFS_FIXTURES();
+    TFakeSystem system;
+    system.Drives = {NtfsDrive(Fixture("win10-4k.ntfs"), "Windows")};
+    system.ShiftQueries = std::make_shared<int>(0);
+    auto window = MakeWindow({"dorvale"}, system);
+    ShowActive(*window);
+    Find<QComboBox>(*window, "cbDrive")->setCurrentIndex(0);
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_EQ(*system.ShiftQueries, 1);
+    EXPECT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
+    ASSERT_NE(window->Scan(), nullptr);
+    EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersNumFiles, 24);
+}
+
 TEST(WindowScan, AChosenFolderThatIsADrivesRootIsScannedAsThatDrive) {
     TTempDir dir;
     TFakeSystem system;
@@ -152,10 +210,7 @@ TEST(WindowScan, AChosenFolderThatIsADrivesRootIsScannedAsThatDrive) {
     auto* combo = Find<QComboBox>(*window, "cbDrive");
     const int folderEntry = EntryOfKind(*window, kFolderEntry);
     combo->setCurrentIndex(folderEntry);
-    AnswerNextDialog<QFileDialog>([&](QFileDialog& dialog) {
-        dialog.selectFile(QString::fromStdString(dir.Path()));
-        static_cast<QDialog&>(dialog).accept();
-    });
+    ChooseFileInNextDialog(dir.Path());
     emit combo->activated(folderEntry);
     EXPECT_EQ(combo->currentIndex(), 0);
     // Read through the MFT, which this folder has not: the volume cannot be opened, and says so.

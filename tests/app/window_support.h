@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -22,14 +24,21 @@ struct TFakeSystem {
     std::vector<TDrive> Drives;
     bool Admin = true;
     TDriveSpace Space{250'000'000, 1'000'000'000};
+    std::shared_ptr<int> ShiftQueries;  // counts the Shift queries; set: Shift is held
 };
 
-inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const TFakeSystem& system = {}) {
+inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const TFakeSystem& system = {},
+                                                   const TStartState& start = {}) {
     TWindowServices services;
     services.ListDrives = [drives = system.Drives] { return drives; };
     services.IsAdministrator = [admin = system.Admin](bool) { return admin; };
     services.DriveSpace = [space = system.Space](const std::string&) { return space; };
-    return std::make_unique<TfrmDorvaleMain>(args, TStartState{}, services);
+    if (system.ShiftQueries)
+        services.ShiftHeld = [queries = system.ShiftQueries] {
+            ++*queries;
+            return true;
+        };
+    return std::make_unique<TfrmDorvaleMain>(args, start, services);
 }
 
 inline void ShowActive(QWidget& window) {
@@ -75,24 +84,45 @@ inline TDrive NtfsDrive(const std::string& mountPoint, const char* label) {
     return d;
 }
 
-// Runs `answer` on the next modal dialog of type D as soon as it is shown.
+// Runs `answer` on the next modal dialog of type D as soon as it is shown. A dialog still
+// open a few seconds later (unanswered, or its answer did not close it) fails the test and
+// is closed, so that no test waits forever in a modal loop.
 template <class D, class F>
 void AnswerNextDialog(F answer) {
+    struct TWatch {
+        bool Answered = false;
+        QPointer<QDialog> Dialog;
+    };
     auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            answer(*dialog);
+    auto watch = std::make_shared<TWatch>();
+    const QDeadlineTimer deadline(std::chrono::seconds(5));
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, watch, deadline] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        const bool closed = watch->Answered && (!watch->Dialog || modal != watch->Dialog);
+        if (!closed && !watch->Answered) {
+            if (auto* dialog = qobject_cast<D*>(modal)) {
+                watch->Answered = true;
+                watch->Dialog = dialog;
+                answer(*dialog);
+                return;
+            }
         }
+        if (!closed && !deadline.hasExpired()) return;
+        timer->stop();
+        timer->deleteLater();
+        if (closed) return;
+        ADD_FAILURE() << (watch->Answered ? "the answered dialog did not close" : "no dialog of the expected kind came");
+        if (modal) modal->QDialog::done(QDialog::Rejected);
     });
     timer->start(10);
 }
 
 inline void ChooseFileInNextDialog(const std::string& path) {
     AnswerNextDialog<QFileDialog>([path](QFileDialog& dialog) {
+        // selectFile leaves the name box alone while it has the focus.
+        if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
         dialog.selectFile(QString::fromStdString(path));
-        static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept checks the choice
+        dialog.QDialog::accept();  // QFileDialog::accept checks the choice against the file system
     });
 }
 

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "drives.h"
+#include "temp_dir.h"
 
 namespace dorvale {
 namespace {
@@ -97,6 +103,56 @@ TEST(Drives, RealMountsListTheRootFolder) {
     EXPECT_GT(space.Total, 0);
     EXPECT_LE(space.Free, space.Total);
     EXPECT_EQ(QueryDriveSpace("/no/such/mount").Total, -1);
+}
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        ::pclose(pipe);
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// An ext2 image labelled by mke2fs; empty when mke2fs is missing.
+std::string LabelledImage(const TTempDir& dir, const std::string& label) {
+    const std::string image = dir.File("labelled.img");
+    WriteText(image, std::string(1 << 20, '\0'));
+    const bool made = std::system(("mke2fs -q -F -L '" + label + "' " + image + " >/dev/null 2>&1").c_str()) == 0;
+    return made ? image : std::string();
+}
+
+TEST(DriveLabels, LibblkidReadsTheLabelOfAFileSystem) {
+    TTempDir dir;
+    const std::string image = LabelledImage(dir, "My Photos");
+    if (image.empty()) GTEST_SKIP() << "mke2fs is missing";
+    EXPECT_EQ(FileSystemLabel(image), "My Photos");
+    WriteText(dir.File("blank.img"), std::string(1 << 16, '\0'));
+    EXPECT_EQ(FileSystemLabel(dir.File("blank.img")), "");
+    EXPECT_EQ(FileSystemLabel(dir.File("missing.img")), "");
+}
+
+// The fault seen in containers: no /dev/disk/by-label, so the caption showed the device.
+TEST(DriveLabels, ALoopDeviceWithoutUdevLinksStillShowsItsLabel) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a loop device";
+    if (std::filesystem::exists("/dev/disk/by-label")) GTEST_SKIP() << "udev's label links exist here";
+    TTempDir dir;
+    const std::string image = LabelledImage(dir, "Backup");
+    if (image.empty()) GTEST_SKIP() << "mke2fs is missing";
+    const std::string loop = Shell("losetup -f --show " + image + " 2>/dev/null");
+    if (loop.empty()) GTEST_SKIP() << "no loop device available";
+    struct stat st {};
+    ASSERT_EQ(::stat(loop.c_str(), &st), 0);
+    TMountEntry mount;
+    mount.Source = loop;
+    mount.MountPoint = "/mnt/backup";
+    mount.FsType = "ext2";
+    const TBlockInfo info = SystemDriveProbe()->ProbeBlockDevice(mount);
+    Shell("losetup -d " + loop);
+    EXPECT_TRUE(info.IsBlock);
+    EXPECT_EQ(info.Label, "Backup");
 }
 
 }  // namespace

@@ -22,6 +22,15 @@ TEST(ScanStatus, TextsInEnglishWithTheLocalesSeparators) {
     EXPECT_EQ(CompletedStatus(1050, true, us), "扫描完成 1.05 秒 (已取消)");
 }
 
+TEST(ScanStatus, WarningsFollowTheCompletedText) {
+    SetTranslationCatalogDir(DORVALE_CATALOG_DIR);
+    SetTranslationLanguage("en");
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(CompletedStatus(3270, false, {}, us), "Scan completed in 3.27 seconds");
+    EXPECT_EQ(CompletedStatus(3270, true, {"3 MFT records could not be read", "fallback"}, us),
+              "Scan completed in 3.27 seconds (Cancelled); 3 MFT records could not be read; fallback");
+}
+
 TEST(ScanStatus, ProgressShowsOnGrowthOrOncePerSecond) {
     TProgressThrottle throttle;
     const auto t0 = TProgressThrottle::TClock::now();

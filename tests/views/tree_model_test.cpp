@@ -61,7 +61,7 @@ TEST_F(FolderTree, HeaderCaptionsAreTheColumnKeysThroughTheLookup) {
     T.Model.SetFormat(f);
     for (int c = 0; c < kTreeColumnCount; ++c)
         EXPECT_EQ(T.Model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
-                  QStringLiteral("<") + QString::fromLatin1(TreeColumnKey(c)) + QStringLiteral(">"));
+                  QStringLiteral("<") + QString::fromUtf8(TreeColumnKey(c)) + QStringLiteral(">"));
     EXPECT_FALSE(T.Model.headerData(0, Qt::Vertical, Qt::DisplayRole).isValid());
 }
 
@@ -101,7 +101,7 @@ TEST_F(FolderTree, ColumnTexts) {
         {"C:\\", false, kColFolders, "3"},
         {"C:\\", false, kColItems, "13"},
         {"C:\\", false, kColAttributes, ""},
-        {"C:\\", false, kColModified, "7/2/23 12:00:00 PM"},  // folders carry their newest file's date
+        {"C:\\", false, kColModified, "7/2/2023 12:00:00 PM"},  // folders carry their newest file's date
         {"C:\\Big", false, kColPercent, "97.2 %"},
         {"C:\\Big", false, kColAllocated, "24.0 KB"},
         {"C:\\Big", false, kColAttributes, ""},
@@ -110,7 +110,7 @@ TEST_F(FolderTree, ColumnTexts) {
         {"C:\\Big", true, kColFolders, "1"},
         {"C:\\Big", true, kColItems, "5"},
         {"C:\\Big", true, kColAttributes, ""},
-        {"C:\\Big", true, kColModified, "7/2/23 12:00:00 PM"},
+        {"C:\\Big", true, kColModified, "7/2/2023 12:00:00 PM"},
         {"C:\\Big", true, kColPercent, "16.7 %"},
         {"C:\\Big\\a.txt", false, kColFolder, "a.txt"},
         {"C:\\Big\\a.txt", false, kColPercent, "10.0 %"},
@@ -120,9 +120,9 @@ TEST_F(FolderTree, ColumnTexts) {
         {"C:\\Big\\a.txt", false, kColItems, ""},
         {"C:\\Big\\a.txt", false, kColAttributes, "A"},
         {"C:\\Big\\a.txt", false, kColAllocated, "4.0 KB"},
-        {"C:\\Big\\a.txt", false, kColModified, "6/29/23 12:00:00 PM"},
+        {"C:\\Big\\a.txt", false, kColModified, "6/29/2023 12:00:00 PM"},
         {"C:\\r1.sys", false, kColAttributes, "HSA"},
-        {"C:\\r1.sys", false, kColModified, "1/15/23 12:00:00 PM"},
+        {"C:\\r1.sys", false, kColModified, "1/15/2023 12:00:00 PM"},
     };
     for (const auto& c : cases) {
         const QString path = QString::fromUtf8(c.Path);

@@ -147,9 +147,10 @@ TEST(TreeRows, HeaderClickRule) {
     }
 }
 
-TEST(TreeRows, ColumnKeysAreTheEnglishCaptions) {
-    const std::vector<std::string> keys{"Folder", "Percent of Parent", "Size", "Files", "Modified",
-                                        "Attributes", "Folders", "Items", "Allocated"};
+// The keys the catalogs translate (the English catalog gives Folder, Percent of Parent, ...).
+TEST(TreeRows, ColumnKeysAreTheCatalogKeys) {
+    const std::vector<std::string> keys{"目录", "占父级百分比", "大小", "文件", "修改时间",
+                                        "属性", "文件夹", "项目", "已分配"};
     for (int c = 0; c < kTreeColumnCount; ++c) EXPECT_EQ(TreeColumnKey(c), keys[static_cast<size_t>(c)]);
     EXPECT_STREQ(TreeColumnKey(-1), "");
     EXPECT_STREQ(TreeColumnKey(kTreeColumnCount), "");

@@ -122,10 +122,14 @@ TEST_F(LocalTime, EachDateGetsItsOwnSeasonsOffset) {
 }
 
 TEST_F(LocalTime, TextUsesShortDateAndLongTimeWithoutZone) {
-    EXPECT_EQ(DateTimeText(DateTimeValue(2023, 7, 1, 12, 0, 5), kEnglishUS), QStringLiteral("7/1/23 2:00:05 PM"));
-    EXPECT_EQ(DateTimeText(DateTimeValue(2023, 1, 15, 12, 0, 5), kEnglishUS), QStringLiteral("1/15/23 1:00:05 PM"));
+    EXPECT_EQ(DateTimeText(DateTimeValue(2023, 7, 1, 12, 0, 5), kEnglishUS), QStringLiteral("7/1/2023 2:00:05 PM"));
+    EXPECT_EQ(DateTimeText(DateTimeValue(2023, 1, 15, 12, 0, 5), kEnglishUS), QStringLiteral("1/15/2023 1:00:05 PM"));
     EXPECT_EQ(DateTimeText(DateTimeValue(2023, 1, 15, 12, 0, 5), QLocale(QLocale::German, QLocale::Germany)),
-              QStringLiteral("15.01.23 13:00:05"));
+              QStringLiteral("15.01.2023 13:00:05"));
+    // A locale whose year has four digits already keeps them.
+    EXPECT_EQ(LocalDateTimeText(QDate(2026, 12, 20), QTime(23, 1, 2), QLocale(QLocale::Chinese, QLocale::China))
+                  .left(10),
+              QStringLiteral("2026/12/20"));
 }
 
 bool RejectingLocalTime(time_t, struct tm&) { return false; }

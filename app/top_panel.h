@@ -1,0 +1,75 @@
+// The top panel: the drives list with Scan and Cancel, the progress bar and status line, the
+// selected drive's labels and the product name. The scan command drives its controls.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "drives.h"
+#include "format_context.h"
+#include "window_part.h"
+#include "window_services.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace dorvale {
+
+struct TMFT_RECORD;
+
+// Kinds of drives-list entries, kept as the entries' item data.
+enum TDriveItemKind : int { kDriveOther = 0, kDriveMft = 1, kFolderEntry = 2 };
+
+class TTopPanel : public TWindowPart {
+public:
+    // With `elevationFailed` the status line says so until the first scan.
+    TTopPanel(TWindowServices& services, const TFormatContext& format, bool elevationFailed);
+    QFrame* Widget() const { return panTop; }
+    void ApplyCaptions() override;
+    void BusyChanged(bool busy) override;
+
+    void FillDriveList();
+    int DriveKindAt(int index) const;
+    // Empty for the folder and dump entries.
+    std::string MountPointAt(int index) const;
+    int FindDriveEntry(const std::string& mountPoint) const;
+    int FindFolderEntry() const;
+    // The chosen entry's labels; `currentDrive` and `rootmft` describe the current result.
+    void ShowDriveInfo(const std::string& currentDrive, const TMFT_RECORD* rootmft);
+
+    // The controls the scan command drives.
+    QComboBox* cbDrive = nullptr;
+    QPushButton* btnScan = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* lblStatus = nullptr;
+    QLabel* lblDorvale = nullptr;
+
+private:
+    void ShowDriveSpace(const std::string& mountPoint);
+    void ShowResultSpace(const TMFT_RECORD* rootmft);
+
+    TWindowServices& FServices;
+    const TFormatContext& FFormat;
+    bool FElevationFailed;
+    std::vector<TDrive> FDrives;
+
+    QFrame* panTop = nullptr;
+    QLabel* lblSelect = nullptr;
+    QLabel* lblSelection = nullptr;
+    QLabel* lblDrive = nullptr;
+    QLabel* lblDriveSerial = nullptr;
+    QLabel* lblTotal_Space = nullptr;
+    QLabel* lblTotalSpace = nullptr;
+    QLabel* lblSpace_Used = nullptr;
+    QLabel* lblSpaceUsed = nullptr;
+    QLabel* lblSpaceUsedPerc = nullptr;
+    QLabel* lblSpace_Free = nullptr;
+    QLabel* lblSpaceFree = nullptr;
+    QLabel* lblSpaceFreePerc = nullptr;
+    QLabel* Image1 = nullptr;
+};
+
+}  // namespace dorvale

@@ -1,0 +1,193 @@
+#include "tree_page.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "actions.h"
+#include "file_types_panel.h"
+#include "header_arrow_style.h"
+#include "part_widgets.h"
+#include "status_texts.h"
+#include "tree_columns.h"
+#include "tree_delegate.h"
+#include "tree_navigation.h"
+#include "tree_view_state.h"
+#include "treemap_panel.h"
+#include "value_format.h"
+
+namespace dorvale {
+
+namespace {
+
+// Until the treemap draws something it only needs its minimum; the tree takes the rest.
+constexpr int kTreeHeightShare = 600;
+constexpr int kMinTreeHeight = 60;
+constexpr int kCellPadding = 16;
+
+// Dates differ in width by month name and hour; the widest of a year's late evenings.
+int LongestDateWidth(const QWidget& view, const QLocale& locale) {
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const QString text = LocalDateTimeText(QDate(2000, month, 28), QTime(22, 58, 58), locale);
+        widest = std::max(widest, view.fontMetrics().horizontalAdvance(text));
+    }
+    return widest + kCellPadding;
+}
+
+}  // namespace
+
+TTreePage::TTreePage(const TFormatContext& format, TFileTypesPanel& fileTypes, TTreemapPanel& treemap)
+    : FModel(std::make_unique<TFolderTreeModel>()) {
+    FModel->SetFormat(format);
+    BuildLayout(fileTypes, treemap);
+    SetUpView(format.Locale);
+    FNavigator = new TTreeNavigator(*FModel, *vst->selectionModel(), this);
+    ConnectView();
+    FModel->SetSortState(kInitialSortColumn, kInitialSortOrder);
+    vst->header()->setSortIndicator(kInitialSortColumn, kInitialSortOrder);
+}
+
+TTreePage::~TTreePage() = default;
+
+void TTreePage::BuildLayout(TFileTypesPanel& fileTypes, TTreemapPanel& treemap) {
+    tsTree = Named(new QWidget, "tsTree");
+    auto* column = new QVBoxLayout(tsTree);
+    column->setContentsMargins(0, 0, 0, 0);
+    spTreemap = Named(new QSplitter(Qt::Vertical), "spTreemap");
+    spTreemap->setChildrenCollapsible(false);
+    spExt = Named(new QSplitter(Qt::Horizontal), "spExt");
+    spExt->setChildrenCollapsible(false);
+    vst = Named(new QTreeView, "vst");
+    vst->setMinimumHeight(kMinTreeHeight);
+    spExt->addWidget(vst);
+    spExt->addWidget(fileTypes.Widget());
+    spExt->setStretchFactor(0, 1);
+    spExt->setSizes({800, 442});
+    spTreemap->addWidget(spExt);
+    spTreemap->addWidget(treemap.Widget());
+    spTreemap->setStretchFactor(0, 1);
+    spTreemap->setStretchFactor(1, 0);
+    if (!treemap.HoldsPicture()) spTreemap->setSizes({kTreeHeightShare, TTreemapPanel::kEmptyHeight});
+    sbTree = Named(new QStatusBar, "sbTree");
+    sbTree->setSizeGripEnabled(false);
+    sbTreePanel0 = NamedLabel("sbTreePanel0");
+    sbTreePanel0->setFixedWidth(300);
+    sbTreePanel1 = NamedLabel("sbTreePanel1");
+    sbTree->addWidget(sbTreePanel0);
+    sbTree->addWidget(sbTreePanel1, 1);
+    column->addWidget(spTreemap, 1);
+    column->addWidget(sbTree);
+}
+
+void TTreePage::SetUpView(const QLocale& locale) {
+    vst->setModel(FModel.get());
+    QPalette colours = vst->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Highlight, TTreeDelegate::kSelectionColour);
+        colours.setColor(group, QPalette::HighlightedText, colours.color(group, QPalette::Text));
+    }
+    vst->setPalette(colours);
+    vst->setItemDelegate(new TTreeDelegate(vst));
+    vst->setUniformRowHeights(true);
+    vst->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    vst->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vst->setAllColumnsShowFocus(true);
+    vst->setRootIsDecorated(true);
+    vst->setExpandsOnDoubleClick(true);
+    vst->setMouseTracking(true);
+    vst->setContextMenuPolicy(Qt::CustomContextMenu);
+    vst->viewport()->installEventFilter(this);
+    QHeaderView* header = vst->header();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    UseRowDirectionArrows(*header);
+    header->setStretchLastSection(false);
+    for (int c = 0; c < kTreeColumnCount; ++c) header->resizeSection(c, kTreeColumns[c].Width);
+    header->resizeSection(kColModified, std::max(kTreeColumns[kColModified].Width, LongestDateWidth(*vst, locale)));
+    // Visual positions in order of their targets, so earlier moves are not undone.
+    for (int place = 0; place < kTreeColumnCount; ++place)
+        for (int c = 0; c < kTreeColumnCount; ++c)
+            if (kTreeColumns[c].Position == place) header->moveSection(header->visualIndex(c), place);
+}
+
+void TTreePage::ConnectView() {
+    QHeaderView* header = vst->header();
+    connect(header, &QHeaderView::sectionClicked, this, [this, header](int c) {
+        FModel->HeaderClick(c, TViewState(*vst));
+        header->setSortIndicator(FModel->SortColumn(), FModel->SortOrder());
+    });
+    connect(vst, &QTreeView::expanded, this,
+            [this](const QModelIndex& index) { FModel->OnExpanded(index, TViewState(*vst)); });
+    connect(vst->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ShowSelectionInfo(); });
+    connect(vst->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ShowSelectionInfo(); });
+    connect(vst, &QAbstractItemView::entered, this,
+            [this](const QModelIndex& index) { sbTreePanel1->setText(FModel->HotPathText(index)); });
+    connect(vst, &QAbstractItemView::viewportEntered, this, [this] { sbTreePanel1->clear(); });
+    connect(vst, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { FNavigator->PrepareContextMenu(vst->indexAt(at)); });
+}
+
+void TTreePage::ConnectCommands(const TActions& actions) {
+    // Enter opens the row under the focus, not whatever has the keyboard elsewhere.
+    vst->addAction(actions.actOpen);
+    connect(actions.actSelectParent, &QAction::triggered, this, [this] {
+        const QModelIndex parent = FNavigator->SelectParent();
+        if (parent.isValid()) vst->scrollTo(parent);
+    });
+    connect(actions.actReselectChild, &QAction::triggered, this, [this] { FNavigator->ReselectChild(); });
+    connect(FNavigator, &TTreeNavigator::ReselectChildEnabledChanged, actions.actReselectChild, &QAction::setEnabled);
+    connect(actions.actResetTreeExpansion, &QAction::triggered, this, [this] {
+        FNavigator->ResetTreeExpansion();
+        vst->collapseAll();
+        if (FModel->HasTree()) vst->expand(FModel->TopIndex());
+    });
+}
+
+void TTreePage::ApplyCaptions() { vst->header()->viewport()->update(); }
+
+void TTreePage::ResultChanged(const TNTFS_FILES* result) {
+    if (!result) FModel->Clear();
+}
+
+bool TTreePage::FillTree(TNTFS_FILES* result) {
+    if (!FModel->FillTree(result)) return false;
+    vst->expand(FModel->TopIndex());
+    FModel->SortTree(TViewState(*vst));
+    return true;
+}
+
+void TTreePage::DisplayUnitChanged(TDisplayUnit unit) {
+    FModel->SetDisplayUnit(unit);
+    vst->viewport()->update();
+    ShowSelectionInfo();
+}
+
+void TTreePage::ShowSelectionInfo() {
+    sbTreePanel0->setText(TreeSelectionInfoText(*FModel, *vst->selectionModel()));
+}
+
+void TTreePage::KeepTreeHeight() {
+    const QList<int> sizes = spTreemap->sizes();
+    if (sizes.size() == 2 && sizes[0] < kMinTreeHeight && sizes[0] + sizes[1] > kMinTreeHeight)
+        spTreemap->setSizes({kMinTreeHeight, sizes[0] + sizes[1] - kMinTreeHeight});
+}
+
+void TTreePage::Detach() {
+    delete FNavigator;
+    FNavigator = nullptr;
+    vst->setModel(nullptr);
+    FModel->Clear();
+}
+
+bool TTreePage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == vst->viewport() && event->type() == QEvent::Leave) sbTreePanel1->clear();
+    return false;
+}
+
+}  // namespace dorvale

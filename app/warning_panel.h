@@ -1,0 +1,32 @@
+// The notice shown without administrator rights, with its restart button and the box that
+// hides the text.
+#pragma once
+#include "window_part.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace dorvale {
+
+struct TActions;
+
+class TWarningPanel : public TWindowPart {
+public:
+    TWarningPanel(const TActions& actions, bool administrator);
+    QFrame* Widget() const { return panWarning; }
+    void ApplyCaptions() override;
+    void BusyChanged(bool busy) override;
+    // "Don't show again" hides the text and the box, not the restart button.
+    void ApplyVisibility();
+
+private:
+    QFrame* panWarning = nullptr;
+    QLabel* lblWarning = nullptr;
+    QLabel* imWarning = nullptr;
+    QPushButton* btnRestart = nullptr;
+    QCheckBox* cbDontShowWarning = nullptr;
+};
+
+}  // namespace dorvale
