@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "main_window.h"
+#include "scan_sequence.h"
 #include "ui_text.h"
 
 namespace dorvale {
@@ -127,22 +128,28 @@ void TfrmDorvaleMain::SetScanning(bool scanning) { NotifyBusy(scanning); }
 void TfrmDorvaleMain::RunScan(const QString& caption, qint64 startMs) {
     QElapsedTimer clock;
     clock.start();
-    m->ProcessMFTRecords(true);
-    if (m->WasError) {
+    qint64 readMs = 0;
+    TScanSequence sequence;
+    sequence.After(TScanPhase::Read, [&](TNTFS_FILES&) {
+        readMs = startMs + clock.elapsed();
+        FTop->ProgressBar1->setValue(100);
+        FTop->ProgressBar1->repaint();
+        LetEventsRun();
+        return true;
+    });
+    sequence.After(TScanPhase::Totals, [&](TNTFS_FILES&) {
+        FTop->lblStatus->setText(Tr("正在排序文件列表..."));
+        LetEventsRun();
+        return true;
+    });
+    if (sequence.Run(*m) == TScanOutcome::ReadFailed) {
         DropResult(ErrorStatus(m->ErrorMEssage));
         return;
     }
-    ShowResult(caption, startMs + clock.elapsed());
+    ShowResult(caption, readMs);
 }
 
 void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs) {
-    FTop->ProgressBar1->setValue(100);
-    FTop->ProgressBar1->repaint();
-    LetEventsRun();
-    m->CalculateDirSizes(false);
-    FTop->lblStatus->setText(Tr("正在排序文件列表..."));
-    LetEventsRun();
-    m->SortTreeSizeOrder();
     LetEventsRun();
     FTop->lblStatus->setText(Tr("正在加载树..."));
     LetEventsRun();
