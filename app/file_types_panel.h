@@ -1,5 +1,15 @@
-// The file-types panel beside the tree: its list with captioned columns, still without rows.
+// The file-types panel beside the tree: the table of types by size (vstExt) over the
+// extension statistics, with its header clicks and the "Show File Types" command, and the
+// type cache (descriptions and icons) that the folder tree shares.
+//
+// Call order: create (before the tree page) -> ServeIconsTo(tree) -> ResultChanged after
+// each scan builds the statistics and fills the table; ShowStatistics refills it from
+// statistics built elsewhere. Threading: UI thread only.
 #pragma once
+#include <memory>
+
+#include "ext_stats.h"
+#include "format_context.h"
 #include "window_part.h"
 
 class QFrame;
@@ -7,18 +17,42 @@ class QTreeView;
 
 namespace dorvale {
 
-class THeaderModel;
+struct TActions;
+class TFileAssociationDetails;
+class TFileTypesModel;
 
 class TFileTypesPanel : public TWindowPart {
 public:
-    TFileTypesPanel();
+    // actions and format must outlive the panel.
+    TFileTypesPanel(const TActions& actions, const TFormatContext& format);
+    ~TFileTypesPanel() override;
+
     QFrame* Widget() const { return panExt; }
+    QTreeView* View() const { return vstExt; }
+    TFileAssociationDetails& Types() const { return *fass; }
+    const TFileTypesModel& Model() const { return *FModel; }
+
     void ApplyCaptions() override;
+    void ResultChanged(const TNTFS_FILES* result) override;
+    // Refills the table from freshly built statistics; scannedTotal is the top folder's total.
+    void ShowStatistics(const TExtSizes& stats, uint64_t scannedTotal);
+    // The tree's file rows take their icons from this panel's cache.
+    void ServeIconsTo(QTreeView& tree);
+    void DisplayUnitChanged();
 
 private:
+    void SetUpView();
+    void BuildStatistics();
+    void vstExtHeaderClick(int column);
+    void actShowFileTypesExecute(bool shown);
+
+    const TActions& A;
     QFrame* panExt = nullptr;
     QTreeView* vstExt = nullptr;
-    THeaderModel* FHeader = nullptr;
+    TFileAssociationDetails* fass = nullptr;
+    TFileTypesModel* FModel = nullptr;
+    const TNTFS_FILES* FResult = nullptr;
+    TExtSizes FStats;
 };
 
 }  // namespace dorvale

@@ -86,8 +86,9 @@ void TfrmDorvaleMain::CreateParts() {
     FUpdate = std::make_unique<TUpdateHost>();
     FTop = std::make_unique<TTopPanel>(FServices, FFormat, FStart.ElevationFailed);
     FTreemap = std::make_unique<TTreemapPanel>();
-    FFileTypes = std::make_unique<TFileTypesPanel>();
+    FFileTypes = std::make_unique<TFileTypesPanel>(A, FFormat);
     FTree = std::make_unique<TTreePage>(FFormat, *FFileTypes, *FTreemap);
+    FFileTypes->ServeIconsTo(*FTree->View());
     FFilesPage = std::make_unique<TFilesPage>(FFormat.Locale);
     FAboutPage = std::make_unique<TAboutPage>(ProductText());
     FMonitor = std::make_unique<TMonitorHost>();
@@ -117,6 +118,7 @@ void TfrmDorvaleMain::actDisplayUnitExecute() {
     const auto actions = A.DisplayGroup->actions();
     FFormat.Unit = static_cast<TDisplayUnit>(actions.indexOf(const_cast<QAction*>(checked)));
     FTree->DisplayUnitChanged(FFormat.Unit);
+    FFileTypes->DisplayUnitChanged();
     ShowDriveInfo();
     FFilesPage->ShowSelectionInfo();
 }

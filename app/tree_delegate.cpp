@@ -98,9 +98,11 @@ int TTreeDelegate::PaintIcon(QPainter& painter, const QRect& text, const QModelI
 QPixmap TTreeDelegate::FileIcon(const QString& extension, bool dimmed) const {
     if (!dimmed) return FFileIcons(extension);
     auto found = FGreyIcons.find(extension);
-    if (found == FGreyIcons.end())
-        found = FGreyIcons.insert(extension, QPixmap::fromImage(Greyed(FFileIcons(extension).toImage())));
-    return *found;
+    if (found != FGreyIcons.end()) return *found;
+    const QPixmap icon = FFileIcons(extension);
+    // An icon still being fetched is null; its grey form is made once it has arrived.
+    if (icon.isNull()) return icon;
+    return *FGreyIcons.insert(extension, QPixmap::fromImage(Greyed(icon.toImage())));
 }
 
 QColor TTreeDelegate::TextColour(const QStyleOptionViewItem& option, int colour) const {

@@ -12,7 +12,8 @@ namespace dorvale {
 
 class TTreeDelegate : public QStyledItemDelegate {
 public:
-    // The picture of a file type by its upper-cased extension ("" when the name has none).
+    // The picture of a file type by its upper-cased extension ("" when the name has none);
+    // null while it is not known yet.
     using TFileIconSource = std::function<QPixmap(const QString& extension)>;
 
     explicit TTreeDelegate(QObject* parent);
