@@ -1,0 +1,77 @@
+// The file-types panel in the window: filled after a scan of a real folder, its type texts and
+// the tree's file icons fetched by the one cache, and the "Show File Types" command.
+#include <QAction>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include "file_types_model.h"
+#include "temp_dir.h"
+#include "type_cache.h"
+#include "window_support.h"
+
+namespace dorvale {
+namespace {
+
+bool ScanEnded(const TfrmDorvaleMain& window) {
+    return Status(window).startsWith("Scan completed in ") || Status(window).startsWith("Error: ");
+}
+
+QStringList ColumnTexts(const QTreeView& view, int column) {
+    QStringList texts;
+    const QAbstractItemModel& model = *view.model();
+    for (int r = 0; r < model.rowCount(); ++r) texts << model.index(r, column).data().toString();
+    return texts;
+}
+
+void MakeFiles(const TTempDir& dir) {
+    WriteText(dir.File("a.txt"), "aaaa");
+    WriteText(dir.File("b.TXT"), "bb");
+    WriteText(dir.File("notes"), "0123456789");
+}
+
+TEST(WindowFileTypes, AScanFillsTheTableAndTheCacheServesTheTree) {
+    TTempDir dir;
+    MakeFiles(dir);
+    auto window = MakeWindow({"dorvale", dir.Path()});
+    ShowActive(*window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 10000));
+    auto* table = Find<QTreeView>(*window, "vstExt");
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    EXPECT_EQ(ColumnTexts(*table, kExtColExtension), (QStringList{"", ".txt"}));
+    EXPECT_EQ(ColumnTexts(*table, kExtColFiles), (QStringList{"1", "2"}));
+    EXPECT_EQ(table->model()->index(0, kExtColType).data().toString(), "(无扩展名)");
+
+    auto* types = window->findChild<TFileAssociationDetails*>();
+    ASSERT_NE(types, nullptr);
+    auto* tree = Find<QTreeView>(*window, "vst");
+    tree->expand(window->TreeModel().TopIndex());
+    table->grab();
+    tree->grab();
+    EXPECT_GE(types->IndexOf(".TXT"), 0);
+    EXPECT_EQ(types->Count(), 1);  // the table and the tree share the entry
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !types->Timer()->isActive(); }, 5000));
+    EXPECT_FALSE(table->model()->index(1, kExtColType).data().toString().isEmpty());
+    EXPECT_FALSE(types->IconOf(".txt").isNull());
+}
+
+TEST(WindowFileTypes, AHiddenTableStaysEmptyUntilItIsShown) {
+    TTempDir dir;
+    MakeFiles(dir);
+    auto window = MakeWindow({"dorvale", dir.Path()});
+    auto* command = Find<QAction>(*window, "actShowFileTypes");
+    auto* panel = Find<QWidget>(*window, "panExt");
+    command->trigger();
+    EXPECT_FALSE(command->isChecked());
+    ShowActive(*window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 10000));
+    EXPECT_FALSE(panel->isVisible());
+    auto* table = Find<QTreeView>(*window, "vstExt");
+    EXPECT_EQ(table->model()->rowCount(), 0);
+    command->trigger();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(table->model()->rowCount(), 2);
+}
+
+}  // namespace
+}  // namespace dorvale
