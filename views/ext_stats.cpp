@@ -1,6 +1,7 @@
 #include "ext_stats.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace dorvale {
 
@@ -8,15 +9,71 @@ namespace {
 
 uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
 
+struct TKey {
+    std::u16string_view Text;
+    uint32_t Hash = 0;
+};
+
+// The key of a name lowered into `buffer` (kMaxExtensionKey units) and hashed on the way, so
+// that counting a file allocates nothing.
+TKey KeyInto(std::u16string_view name, char16_t* buffer) {
+    uint32_t hash = 2166136261u;
+    const size_t dot = name.rfind(u'.');
+    if (dot == std::u16string_view::npos || name.size() - dot > kMaxExtensionKey) return {{}, hash};
+    const size_t length = name.size() - dot;
+    for (size_t i = 0; i < length; ++i) {
+        const char16_t c = name[dot + i];
+        buffer[i] = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
+        hash = (hash ^ buffer[i]) * 16777619u;
+    }
+    return {{buffer, length}, hash};
+}
+
+// Open addressing from a key to its entry's position: a few hundred keys met a million times.
+class TKeyIndex {
+public:
+    static constexpr size_t kNone = SIZE_MAX;
+
+    size_t Find(const TKey& key, const std::vector<TExtSizeEntry>& entries) const {
+        for (size_t i = key.Hash & Mask();; i = (i + 1) & Mask()) {
+            const TSlot& slot = FSlots[i];
+            if (slot.Position == 0) return kNone;
+            if (slot.Hash == key.Hash && entries[slot.Position - 1].Key == key.Text) return slot.Position - 1;
+        }
+    }
+    void Add(uint32_t hash, size_t position) {
+        if ((FCount + 1) * 2 > FSlots.size()) Grow();
+        Place({hash, position + 1});
+        ++FCount;
+    }
+
+private:
+    struct TSlot {
+        uint32_t Hash = 0;
+        size_t Position = 0;  // entry position + 1; 0 is free
+    };
+    size_t Mask() const { return FSlots.size() - 1; }
+    void Place(TSlot slot) {
+        size_t i = slot.Hash & Mask();
+        while (FSlots[i].Position != 0) i = (i + 1) & Mask();
+        FSlots[i] = slot;
+    }
+    void Grow() {
+        std::vector<TSlot> old(FSlots.size() * 2);
+        old.swap(FSlots);
+        for (const TSlot& slot : old)
+            if (slot.Position != 0) Place(slot);
+    }
+
+    std::vector<TSlot> FSlots = std::vector<TSlot>(1024);
+    size_t FCount = 0;
+};
+
 }  // namespace
 
 std::u16string ExtensionKey(std::u16string_view name) {
-    const size_t dot = name.rfind(u'.');
-    if (dot == std::u16string_view::npos || name.size() - dot > kMaxExtensionKey) return {};
-    std::u16string key(name.substr(dot));
-    for (char16_t& c : key)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 0x20);
-    return key;
+    char16_t buffer[kMaxExtensionKey];
+    return std::u16string(KeyInto(name, buffer).Text);
 }
 
 int CompareExtTotalDesc(const TExtSizeEntry& a, const TExtSizeEntry& b) {
@@ -26,13 +83,24 @@ int CompareExtTotalDesc(const TExtSizeEntry& a, const TExtSizeEntry& b) {
 
 void TExtSizes::Build(const std::vector<TMFT_RECORD*>& fileList) {
     Clear();
-    std::unordered_map<std::u16string, size_t> positionOfKey;
+    TKeyIndex positionOfKey;
+    char16_t buffer[kMaxExtensionKey];
+    // Files of one folder mostly share their type; the last key saves the lookup.
+    std::u16string lastKey(u"*");
+    size_t lastPosition = 0;
     for (const TMFT_RECORD* e : fileList) {
         if (!e || e->IsFolder()) continue;
-        std::u16string key = ExtensionKey(std::u16string_view(e->Filename ? e->Filename : u"", e->FilenameLen));
-        auto [it, added] = positionOfKey.try_emplace(std::move(key), FEntries.size());
-        if (added) FEntries.push_back({it->first, 0, 0});
-        TExtSizeEntry& entry = FEntries[it->second];
+        const TKey key = KeyInto(std::u16string_view(e->Filename ? e->Filename : u"", e->FilenameLen), buffer);
+        if (key.Text != lastKey) {
+            lastPosition = positionOfKey.Find(key, FEntries);
+            if (lastPosition == TKeyIndex::kNone) {
+                lastPosition = FEntries.size();
+                FEntries.push_back({std::u16string(key.Text), 0, 0});
+                positionOfKey.Add(key.Hash, lastPosition);
+            }
+            lastKey.assign(key.Text);
+        }
+        TExtSizeEntry& entry = FEntries[lastPosition];
         entry.TotalSize = SaturatingAdd(entry.TotalSize, e->FileSize);
         ++entry.FileCount;
     }
