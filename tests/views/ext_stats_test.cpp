@@ -86,5 +86,25 @@ TEST(ExtStats, AnEmptyResultGivesNoEntriesAndTwelveStars) {
     for (const std::u16string& key : stats.Top12()) EXPECT_EQ(key, u"*");
 }
 
+// More keys than the index starts with, met in turns so that each file needs a lookup.
+TEST(ExtStats, ThousandsOfKeysMetInTurnsEachCountEveryFile) {
+    constexpr int kKeys = 3000;
+    TTableBuilder table;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < kKeys; ++i) {
+            const std::u16string n = std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                                     static_cast<char16_t>(u'a' + i / 26 % 26) + static_cast<char16_t>(u'a' + i / 676);
+            table.File(table.Root(), u"f" + std::u16string(1, static_cast<char16_t>(u'0' + round)) + u"." + n,
+                       static_cast<uint64_t>(i + 1));
+        }
+    table.Finish();
+    TExtSizes stats;
+    stats.Build(table.Scan().FileList());
+    ASSERT_EQ(stats.Entries().size(), static_cast<size_t>(kKeys));
+    for (const TExtSizeEntry& entry : stats.Entries()) ASSERT_EQ(entry.FileCount, 2u);
+    EXPECT_EQ(stats.Entries().front().TotalSize, 2u * kKeys);
+    EXPECT_EQ(stats.Entries().back().TotalSize, 2u);
+}
+
 }  // namespace
 }  // namespace dorvale::test
