@@ -54,6 +54,12 @@ TFileTypesPanel::~TFileTypesPanel() = default;
 
 void TFileTypesPanel::SetUpView() {
     vstExt->setModel(FModel);
+    QPalette colours = vstExt->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Highlight, TTreeDelegate::kSelectionColour);
+        colours.setColor(group, QPalette::HighlightedText, colours.color(group, QPalette::Text));
+    }
+    vstExt->setPalette(colours);
     vstExt->setItemDelegate(new TFileTypesDelegate(vstExt));
     vstExt->setRootIsDecorated(false);
     vstExt->setUniformRowHeights(true);
