@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -80,6 +81,12 @@ void TFileTypesPanel::SetUpView() {
     const TExtSortState sort = FModel->SortState();
     header->setSortIndicator(sort.Column, sort.Descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     QObject::connect(header, &QHeaderView::sectionClicked, vstExt, [this](int c) { vstExtHeaderClick(c); });
+    // The swatch column stays where it is; the others may be dragged.
+    QObject::connect(header, &QHeaderView::sectionMoved, vstExt, [header](int logical, int from, int to) {
+        if (logical != kExtColSwatch) return;
+        const QSignalBlocker quiet(header);
+        header->moveSection(to, from);
+    });
 }
 
 void TFileTypesPanel::ApplyCaptions() {

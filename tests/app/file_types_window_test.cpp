@@ -1,6 +1,7 @@
 // The file-types panel in the window: filled after a scan of a real folder, its type texts and
 // the tree's file icons fetched by the one cache, and the "Show File Types" command.
 #include <QAction>
+#include <QHeaderView>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -71,6 +72,20 @@ TEST(WindowFileTypes, AHiddenTableStaysEmptyUntilItIsShown) {
     command->trigger();
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(table->model()->rowCount(), 2);
+}
+
+TEST(WindowFileTypes, TheColumnsStartInTheirPlacesAndTheSwatchStaysFirst) {
+    auto window = MakeWindow({"dorvale"});
+    auto* header = Find<QTreeView>(*window, "vstExt")->header();
+    const int visualOrder[] = {kExtColSwatch, kExtColExtension, kExtColType, kExtColPercent, kExtColSize, kExtColFiles};
+    for (int place = 0; place < kExtColumnCount; ++place) EXPECT_EQ(header->logicalIndex(place), visualOrder[place]);
+    EXPECT_EQ(header->sortIndicatorSection(), kExtColSize);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    header->moveSection(0, 3);
+    EXPECT_EQ(header->logicalIndex(0), kExtColSwatch);
+    header->moveSection(header->visualIndex(kExtColFiles), 1);
+    EXPECT_EQ(header->logicalIndex(1), kExtColFiles);
+    EXPECT_EQ(header->sectionResizeMode(kExtColSwatch), QHeaderView::Fixed);
 }
 
 }  // namespace
