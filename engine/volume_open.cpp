@@ -95,6 +95,7 @@ std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateVolume(std::unique_ptr<TByteSour
     s->FUseReadMFTFunction = options.UseRecordQuery;
     s->FVolume = std::move(volume);
     s->FRootName = rootName;
+    s->FTable.SetRootName(rootName);
     s->FPathSeparator = pathSeparator;
     if (!s->OpenVolume(error)) return nullptr;
     return s;
