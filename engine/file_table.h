@@ -61,10 +61,12 @@ public:
     void SortTreeSizeOrder();
 
     // Marks the entry at `pos` and everything below it `Deleted`; the totals follow with
-    // RecountRemoved. An entry already marked is left as it is. False when `pos` holds none.
+    // RecountRemoved. An entry already marked is left as it is. Needs the totals and the tree
+    // order (a subtree is then one range); false before SortTreeSizeOrder or when `pos` holds none.
     bool MarkRemoved(size_t pos);
     // The totals of CalculateDirSizes(true) for the ancestors of every entry marked since the
-    // last recount, and for the marked folders, walking only their chains and subtrees.
+    // last count, and for the marked folders, walking only their chains and subtrees. Folder
+    // times stay: a whole recount never lowers them either.
     void RecountRemoved();
 
     int32_t SearchDirRec(uint64_t recno) const;
