@@ -60,6 +60,7 @@ void AddFolder(TMFT_RECORD& r, uint32_t stamp) {
 
 void TFileTable::CalculateDirSizes(bool reset, bool applyUpcaseFactor) {
     FRemovals.clear();
+    FCounted = true;
     if (reset)
         for (TMFT_RECORD* r : FFileList)
             if (r) ClearTotals(*r);
@@ -106,7 +107,7 @@ size_t TFileTable::SubtreeEnd(size_t pos) {
 }
 
 bool TFileTable::MarkRemoved(size_t pos) {
-    if (!FInTreeOrder || pos >= FFileList.size() || !FFileList[pos]) return false;
+    if (!FCounted || !FInTreeOrder || pos >= FFileList.size() || !FFileList[pos]) return false;
     TMFT_RECORD* entry = FFileList[pos];
     if (entry->Deleted) return true;
     const size_t end = SubtreeEnd(pos);

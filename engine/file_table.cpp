@@ -67,6 +67,7 @@ int32_t TFileTable::FileListIndexOf(uint64_t recno) const {
 
 void TFileTable::AddToFileList(TMFT_RECORD* rec) {
     FInTreeOrder = false;
+    FCounted = false;
     FFileList.push_back(rec);
     GrowIndex(FFileListIndex, rec->RecNo);
     if (rec->BaseFileRec == 0 && FFileListIndex[rec->RecNo] == 0)
@@ -314,6 +315,7 @@ void TFileTable::Clear() {
     FStore.Clear();
     FRecordLimit = UINT64_MAX;
     FInTreeOrder = false;
+    FCounted = false;
     FFileCount = 0;
     FDirCount = 0;
 }

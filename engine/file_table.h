@@ -62,7 +62,8 @@ public:
 
     // Marks the entry at `pos` and everything below it `Deleted`; the totals follow with
     // RecountRemoved. An entry already marked is left as it is. Needs the totals and the tree
-    // order (a subtree is then one range); false before SortTreeSizeOrder or when `pos` holds none.
+    // order (a subtree is then one range); false before CalculateDirSizes and SortTreeSizeOrder,
+    // or when `pos` holds none.
     bool MarkRemoved(size_t pos);
     // The totals of CalculateDirSizes(true) for the ancestors of every entry marked since the
     // last count, and for the marked folders, walking only their chains and subtrees. Folder
@@ -110,6 +111,7 @@ private:
     std::u16string FRootName = u"C:";
     uint64_t FRecordLimit = UINT64_MAX;
     bool FInTreeOrder = false;
+    bool FCounted = false;  // CalculateDirSizes ran since the last entry was added
     std::atomic<int64_t> FFileCount{0};
     std::atomic<int64_t> FDirCount{0};
 };

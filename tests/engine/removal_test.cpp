@@ -161,7 +161,11 @@ TEST(MarkRemoved, RecountEqualsWholeRecountAndFreshScanWithoutTheItems) {
     }
 }
 
-TEST(MarkRemoved, MarksTheWholeSubtreeOnlyOnceTheTableIsInTreeOrder) {
+TEST(MarkRemoved, MarksTheWholeSubtreeOnlyOnceTheTableIsCountedAndInTreeOrder) {
+    auto uncounted = ScanRecords(Tree());
+    ASSERT_TRUE(uncounted);
+    uncounted->SortTreeSizeOrder();
+    EXPECT_FALSE(uncounted->Table().MarkRemoved(PositionOf(*uncounted, "C:\\A\\B"))) << "no totals to take it from";
     auto s = Totalled();
     ASSERT_TRUE(s);
     const size_t b = PositionOf(*s, "C:\\A\\B");
