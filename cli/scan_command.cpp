@@ -52,17 +52,6 @@ bool IsFolder(const std::string& path, std::string& error) {
     return true;
 }
 
-// The folder's resolved path when it is the mount point of a mounted NTFS volume (not a bind
-// mount of part of one).
-std::optional<std::string> NtfsMountPoint(const std::string& folder) {
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
-    if (!real) return std::nullopt;
-    const auto mounts = ReadMountInfo();
-    const TMountEntry* m = FindMountAt(mounts, real.get());
-    if (!m || !MayBeNtfsMount(*m) || m->Root != "/") return std::nullopt;
-    return std::string(real.get());
-}
-
 // A walk whose root cannot be opened would only give an empty table.
 std::unique_ptr<TNTFS_FILES> CreateWalk(const TCliArgs& args, std::string& error) {
     const int fd = ::open(args.Target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -89,9 +78,9 @@ std::unique_ptr<TNTFS_FILES> CreateScanner(const TCliArgs& args, std::string& er
         return folder ? CreateWalk(args, error) : nullptr;
     }
     if (args.Mode == TScanMode::Mft || !folder) return TNTFS_FILES::Create(args.Target, error, options);
-    if (const auto mountPoint = NtfsMountPoint(args.Target)) {
+    if (const auto mount = FindNtfsMount(args.Target)) {
         std::string mftError;
-        if (auto scanner = TNTFS_FILES::Create(*mountPoint, mftError, options)) return scanner;
+        if (auto scanner = TNTFS_FILES::Create(mount->MountPoint, mftError, options)) return scanner;
         std::fprintf(stderr, "dorvale-cli: walking the folders instead: %s\n", mftError.c_str());
     }
     return CreateWalk(args, error);

@@ -1,7 +1,9 @@
-// Folder totals: every file adds itself to all its ancestors in one pass.
+// Folder totals: every file adds itself to all its ancestors in one pass; after removals,
+// only the removed entries' chains and subtrees are counted again.
 #include <cmath>
 
-#include "ntfs_files.h"
+#include "file_table.h"
+#include "parent_chain.h"
 
 namespace dorvale {
 
@@ -56,12 +58,14 @@ void AddFolder(TMFT_RECORD& r, uint32_t stamp) {
 
 }  // namespace
 
-void TNTFS_FILES::CalculateDirSizes(bool reset) {
+void TFileTable::CalculateDirSizes(bool reset, bool applyUpcaseFactor) {
+    FRemovals.clear();
+    FCounted = true;
     if (reset)
         for (TMFT_RECORD* r : FFileList)
             if (r) ClearTotals(*r);
     int64_t num = 1, den = 1;
-    if (ApplyUpcaseFactor() && FFileList.size() > kUpcasePosition &&
+    if (applyUpcaseFactor && FFileList.size() > kUpcasePosition &&
         IsUpcaseEntry(FFileList[kUpcasePosition])) {
         const TMFT_RECORD& u = *FFileList[kUpcasePosition];
         const double a = std::nearbyint(static_cast<double>(u.FileSize) / static_cast<double>(u.AllocSize));
@@ -86,6 +90,64 @@ void TNTFS_FILES::CalculateDirSizes(bool reset) {
     }
     for (TMFT_RECORD* r : FFileList)
         if (r) r->WorkSlot = 0;
+}
+
+// In tree order a subtree is the run of entries whose parents lie in it; WorkSlot marks the
+// run while it is found and is cleared behind it.
+size_t TFileTable::SubtreeEnd(size_t pos) {
+    FFileList[pos]->WorkSlot = 1;
+    size_t end = pos + 1;
+    for (; end < FFileList.size(); ++end) {
+        TMFT_RECORD* e = FFileList[end];
+        if (!e || !e->ParentMFTRec || e->ParentMFTRec->WorkSlot != 1) break;
+        e->WorkSlot = 1;
+    }
+    for (size_t i = pos; i < end; ++i) FFileList[i]->WorkSlot = 0;
+    return end;
+}
+
+bool TFileTable::MarkRemoved(size_t pos) {
+    if (!FCounted || !FInTreeOrder || pos >= FFileList.size() || !FFileList[pos]) return false;
+    TMFT_RECORD* entry = FFileList[pos];
+    if (entry->Deleted) return true;
+    const size_t end = SubtreeEnd(pos);
+    for (size_t i = pos; i < end; ++i) FFileList[i]->Deleted = true;
+    FRemovals.push_back({pos, end});
+    return true;
+}
+
+// Takes what the entry gave its ancestors at the last count off them, then clears the
+// totals of the folders below it, which now hold only removed entries. Removals are
+// recounted in the order they were marked, so an earlier one inside a later one has already
+// come off the later one's totals.
+void TFileTable::Recount(const TRemoval& removal) {
+    TMFT_RECORD& r = *FFileList[removal.Begin];
+    const bool folder = r.IsFolder();
+    const int32_t files = folder ? r.SubFoldersNumFiles : 1;
+    const int32_t dirs = folder ? r.SubFoldersNumDirs + 1 : 0;
+    const uint64_t size = folder ? r.SubFoldersTotSize : r.FileSize;
+    const uint64_t alloc = folder ? r.SubFoldersTotSizeAlloc : (r.DoNotCountFlag ? 0 : r.AllocSize);
+    size_t steps = ParentChainLength(&r) - 1;
+    TMFT_RECORD* p = r.ParentMFTRec;
+    if (p && steps > 0) {
+        p->ThisFolderNumDirs -= folder ? 1 : 0;
+        p->ThisFolderNumFiles -= folder ? 0 : 1;
+        p->ThisFolderTotSize -= folder ? 0 : size;
+        p->ThisFolderTotSizeAlloc -= folder ? 0 : alloc;
+    }
+    for (; p && steps > 0; p = p->ParentMFTRec, --steps) {
+        p->SubFoldersNumFiles -= files;
+        p->SubFoldersNumDirs -= dirs;
+        p->SubFoldersTotSize -= size;
+        p->SubFoldersTotSizeAlloc -= alloc;
+    }
+    for (size_t i = removal.Begin; i < removal.End; ++i)
+        if (FFileList[i]->IsFolder()) ClearTotals(*FFileList[i]);
+}
+
+void TFileTable::RecountRemoved() {
+    for (const TRemoval& removal : FRemovals) Recount(removal);
+    FRemovals.clear();
 }
 
 }  // namespace dorvale

@@ -1,9 +1,11 @@
 // Entering decoded records into the table, orphans, teardown and index lookups.
+#include "file_table.h"
+
 #include <unordered_set>
 #include <utility>
 
 #include "le_bytes.h"
-#include "ntfs_files.h"
+#include "parent_chain.h"
 #include "upcase.h"
 
 namespace dorvale {
@@ -30,19 +32,42 @@ void MoveRecordInto(TMFT_RECORD& dest, TMFT_RECORD& src) {
 
 }  // namespace
 
-int32_t TNTFS_FILES::SearchDirRec(uint64_t recno) const { return IndexLookup(FDirListIndex, recno); }
+int32_t TFileTable::SearchDirRec(uint64_t recno) const { return IndexLookup(FDirListIndex, recno); }
 
-const TMFT_RECORD* TNTFS_FILES::Root() const {
+TMFT_RECORD* TFileTable::FileEntryOf(uint64_t recno) const {
+    const int32_t pos = FileListIndexOf(recno);
+    return pos >= 0 && static_cast<size_t>(pos) < FFileList.size() ? FFileList[pos] : nullptr;
+}
+
+TMFT_RECORD* TFileTable::FindIndexed(uint64_t recno) const {
+    TMFT_RECORD* const* found = FIndexFileList.Find(recno);
+    return found ? *found : nullptr;
+}
+
+TMFT_RECORD* TFileTable::FindBaseEntry(uint64_t base) const {
+    if (TMFT_RECORD* found = FindIndexed(base)) return found;
+    if (TMFT_RECORD* const* found = FExFileList.Find(base)) return *found;
+    return FileEntryOf(base);
+}
+
+const TWalkedLink* TFileTable::WalkedLink(const TMFT_RECORD& rec) const {
+    const auto it = FWalkedLinks.find(rec.RecNo);
+    return it == FWalkedLinks.end() ? nullptr : &it->second;
+}
+
+const TMFT_RECORD* TFileTable::Root() const {
     const int32_t pos = SearchDirRec(kRootRecNo);
     const TMFT_RECORD* root = pos >= 0 ? FDirList[pos] : nullptr;
     return root && root->IsNamed() && !root->ParentMFTRec ? root : nullptr;
 }
 
-int32_t TNTFS_FILES::FileListIndexOf(uint64_t recno) const {
+int32_t TFileTable::FileListIndexOf(uint64_t recno) const {
     return IndexLookup(FFileListIndex, recno);
 }
 
-void TNTFS_FILES::AddToFileList(TMFT_RECORD* rec) {
+void TFileTable::AddToFileList(TMFT_RECORD* rec) {
+    FInTreeOrder = false;
+    FCounted = false;
     FFileList.push_back(rec);
     GrowIndex(FFileListIndex, rec->RecNo);
     if (rec->BaseFileRec == 0 && FFileListIndex[rec->RecNo] == 0)
@@ -50,7 +75,7 @@ void TNTFS_FILES::AddToFileList(TMFT_RECORD* rec) {
     FFileCount.store(static_cast<int64_t>(FFileList.size()), std::memory_order_relaxed);
 }
 
-void TNTFS_FILES::AddToDirList(TMFT_RECORD* rec) {
+void TFileTable::AddToDirList(TMFT_RECORD* rec) {
     FDirList.push_back(rec);
     GrowIndex(FDirListIndex, rec->RecNo);
     if (FDirListIndex[rec->RecNo] == 0)
@@ -58,13 +83,13 @@ void TNTFS_FILES::AddToDirList(TMFT_RECORD* rec) {
     FDirCount.store(static_cast<int64_t>(FDirList.size()), std::memory_order_relaxed);
 }
 
-TMFT_RECORD* TNTFS_FILES::NewEntryFrom(TMFT_RECORD& rec) {
+TMFT_RECORD* TFileTable::NewEntryFrom(TMFT_RECORD& rec) {
     TMFT_RECORD* entry = FStore.NewRecord();
     MoveRecordInto(*entry, rec);
     return entry;
 }
 
-TMFT_RECORD* TNTFS_FILES::MakePlaceholder(uint64_t recno) {
+TMFT_RECORD* TFileTable::MakePlaceholder(uint64_t recno) {
     TMFT_RECORD* holder = FStore.NewRecord();
     holder->RecNo = recno;
     holder->FileRecFlags = kRecDirectory;
@@ -73,7 +98,7 @@ TMFT_RECORD* TNTFS_FILES::MakePlaceholder(uint64_t recno) {
     return holder;
 }
 
-bool TNTFS_FILES::AddRecord(TMFT_RECORD& rec, bool isLink) {
+bool TFileTable::AddRecord(TMFT_RECORD& rec, bool isLink) {
     if (rec.ParentRec == 0 && !ValidMFTRecNo(rec.RecNo)) return false;
     if ((rec.FileRecFlags & kRecInUse) == 0) return false;
     return rec.IsFolder() || ExtendsFolder(rec) ? AddFolderRecord(rec) : AddFileRecord(rec, isLink);
@@ -81,13 +106,13 @@ bool TNTFS_FILES::AddRecord(TMFT_RECORD& rec, bool isLink) {
 
 // ntfs-3g leaves the folder flag off a folder's extension records; the base entry tells,
 // once the base's own record is in (a placeholder alone may stand for a file named as a parent).
-bool TNTFS_FILES::ExtendsFolder(const TMFT_RECORD& rec) const {
+bool TFileTable::ExtendsFolder(const TMFT_RECORD& rec) const {
     if (rec.BaseFileRec == 0) return false;
     const int32_t pos = SearchDirRec(RecordNumberOf(rec.BaseFileRec));
     return pos >= 0 && FDirList[pos] && (FDirList[pos]->FileRecFlags & kRecInUse) != 0;
 }
 
-bool TNTFS_FILES::AddFolderRecord(TMFT_RECORD& rec) {
+bool TFileTable::AddFolderRecord(TMFT_RECORD& rec) {
     const uint64_t ownNo = rec.RecNo;
     const uint64_t parentNo = RecordNumberOf(rec.ParentRec);
     TMFT_RECORD* d = nullptr;
@@ -144,7 +169,7 @@ bool TNTFS_FILES::AddFolderRecord(TMFT_RECORD& rec) {
     return isNew || tookOver;
 }
 
-bool TNTFS_FILES::AddFileRecord(TMFT_RECORD& rec, bool isLink) {
+bool TFileTable::AddFileRecord(TMFT_RECORD& rec, bool isLink) {
     const uint64_t k = rec.BaseFileRec != 0 ? RecordNumberOf(rec.BaseFileRec) : rec.RecNo;
     const uint64_t parentNo = RecordNumberOf(rec.ParentRec);
     TMFT_RECORD* e = nullptr;
@@ -196,10 +221,10 @@ bool TNTFS_FILES::AddFileRecord(TMFT_RECORD& rec, bool isLink) {
     return true;
 }
 
-// True when `e`'s parent chain reaches `root` within 256 steps. Folders found rooted keep
-// their depth + 1 in WorkSlot, so each chain is walked only once.
-bool TNTFS_FILES::ReachesRoot(const TMFT_RECORD* root, TMFT_RECORD* e) {
-    constexpr uint32_t kMaxSteps = 256;
+// True when `e`'s parent chain reaches `root` within kMaxParentSteps. Folders found rooted
+// keep their depth + 1 in WorkSlot, so each chain is walked only once.
+bool TFileTable::ReachesRoot(const TMFT_RECORD* root, TMFT_RECORD* e) {
+    constexpr size_t kMaxSteps = kMaxParentSteps;
     std::vector<TMFT_RECORD*>& path = FScratchPath;
     path.clear();
     uint32_t depth = 0;
@@ -224,7 +249,7 @@ bool TNTFS_FILES::ReachesRoot(const TMFT_RECORD* root, TMFT_RECORD* e) {
     return true;
 }
 
-void TNTFS_FILES::RemoveOrphans() {
+void TFileTable::RemoveOrphans() {
     const int32_t rootPos = SearchDirRec(kRootRecNo);
     TMFT_RECORD* root = rootPos >= 0 ? FDirList[rootPos] : nullptr;
     std::vector<size_t> orphans;
@@ -250,18 +275,17 @@ void TNTFS_FILES::RemoveOrphans() {
 // A hard-link entry made in an extension record holds the sizes known when it was made,
 // and a later $DATA there overwrites them with the extension's own; every name of a file
 // shows the file's sizes, so they are taken from its own entry once all records are in.
-void TNTFS_FILES::EqualiseLinkSizes() {
+void TFileTable::EqualiseLinkSizes() {
     for (TMFT_RECORD* e : FFileList) {
         if (!e || !e->DoNotCountFlag || e->IsFolder()) continue;
-        const int32_t pos = FileListIndexOf(e->RecNo);
-        const TMFT_RECORD* own = pos >= 0 ? FFileList[pos] : nullptr;
+        const TMFT_RECORD* own = FileEntryOf(e->RecNo);
         if (!own || own == e || own->IsFolder()) continue;
         e->FileSize = own->FileSize;
         e->AllocSize = own->AllocSize;
     }
 }
 
-void TNTFS_FILES::FreeRecordContents(TMFT_RECORD& rec) {
+void TFileTable::FreeRecordContents(TMFT_RECORD& rec) {
     rec.Filename = nullptr;
     rec.FilenameLen = 0;
     rec.Arrays.reset();
@@ -269,19 +293,29 @@ void TNTFS_FILES::FreeRecordContents(TMFT_RECORD& rec) {
     rec.NumAttrib = 0;
 }
 
+void TFileTable::Prepare(uint64_t expected) {
+    FRecordLimit = expected;
+    FFileList.reserve(expected);
+    FFileListIndex.assign(expected, 0);
+    FDirListIndex.assign(expected, 0);
+}
+
 // Names live in the store and each record's arrays go with it, so clearing the store frees
 // every record's contents at once.
-void TNTFS_FILES::FreeAllRecords() {
+void TFileTable::Clear() {
     FDirList.clear();
     FFileList.clear();
     FExFileList.Clear();
     FIndexFileList.Clear();
     FBaseFileList.Clear();
-    FOOSFileList.clear();
-    FOOSCount = 0;
     FFileListIndex.clear();
     FDirListIndex.clear();
+    FWalkedLinks.clear();
+    FRemovals.clear();
     FStore.Clear();
+    FRecordLimit = UINT64_MAX;
+    FInTreeOrder = false;
+    FCounted = false;
     FFileCount = 0;
     FDirCount = 0;
 }

@@ -41,36 +41,36 @@ std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateSlow(const std::string& rootFold
     return s;
 }
 
-TFolderWalk::TFolderWalk(TNTFS_FILES& scan) : FScan(scan) {}
+TFolderWalk::TFolderWalk(TFileTable& table, const TWalkJob& job) : FTable(table), FJob(job) {}
 
 TMFT_RECORD* TFolderWalk::MakeRoot() {
-    TMFT_RECORD* root = FScan.FStore.NewRecord();
+    TMFT_RECORD* root = FTable.Store().NewRecord();
     root->RecNo = kRootRecNo;
     root->FileRecFlags = kRecDirectory;
     // The whole path is kept, even past the 255 units a name's length can say.
-    const std::u16string& name = FScan.FRootName;
-    root->Filename = FScan.FStore.CopyName(name.data(), name.size());
+    const std::u16string& name = FJob.RootName;
+    root->Filename = FTable.Store().CopyName(name.data(), name.size());
     root->FilenameLen = static_cast<uint8_t>(std::min<size_t>(name.size(), 255));
-    FScan.AddToFileList(root);
-    FScan.AddToDirList(root);
+    FTable.AddToFileList(root);
+    FTable.AddToDirList(root);
     return root;
 }
 
-void TFolderWalk::Run() {
-    const TWalkOptions& options = FScan.FWalkOptions;
+TWalkOutcome TFolderWalk::Run() {
+    const TWalkOptions& options = FJob.Options;
     TDirCalls& calls = options.Calls ? *options.Calls : SystemDirCalls();
     const int threads = ThreadCount(options);
     TMFT_RECORD* root = MakeRoot();
     std::vector<TFrame> stack;  // outlives the lister, whose threads may point into its nodes
     const size_t ahead = options.MaxListedAhead > 0 ? static_cast<size_t>(options.MaxListedAhead) : kDefaultListedAhead;
     TWalkLister lister(calls, threads, KeptFolderBudget(options, threads), ahead);
-    stack.emplace_back(root, lister.Root(FScan.FSource), 1.0);
+    stack.emplace_back(root, lister.Root(FJob.RootFolder), 1.0);
     bool complete = true;  // every folder so far walked to its end: its node can be reused
     while (!stack.empty()) {
         TFrame& top = stack.back();
         bool finished = false;
         if (!top.Listed) {
-            if (FScan.FCancelled) {
+            if (*FJob.Cancelled) {
                 complete = false;
                 finished = true;
             } else if (!ListFolder(top, lister)) {
@@ -80,7 +80,7 @@ void TFolderWalk::Run() {
                 Report();
                 finished = true;
             }
-        } else if (top.Next < top.Subfolders.size() && !FScan.FCancelled) {
+        } else if (top.Next < top.Subfolders.size() && !*FJob.Cancelled) {
             const TSubfolder s = top.Subfolders[top.Next++];
             const double share = top.Share / static_cast<double>(top.Subfolders.size());
             stack.emplace_back(s.Record, s.Node, share);
@@ -95,27 +95,23 @@ void TFolderWalk::Run() {
         if (!stack.empty()) Report();
     }
     lister.Stop();
-    if (FUnreadable > 0)
-        FScan.Warnings.push_back(FUnreadable == 1 ? "1 folder could not be read"
-                                                  : std::to_string(FUnreadable) + " folders could not be read");
-    const std::string error = lister.Error();
-    if (!error.empty()) FScan.SetError("The folder walk failed: " + error);
+    return {FUnreadable, lister.Error()};
 }
 
 void TNTFS_FILES::WalkFolders() {
-    FWalkedLinks.clear();
+    const TWalkJob job{FSource, FRootName, FWalkOptions, &FCancelled, &OnProgress};
     try {
-        TFolderWalk(*this).Run();
+        const TWalkOutcome outcome = TFolderWalk(FTable, job).Run();
+        if (outcome.UnreadableFolders > 0)
+            Warnings.push_back(outcome.UnreadableFolders == 1
+                                   ? "1 folder could not be read"
+                                   : std::to_string(outcome.UnreadableFolders) + " folders could not be read");
+        if (!outcome.Error.empty()) SetError("The folder walk failed: " + outcome.Error);
     } catch (const std::exception& e) {
         SetError("The folder walk failed: " + ExceptionText(e));
     }
     // The listing threads' batches are gone; what follows (totals, sorting) needs memory too.
     ReleaseFreedMemory();
-}
-
-const TWalkedLink* TNTFS_FILES::WalkedLink(const TMFT_RECORD& rec) const {
-    const auto it = FWalkedLinks.find(rec.RecNo);
-    return it == FWalkedLinks.end() ? nullptr : &it->second;
 }
 
 // Numbers the folder's whole listing. False when the folder could not be opened.
@@ -134,7 +130,7 @@ bool TFolderWalk::ListFolder(TFrame& frame, TWalkLister& lister) {
 void TFolderWalk::EnterBatch(const TListingBatch& batch, TFrame& frame) {
     size_t nextSubfolder = 0;
     for (const TListedEntry& e : batch.Entries) {
-        TMFT_RECORD* r = FScan.FStore.NewRecord();
+        TMFT_RECORD* r = FTable.Store().NewRecord();
         r->RecNo = FNextRecNo++;
         r->ParentRec = frame.Folder->RecNo;
         r->ParentMFTRec = frame.Folder;
@@ -142,18 +138,18 @@ void TFolderWalk::EnterBatch(const TListingBatch& batch, TFrame& frame) {
         r->FileSize = e.FileSize;
         r->AllocSize = e.AllocSize;
         r->ModifiedDate = e.ModifiedDate;
-        SetRecordName(FScan.FStore, *r, batch.Names.data() + e.NameOffset, e.NameLength);
+        SetRecordName(FTable.Store(), *r, batch.Names.data() + e.NameOffset, e.NameLength);
         if (e.HasOtherNames) {
             if (!FNamedFiles.insert({e.Device, e.Inode}).second) r->DoNotCountFlag = true;
-            FScan.FWalkedLinks.emplace(r->RecNo, TWalkedLink{e.Inode, e.LinkCount});
+            FTable.AddWalkedLink(r->RecNo, TWalkedLink{e.Inode, e.LinkCount});
         }
-        FScan.AddToFileList(r);
+        FTable.AddToFileList(r);
         if (e.Kind == TEntryKind::File) {
             ++FFiles;
             continue;
         }
         r->FileRecFlags = kRecDirectory;
-        FScan.AddToDirList(r);
+        FTable.AddToDirList(r);
         ++FFolders;
         if (e.Kind == TEntryKind::FolderToEnter && nextSubfolder < batch.Subfolders.size())
             frame.Subfolders.push_back({r, batch.Subfolders[nextSubfolder++]});
@@ -161,9 +157,9 @@ void TFolderWalk::EnterBatch(const TListingBatch& batch, TFrame& frame) {
 }
 
 void TFolderWalk::Report() {
-    if (!FScan.OnProgress) return;
+    if (!*FJob.OnProgress) return;
     // The shares of a finished walk add up to 1 only within rounding.
-    FScan.OnProgress(static_cast<int32_t>(FDone * 100 + 1e-9), FFiles, FFolders);
+    (*FJob.OnProgress)(static_cast<int32_t>(FDone * 100 + 1e-9), FFiles, FFolders);
 }
 
 }  // namespace dorvale

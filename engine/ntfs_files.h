@@ -1,11 +1,12 @@
-// TNTFS_FILES: the scanner. Owns every record of one scan.
+// TNTFS_FILES: the scanner. Owns the source and one scan's table (file_table.h).
 //
 // Call order: Create (volume, image or dump) or CreateSlow (folder) ->
 // ProcessMFTRecords -> CalculateDirSizes -> SortTreeSizeOrder -> read the lists.
 // Threading: during ProcessMFTRecords the calling thread reads and parses the source
-// while one worker thread enters the records into the table; other threads may only
-// read the progress counts (FileCount, DirCount) and call CancelProcess. Everything
-// else runs on the calling thread (SortTreeSizeOrder borrows helper threads inside).
+// while one worker thread enters the records into the table through the record decoder;
+// other threads may only read the progress counts (FileCount, DirCount) and call
+// CancelProcess. Everything else runs on the calling thread (SortTreeSizeOrder borrows
+// helper threads inside).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -13,12 +14,12 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "keyed_list.h"
+#include "file_table.h"
 #include "mft_record.h"
 #include "parsed_record.h"
+#include "record_decoder.h"
 #include "record_store.h"
 
 namespace dorvale {
@@ -34,12 +35,6 @@ using TNFTS_OnProgress = std::function<void(int32_t percent, int64_t a, int64_t 
 
 struct TCreateOptions {
     bool UseRecordQuery = false;  // fetch every record through the record query
-};
-
-// The identity shared by the names of a walked file that has several.
-struct TWalkedLink {
-    uint64_t Inode = 0;
-    uint32_t LinkCount = 0;  // all its names, also those outside the walked folder
 };
 
 struct TWalkOptions {
@@ -74,35 +69,42 @@ public:
     void ProcessMFTRecords(bool IncludeNTFSSpecialFiles = true);
     void CancelProcess() { FCancelled = true; }
     bool Cancelled() const { return FCancelled; }
-    void CalculateDirSizes(bool reset);
+    void CalculateDirSizes(bool reset) { FTable.CalculateDirSizes(reset, FApplyUpcaseFactor); }
     // Puts FFileList into the order of CompareTreeSizeOrder.
-    void SortTreeSizeOrder();
+    void SortTreeSizeOrder() { FTable.SortTreeSizeOrder(); }
 
     // Writes a dump of the volume this scanner was created for. False with `error` on failure.
     bool SaveFileToStream(const TMFT_RECORD& mft, std::ostream& dest, std::string& error);
     const TMFT_RECORD* GetMFTRecord() const { return &FMFT; }
 
-    static bool ValidMFTRecNo(uint64_t recno) { return recno >= 24 || recno == 5; }
-    int32_t SearchDirRec(uint64_t recno) const;
+    static bool ValidMFTRecNo(uint64_t recno) { return TFileTable::ValidMFTRecNo(recno); }
+    int32_t SearchDirRec(uint64_t recno) const { return FTable.SearchDirRec(recno); }
     // The root folder (record 5), or null when the scan found none.
-    const TMFT_RECORD* Root() const;
-    int32_t FileListIndexOf(uint64_t recno) const;
+    const TMFT_RECORD* Root() const { return FTable.Root(); }
+    int32_t FileListIndexOf(uint64_t recno) const { return FTable.FileListIndexOf(recno); }
     // A walked file's identity when it has several names; null otherwise and for MFT scans.
-    const TWalkedLink* WalkedLink(const TMFT_RECORD& rec) const;
+    const TWalkedLink* WalkedLink(const TMFT_RECORD& rec) const { return FTable.WalkedLink(rec); }
 
     // Decodes one FILE record (fixups applied in place unless `reprocess` or `fixedUp`).
     bool DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t recno,
                           std::vector<TMFT_RECORD>& links, bool storeRuns, bool reprocess,
-                          bool fixedUp = false);
+                          bool fixedUp = false) {
+        return FDecoder.Decode(buffer, rec, recno, links, storeRuns, reprocess, fixedUp);
+    }
     // The table half of DecodeFileRecord, for a record parsed elsewhere (parsed_record.h).
     bool EnterParsedRecord(const TParsedRecord& parsed, const uint8_t* buffer, TMFT_RECORD& rec,
                            uint64_t recno, std::vector<TMFT_RECORD>& links, bool storeRuns,
-                           bool reprocess);
-    bool AddRecord(TMFT_RECORD& rec, bool isLink);
-    void EqualiseLinkSizes();
-    void RemoveOrphans();
-    void FreeAllRecords();
-    void FreeRecordContents(TMFT_RECORD& rec);
+                           bool reprocess) {
+        return FDecoder.EnterParsedRecord(parsed, buffer, rec, recno, links, storeRuns, reprocess);
+    }
+    bool AddRecord(TMFT_RECORD& rec, bool isLink) { return FTable.AddRecord(rec, isLink); }
+    void EqualiseLinkSizes() { FTable.EqualiseLinkSizes(); }
+    void RemoveOrphans() { FTable.RemoveOrphans(); }
+    void FreeAllRecords() {
+        FTable.Clear();
+        FDecoder.ClearDeferred();
+    }
+    void FreeRecordContents(TMFT_RECORD& rec) { TFileTable::FreeRecordContents(rec); }
 
     std::u16string GetFullPath(const TMFT_RECORD* rec) const;
     static bool IsAncestor(const TMFT_RECORD* anc, const TMFT_RECORD* rec);
@@ -113,12 +115,14 @@ public:
     static int32_t CompareSizeDesc(const TMFT_RECORD* a, const TMFT_RECORD* b);
 
     // Entries may be null (emptied slots).
-    const std::vector<TMFT_RECORD*>& FileList() const { return FFileList; }
-    const std::vector<TMFT_RECORD*>& DirList() const { return FDirList; }
+    const std::vector<TMFT_RECORD*>& FileList() const { return FTable.FileList(); }
+    const std::vector<TMFT_RECORD*>& DirList() const { return FTable.DirList(); }
     // Safe to read from another thread during a scan.
-    int64_t FileCount() const { return FFileCount; }
-    int64_t DirCount() const { return FDirCount; }
-    int64_t DeferredCount() const { return FOOSCount; }
+    int64_t FileCount() const { return FTable.FileCount(); }
+    int64_t DirCount() const { return FTable.DirCount(); }
+    int64_t DeferredCount() const { return FDecoder.DeferredCount(); }
+    // Marking removed entries and recounting after the scan goes through the table itself.
+    TFileTable& Table() { return FTable; }
 
     const TNTFS_VOLUME_DATA_BUFFER& VolData() const { return FVolData; }
     const std::string& Source() const { return FSource; }
@@ -126,7 +130,7 @@ public:
     bool IsDump() const { return FMFTFile != nullptr; }
     bool UsesRecordQuery() const { return FUseReadMFTFunction; }
     char16_t PathSeparator() const { return FPathSeparator; }
-    TRecordStore& Store() { return FStore; }
+    TRecordStore& Store() { return FTable.Store(); }
 
     TNFTS_OnProgress OnProgress;
     bool WasError = false;
@@ -139,8 +143,6 @@ public:
     void SetError(const std::string& message);
 
 private:
-    friend class TNTFS_ProcessThread;
-    friend class TFolderWalk;
     TNTFS_FILES(bool slowMode, const std::string& source);
 
     bool OpenVolume(std::string& error);
@@ -155,7 +157,6 @@ private:
     void CheckRecordNumber(const uint8_t* record, uint64_t n, TParsedRecord& parsed);
     void ReportLostRecords();
     void ProcessDeferred(std::vector<TMFT_RECORD>& links);
-    void EnterDecoded(TMFT_RECORD& rec, std::vector<TMFT_RECORD>& links);
     void WalkFolders();
     void CloseSource();
     TFetch QueryFileRecord(uint64_t n, uint8_t* buffer, size_t size);
@@ -163,26 +164,6 @@ private:
     bool CopyMftToStream(const TMFT_RECORD& mft, std::ostream& dest, std::string& error);
     uint64_t ReadAttributeData(const TMFT_RECORD& rec, uint8_t* dest, uint64_t maximum,
                                std::string& failure);
-
-    bool ReachesRoot(const TMFT_RECORD* root, TMFT_RECORD* e);
-    void AddToFileList(TMFT_RECORD* rec);
-    void AddToDirList(TMFT_RECORD* rec);
-    TMFT_RECORD* NewEntryFrom(TMFT_RECORD& rec);
-    TMFT_RECORD* MakePlaceholder(uint64_t recno);
-    bool ExtendsFolder(const TMFT_RECORD& rec) const;
-    bool AddFolderRecord(TMFT_RECORD& rec);
-    bool AddFileRecord(TMFT_RECORD& rec, bool isLink);
-    TMFT_RECORD* FindBaseEntry(uint64_t base) const;
-    void AddExtensionSizesToBase(TMFT_RECORD& rec);
-    void PullAttributeListSizes(TMFT_RECORD& rec, bool reprocess);
-    void PushExtensionSizes(const TMFT_RECORD& rec);
-    void EnterData(const TParsedAttribute& a, const uint8_t* buffer, TMFT_RECORD& rec,
-                   std::vector<TMFT_RECORD>& links, bool storeRuns);
-    void EnterFileName(uint64_t P, const char16_t* N, uint8_t length, TMFT_RECORD& rec,
-                       std::vector<TMFT_RECORD>& links);
-    TMFT_RECORD MakeLinkEntry(const TMFT_RECORD& rec, uint64_t P, const char16_t* N, uint8_t length);
-    void Defer(uint64_t recno, const uint8_t* buffer);
-    bool ApplyUpcaseFactor() const { return FApplyUpcaseFactor; }
 
     bool FSlowMode;
     std::string FSource;
@@ -196,26 +177,11 @@ private:
     TNTFS_VOLUME_DATA_BUFFER FVolData;
     TMFT_RECORD FMFT;
     bool FUseReadMFTFunction = false;
-    // Record numbers the source can hold; references at or beyond it are treated as unknown.
-    uint64_t FRecordLimit = UINT64_MAX;
     uint64_t FUnreadableRecords = 0;   // records the last scan could not read
     uint64_t FMisnumberedRecords = 0;  // in-use records found where another record belongs
 
-    TRecordStore FStore;
-    std::vector<TMFT_RECORD*> FDirList;
-    std::vector<TMFT_RECORD*> FFileList;
-    std::vector<std::vector<uint8_t>> FOOSFileList;
-    std::vector<int32_t> FFileListIndex;
-    std::vector<int32_t> FDirListIndex;
-    TKeyedList<TMFT_RECORD*> FExFileList;
-    TKeyedList<TMFT_RECORD*> FIndexFileList;
-    TKeyedList<std::vector<TMFT_RECORD*>> FBaseFileList;
-    std::unordered_map<uint64_t, TWalkedLink> FWalkedLinks;  // by RecNo, only files with several names
-    std::vector<TMFT_RECORD*> FScratchPath;
-    TParsedRecord FDecodeScratch;  // DecodeFileRecord's, used by one thread at a time
-    std::atomic<int64_t> FFileCount{0};
-    std::atomic<int64_t> FDirCount{0};
-    std::atomic<int64_t> FOOSCount{0};
+    TFileTable FTable;
+    TRecordDecoder FDecoder{FTable, FVolData};
     std::atomic<bool> FCancelled{false};
 };
 

@@ -49,13 +49,6 @@ std::string RecordCountText(uint64_t n) {
 
 }  // namespace
 
-void TNTFS_FILES::EnterDecoded(TMFT_RECORD& rec, std::vector<TMFT_RECORD>& links) {
-    if (!AddRecord(rec, false)) FreeRecordContents(rec);
-    for (TMFT_RECORD& link : links)
-        if (!AddRecord(link, true)) FreeRecordContents(link);
-    links.clear();
-}
-
 void TNTFS_FILES::ProcessMFTRecords(bool /*IncludeNTFSSpecialFiles*/) {
     FreeAllRecords();
     WasError = false;
@@ -127,7 +120,7 @@ void TNTFS_FILES::ReadMFTChunks() {
                                                 std::vector<TParsedRecord>(kChunkRecords)};
         std::optional<TNTFS_ProcessThread> worker;
         try {
-            worker.emplace(*this);
+            worker.emplace(FDecoder, static_cast<uint64_t>(FVolData.MftValidDataLength) / R);
         } catch (const std::system_error& e) {
             SetError(std::string("Could not start the decoding thread: ") + e.what());
             return;
@@ -154,10 +147,7 @@ void TNTFS_FILES::ReadChunksInto(TNTFS_ProcessThread& worker, uint8_t* const* bu
         // Sized from what the source can hold, not from what its header claims.
         const uint64_t sourceSize = FMFTFile ? FMFTFile->Size() : FVolume->Size();
         const uint64_t expected = std::min(N, sourceSize / R);
-        FRecordLimit = expected;
-        FFileList.reserve(expected);
-        FFileListIndex.assign(expected, 0);
-        FDirListIndex.assign(expected, 0);
+        FTable.Prepare(expected);
         int chunks = 0;
         while (next < N) {
             uint8_t* buffer = buffers[current];
@@ -202,9 +192,9 @@ void TNTFS_FILES::ReadChunksInto(TNTFS_ProcessThread& worker, uint8_t* const* bu
             next += n;
             if (FCancelled) N = next;
             if (++chunks % kChunksPerProgress == 0 && OnProgress) {
-                const double base = static_cast<double>(N + static_cast<uint64_t>(FOOSCount.load()));
+                const double base = static_cast<double>(N + static_cast<uint64_t>(DeferredCount()));
                 OnProgress(static_cast<int32_t>(static_cast<double>(next) / base * 100.0),
-                           FFileCount.load() - FDirCount.load(), FDirCount.load());
+                           FileCount() - DirCount(), DirCount());
             }
         }
     } catch (const std::exception& e) {
@@ -216,17 +206,16 @@ void TNTFS_FILES::ReadChunksInto(TNTFS_ProcessThread& worker, uint8_t* const* bu
 
 void TNTFS_FILES::ProcessDeferred(std::vector<TMFT_RECORD>& links) {
     TMFT_RECORD rec;
-    std::vector<std::vector<uint8_t>> deferred;
-    deferred.swap(FOOSFileList);
+    std::vector<std::vector<uint8_t>> deferred = FDecoder.TakeDeferred();
     for (std::vector<uint8_t>& buffer : deferred) {
         const uint64_t recno = ReadU64(buffer.data());
-        if (DecodeFileRecord(buffer.data() + 8, rec, recno, links, false, true))
-            EnterDecoded(rec, links);
+        if (FDecoder.Decode(buffer.data() + 8, rec, recno, links, false, true))
+            FDecoder.EnterDecoded(rec, links);
         else
             links.clear();
         buffer = {};
     }
-    FOOSCount = 0;
+    FDecoder.ClearDeferred();
 }
 
 }  // namespace dorvale

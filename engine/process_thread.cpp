@@ -3,11 +3,12 @@
 #include <exception>
 
 #include "exception_text.h"
-#include "ntfs_files.h"
+#include "record_decoder.h"
 
 namespace dorvale {
 
-TNTFS_ProcessThread::TNTFS_ProcessThread(TNTFS_FILES& nf) : FNF(nf) {
+TNTFS_ProcessThread::TNTFS_ProcessThread(TRecordDecoder& decoder, uint64_t recordCount)
+    : FDecoder(decoder), FRecordCount(recordCount) {
     FThread = std::thread([this] { Run(); });
 }
 
@@ -71,15 +72,14 @@ void TNTFS_ProcessThread::Run() {
 }
 
 void TNTFS_ProcessThread::ProcessChunk() {
-    const size_t R = FNF.FVolData.BytesPerFileRecordSegment;
-    const uint64_t N = static_cast<uint64_t>(FNF.FVolData.MftValidDataLength) / R;
+    const size_t R = FDecoder.RecordSize();
     for (int32_t i = 0; i < FRecordsToProcess; ++i) {
         uint8_t* record = FMFTData + static_cast<size_t>(i) * R;
-        if (FNF.EnterParsedRecord(FParsed[i], record, FTemp, FFromMFTRecNo, FLinks, false, false))
-            FNF.EnterDecoded(FTemp, FLinks);
+        if (FDecoder.EnterParsedRecord(FParsed[i], record, FTemp, FFromMFTRecNo, FLinks, false, false))
+            FDecoder.EnterDecoded(FTemp, FLinks);
         else
             FLinks.clear();
-        if (++FFromMFTRecNo >= N) break;
+        if (++FFromMFTRecNo >= FRecordCount) break;
     }
 }
 

@@ -15,11 +15,12 @@
 
 namespace dorvale {
 
-class TNTFS_FILES;
+class TRecordDecoder;
 
 class TNTFS_ProcessThread {
 public:
-    explicit TNTFS_ProcessThread(TNTFS_FILES& nf);
+    // Enters records through `decoder`, none at or beyond number `recordCount`.
+    TNTFS_ProcessThread(TRecordDecoder& decoder, uint64_t recordCount);
     ~TNTFS_ProcessThread();
     TNTFS_ProcessThread(const TNTFS_ProcessThread&) = delete;
     TNTFS_ProcessThread& operator=(const TNTFS_ProcessThread&) = delete;
@@ -35,7 +36,8 @@ private:
     void Run();
     void ProcessChunk();
 
-    TNTFS_FILES& FNF;
+    TRecordDecoder& FDecoder;
+    const uint64_t FRecordCount;
     mutable std::mutex FLock;
     std::condition_variable FSignalRestart;
     std::condition_variable FIdle;

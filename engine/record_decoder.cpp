@@ -1,10 +1,11 @@
 // Entering one parsed FILE record as a table record plus its hard-link entries. Parsing
 // (parsed_record.h) needs only the record's bytes; everything here consults or changes the
 // table and runs on the one thread that fills it.
+#include "record_decoder.h"
+
 #include <cstring>
 
 #include "le_bytes.h"
-#include "ntfs_files.h"
 #include "parsed_record.h"
 #include "record_parse.h"
 #include "upcase.h"
@@ -19,26 +20,44 @@ bool SameLinkKey(const TMFT_RECORD& link, uint64_t parent, const char16_t* name)
 
 }  // namespace
 
-void TNTFS_FILES::Defer(uint64_t recno, const uint8_t* buffer) {
-    const size_t R = FVolData.BytesPerFileRecordSegment;
+void TRecordDecoder::Defer(uint64_t recno, const uint8_t* buffer) {
+    const size_t R = FGeometry.BytesPerFileRecordSegment;
     std::vector<uint8_t> deferred(8 + R);
     WriteU64(deferred.data(), recno);
     std::memcpy(deferred.data() + 8, buffer, R);
-    FOOSFileList.push_back(std::move(deferred));
-    FOOSCount.store(static_cast<int64_t>(FOOSFileList.size()), std::memory_order_relaxed);
+    FDeferred.push_back(std::move(deferred));
+    FDeferredCount.store(static_cast<int64_t>(FDeferred.size()), std::memory_order_relaxed);
 }
 
-bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t recno,
-                                   std::vector<TMFT_RECORD>& links, bool storeRuns,
-                                   bool reprocess, bool fixedUp) {
-    ParseRecord(buffer, FVolData.BytesPerFileRecordSegment, reprocess || fixedUp, FDecodeScratch);
-    return EnterParsedRecord(FDecodeScratch, buffer, rec, recno, links, storeRuns, reprocess);
+std::vector<std::vector<uint8_t>> TRecordDecoder::TakeDeferred() {
+    std::vector<std::vector<uint8_t>> taken;
+    taken.swap(FDeferred);
+    return taken;
 }
 
-bool TNTFS_FILES::EnterParsedRecord(const TParsedRecord& parsed, const uint8_t* buffer,
-                                    TMFT_RECORD& rec, uint64_t recno,
-                                    std::vector<TMFT_RECORD>& links, bool storeRuns,
-                                    bool reprocess) {
+void TRecordDecoder::ClearDeferred() {
+    FDeferred.clear();
+    FDeferredCount = 0;
+}
+
+void TRecordDecoder::EnterDecoded(TMFT_RECORD& rec, std::vector<TMFT_RECORD>& links) {
+    if (!FTable.AddRecord(rec, false)) TFileTable::FreeRecordContents(rec);
+    for (TMFT_RECORD& link : links)
+        if (!FTable.AddRecord(link, true)) TFileTable::FreeRecordContents(link);
+    links.clear();
+}
+
+bool TRecordDecoder::Decode(uint8_t* buffer, TMFT_RECORD& rec, uint64_t recno,
+                            std::vector<TMFT_RECORD>& links, bool storeRuns, bool reprocess,
+                            bool fixedUp) {
+    ParseRecord(buffer, FGeometry.BytesPerFileRecordSegment, reprocess || fixedUp, FScratch);
+    return EnterParsedRecord(FScratch, buffer, rec, recno, links, storeRuns, reprocess);
+}
+
+bool TRecordDecoder::EnterParsedRecord(const TParsedRecord& parsed, const uint8_t* buffer,
+                                       TMFT_RECORD& rec, uint64_t recno,
+                                       std::vector<TMFT_RECORD>& links, bool storeRuns,
+                                       bool reprocess) {
     links.clear();
     rec = TMFT_RECORD{};
     if (!parsed.IsFile) return false;
@@ -46,7 +65,7 @@ bool TNTFS_FILES::EnterParsedRecord(const TParsedRecord& parsed, const uint8_t* 
     rec.RecNo = recno;
     rec.BaseFileRec = parsed.BaseFileRec;
     const uint64_t base = RecordNumberOf(rec.BaseFileRec);
-    if (base >= FRecordLimit) return false;
+    if (base >= FTable.RecordLimit()) return false;
     if (!reprocess && base > recno) {
         Defer(recno, buffer);
         return false;
@@ -81,13 +100,13 @@ bool TNTFS_FILES::EnterParsedRecord(const TParsedRecord& parsed, const uint8_t* 
     return true;
 }
 
-void TNTFS_FILES::EnterData(const TParsedAttribute& a, const uint8_t* buffer, TMFT_RECORD& rec,
-                            std::vector<TMFT_RECORD>& links, bool storeRuns) {
+void TRecordDecoder::EnterData(const TParsedAttribute& a, const uint8_t* buffer, TMFT_RECORD& rec,
+                               std::vector<TMFT_RECORD>& links, bool storeRuns) {
     if (a.NonResident) {
         if (!a.Named) rec.FileSize = a.Value64;
         rec.NumDataRuns = a.NumRuns;
         rec.TotDataRunClusters = a.Clusters;
-        rec.AllocSize += static_cast<uint64_t>(a.Clusters) * FVolData.BytesPerCluster;
+        rec.AllocSize += static_cast<uint64_t>(a.Clusters) * FGeometry.BytesPerCluster;
         if (storeRuns) {
             // The layout was checked while parsing; only the runs themselves are new here.
             TAttributeView view;
@@ -106,8 +125,8 @@ void TNTFS_FILES::EnterData(const TParsedAttribute& a, const uint8_t* buffer, TM
     }
 }
 
-void TNTFS_FILES::EnterFileName(uint64_t P, const char16_t* N, uint8_t length, TMFT_RECORD& rec,
-                                std::vector<TMFT_RECORD>& links) {
+void TRecordDecoder::EnterFileName(uint64_t P, const char16_t* N, uint8_t length, TMFT_RECORD& rec,
+                                   std::vector<TMFT_RECORD>& links) {
     const bool isExtension = rec.BaseFileRec != 0;
     const bool differs = !SameName(N, rec.Filename);
     const bool makeLink = (rec.ParentRec != 0 && P != 0 && P != rec.ParentRec) ||
@@ -121,12 +140,12 @@ void TNTFS_FILES::EnterFileName(uint64_t P, const char16_t* N, uint8_t length, T
             links.push_back(MakeLinkEntry(rec, P, N, length));
         }
     }
-    if (!rec.IsNamed()) SetRecordName(FStore, rec, N, length);
+    if (!rec.IsNamed()) SetRecordName(FTable.Store(), rec, N, length);
     if (rec.ParentRec == 0) rec.ParentRec = P;
 }
 
-TMFT_RECORD TNTFS_FILES::MakeLinkEntry(const TMFT_RECORD& rec, uint64_t P, const char16_t* N,
-                                       uint8_t length) {
+TMFT_RECORD TRecordDecoder::MakeLinkEntry(const TMFT_RECORD& rec, uint64_t P, const char16_t* N,
+                                          uint8_t length) {
     // A link is entered on its own: parent, totals and marks start afresh.
     TMFT_RECORD link = CopyRecord(rec);
     link.ParentMFTRec = nullptr;
@@ -136,10 +155,10 @@ TMFT_RECORD TNTFS_FILES::MakeLinkEntry(const TMFT_RECORD& rec, uint64_t P, const
     link.SubFoldersTotSize = link.SubFoldersTotSizeAlloc = 0;
     link.WorkSlot = 0;
     link.Deleted = link.Marked = false;
-    SetRecordName(FStore, link, N, length);
+    SetRecordName(FTable.Store(), link, N, length);
     link.ParentRec = P;
     if (rec.BaseFileRec != 0) {
-        if (const TMFT_RECORD* b = FindBaseEntry(RecordNumberOf(rec.BaseFileRec))) {
+        if (const TMFT_RECORD* b = FTable.FindBaseEntry(RecordNumberOf(rec.BaseFileRec))) {
             link.DOSAttrib = b->DOSAttrib;
             link.FileSize = b->FileSize;
             link.AllocSize = b->AllocSize;
@@ -150,22 +169,15 @@ TMFT_RECORD TNTFS_FILES::MakeLinkEntry(const TMFT_RECORD& rec, uint64_t P, const
     return link;
 }
 
-TMFT_RECORD* TNTFS_FILES::FindBaseEntry(uint64_t base) const {
-    if (TMFT_RECORD* const* found = FIndexFileList.Find(base)) return *found;
-    if (TMFT_RECORD* const* found = FExFileList.Find(base)) return *found;
-    const int32_t pos = FileListIndexOf(base);
-    return pos >= 0 && static_cast<size_t>(pos) < FFileList.size() ? FFileList[pos] : nullptr;
-}
-
-void TNTFS_FILES::AddExtensionSizesToBase(TMFT_RECORD& rec) {
+void TRecordDecoder::AddExtensionSizesToBase(TMFT_RECORD& rec) {
     rec.IndexMe = true;
-    if (TMFT_RECORD* b = FindBaseEntry(RecordNumberOf(rec.BaseFileRec))) {
+    if (TMFT_RECORD* b = FTable.FindBaseEntry(RecordNumberOf(rec.BaseFileRec))) {
         b->TotDataRunClusters += rec.TotDataRunClusters;
         b->AllocSize += rec.AllocSize;
     }
 }
 
-void TNTFS_FILES::PullAttributeListSizes(TMFT_RECORD& rec, bool reprocess) {
+void TRecordDecoder::PullAttributeListSizes(TMFT_RECORD& rec, bool reprocess) {
     std::vector<uint64_t> pulled;
     for (const TATTRIB_RECORD& entry : rec.AttribList()) {
         const uint64_t n = RecordNumberOf(entry.FileRef);
@@ -177,21 +189,19 @@ void TNTFS_FILES::PullAttributeListSizes(TMFT_RECORD& rec, bool reprocess) {
         for (uint64_t p : pulled) seen = seen || p == n;
         if (seen) continue;
         pulled.push_back(n);
-        if (TMFT_RECORD* const* found = FIndexFileList.Find(n)) {
-            rec.TotDataRunClusters += (*found)->TotDataRunClusters;
-            rec.AllocSize += (*found)->AllocSize;
+        if (const TMFT_RECORD* found = FTable.FindIndexed(n)) {
+            rec.TotDataRunClusters += found->TotDataRunClusters;
+            rec.AllocSize += found->AllocSize;
         }
     }
 }
 
-void TNTFS_FILES::PushExtensionSizes(const TMFT_RECORD& rec) {
+void TRecordDecoder::PushExtensionSizes(const TMFT_RECORD& rec) {
     const uint64_t b = RecordNumberOf(rec.BaseFileRec);
-    const int32_t pos = FileListIndexOf(b);
-    TMFT_RECORD* base = pos >= 0 && static_cast<size_t>(pos) < FFileList.size() ? FFileList[pos]
-                                                                                 : nullptr;
+    TMFT_RECORD* base = FTable.FileEntryOf(b);
     if (!base) return;
     if (base->FileSize == 0) base->FileSize = rec.FileSize;
-    const std::vector<TMFT_RECORD*>* waitingList = FBaseFileList.Find(b);
+    const std::vector<TMFT_RECORD*>* waitingList = FTable.WaitingForSizes(b);
     if (!waitingList) return;
     for (TMFT_RECORD* waiting : *waitingList) {
         waiting->FileSize = base->FileSize;

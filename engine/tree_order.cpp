@@ -2,46 +2,21 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "file_table.h"
 #include "ntfs_files.h"
 #include "parallel_ranges.h"
+#include "parent_chain.h"
 #include "upcase.h"
 
 namespace dorvale {
 
 namespace {
 
-constexpr int kMaxAncestorSteps = 256;
-
 size_t NameLength(const char16_t* name) {
     size_t n = 0;
     if (name)
         while (name[n]) ++n;
     return n;
-}
-
-// The number of distinct records on the chain rec, its parent, its parent's parent, ...:
-// all of them when the chain ends, else up to the first repeat. Brent's cycle finding reads
-// the chain a few times over and writes nothing, so any thread may walk it.
-size_t ChainLength(const TMFT_RECORD* rec) {
-    if (!rec) return 0;
-    size_t power = 1, cycle = 1, steps = 1;
-    const TMFT_RECORD* slow = rec;
-    const TMFT_RECORD* fast = rec->ParentMFTRec;
-    for (; fast != slow; fast = fast->ParentMFTRec, ++cycle, ++steps) {
-        if (!fast) return steps;
-        if (power == cycle) {
-            slow = fast;
-            power *= 2;
-            cycle = 0;
-        }
-    }
-    // A cycle of `cycle` records, entered after `tail` others.
-    const TMFT_RECORD* behind = rec;
-    const TMFT_RECORD* ahead = rec;
-    for (size_t i = 0; i < cycle; ++i) ahead = ahead->ParentMFTRec;
-    size_t tail = 0;
-    for (; behind != ahead; behind = behind->ParentMFTRec, ahead = ahead->ParentMFTRec) ++tail;
-    return tail + cycle;
 }
 
 int32_t SiblingOrder(const TMFT_RECORD* x, const TMFT_RECORD* y) {
@@ -54,7 +29,7 @@ int32_t SiblingOrder(const TMFT_RECORD* x, const TMFT_RECORD* y) {
 
 std::u16string TNTFS_FILES::GetFullPath(const TMFT_RECORD* rec) const {
     if (!rec) return {};
-    std::vector<const TMFT_RECORD*> chain(ChainLength(rec));
+    std::vector<const TMFT_RECORD*> chain(ParentChainLength(rec));
     const TMFT_RECORD* a = rec;
     for (const TMFT_RECORD*& link : chain) {
         link = a;
@@ -74,7 +49,7 @@ std::u16string TNTFS_FILES::GetFullPath(const TMFT_RECORD* rec) const {
 
 bool TNTFS_FILES::IsAncestor(const TMFT_RECORD* anc, const TMFT_RECORD* rec) {
     const TMFT_RECORD* r = rec;
-    for (int step = 0; step < kMaxAncestorSteps; ++step) {
+    for (size_t step = 0; step < kMaxParentSteps; ++step) {
         if (!r) return false;
         r = r->ParentMFTRec;
         if (r == anc) return true;
@@ -84,7 +59,7 @@ bool TNTFS_FILES::IsAncestor(const TMFT_RECORD* anc, const TMFT_RECORD* rec) {
 
 bool TNTFS_FILES::FindSiblingAncestors(const TMFT_RECORD* a, const TMFT_RECORD* b,
                                        const TMFT_RECORD*& x, const TMFT_RECORD*& y) {
-    const size_t as = ChainLength(a), bs = ChainLength(b);
+    const size_t as = ParentChainLength(a), bs = ParentChainLength(b);
     const TMFT_RECORD* yy = b;
     for (size_t ys = 0; ys < bs; ++ys, yy = yy->ParentMFTRec) {
         const TMFT_RECORD* xx = a;
@@ -150,7 +125,8 @@ void SortSiblingGroups(std::vector<TMFT_RECORD*>& children, const std::vector<ui
 // Builds the order of CompareTreeSizeOrder without pairwise ancestor walks: children are
 // grouped under their parent by a counting sort, each group is sorted once, and the tree
 // is emitted depth first. Extra memory stays at two pointers per entry.
-void TNTFS_FILES::SortTreeSizeOrder() {
+void TFileTable::SortTreeSizeOrder() {
+    RecountRemoved();
     // Slot 0 holds the top-level entries, slot s > 0 the children of the s-th folder. The slot
     // lives in WorkSlot while sorting and is cleared at the end.
     size_t live = 0;
@@ -211,6 +187,7 @@ void TNTFS_FILES::SortTreeSizeOrder() {
     FFileList.swap(ordered);
     for (TMFT_RECORD* e : FFileList)
         if (e) e->WorkSlot = 0;
+    FInTreeOrder = true;
 }
 
 }  // namespace dorvale

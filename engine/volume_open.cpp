@@ -23,15 +23,6 @@ namespace {
 
 constexpr int kFirstRecords = 16;
 
-// The mount point as mountinfo names it: relative paths, "." and symbolic links resolved.
-std::string CanonicalPath(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return path;
-    std::string canonical(resolved);
-    std::free(resolved);
-    return canonical;
-}
-
 }  // namespace
 
 TNTFS_FILES::TNTFS_FILES(bool slowMode, const std::string& source)
@@ -52,10 +43,8 @@ std::unique_ptr<TNTFS_FILES> TNTFS_FILES::Create(const std::string& source, std:
     struct stat st {};
     if (::stat(source.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         // A mount point: open the device or image mounted there.
-        const std::string mountPoint = CanonicalPath(source);
-        const auto mounts = ReadMountInfo();
-        const TMountEntry* m = FindMountAt(mounts, mountPoint);
-        if (!m || !MayBeNtfsMount(*m) || m->Root != "/") {
+        const std::optional<TMountEntry> m = FindNtfsMount(source);
+        if (!m) {
             error = "Could not open volume " + source + ", Error: not the mount point of an NTFS volume";
             return nullptr;
         }
@@ -65,10 +54,10 @@ std::unique_ptr<TNTFS_FILES> TNTFS_FILES::Create(const std::string& source, std:
             error = "Could not open volume " + m->Source + ", Error: " + openError;
             return nullptr;
         }
-        auto scanner = CreateVolume(std::move(volume), m->Source, BytesToUtf16(mountPoint), u'/', error, options);
+        auto scanner = CreateVolume(std::move(volume), m->Source, BytesToUtf16(m->MountPoint), u'/', error, options);
         if (scanner) {
             struct statvfs vfs {};
-            if (::statvfs(mountPoint.c_str(), &vfs) == 0 && scanner->FVolData.BytesPerCluster > 0)
+            if (::statvfs(m->MountPoint.c_str(), &vfs) == 0 && scanner->FVolData.BytesPerCluster > 0)
                 scanner->FVolData.FreeClusters = static_cast<int64_t>(
                     static_cast<uint64_t>(vfs.f_bfree) * vfs.f_frsize / scanner->FVolData.BytesPerCluster);
         }
@@ -106,6 +95,7 @@ std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateVolume(std::unique_ptr<TByteSour
     s->FUseReadMFTFunction = options.UseRecordQuery;
     s->FVolume = std::move(volume);
     s->FRootName = rootName;
+    s->FTable.SetRootName(rootName);
     s->FPathSeparator = pathSeparator;
     if (!s->OpenVolume(error)) return nullptr;
     return s;

@@ -1,6 +1,8 @@
 #include "mountinfo.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace dorvale {
@@ -78,6 +80,18 @@ const TMountEntry* FindMountAt(const std::vector<TMountEntry>& mounts, const std
 bool MayBeNtfsMount(const TMountEntry& entry) {
     return entry.FsType == "ntfs" || entry.FsType == "ntfs3" || entry.FsType == "fuseblk" ||
            entry.FsType == "fuse" || entry.FsType == "fuse.ntfs-3g";
+}
+
+std::optional<TMountEntry> FindNtfsMount(const std::vector<TMountEntry>& mounts, const std::string& folder) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+    if (!real) return std::nullopt;
+    const TMountEntry* m = FindMountAt(mounts, real.get());
+    if (!m || !MayBeNtfsMount(*m) || m->Root != "/") return std::nullopt;
+    return *m;
+}
+
+std::optional<TMountEntry> FindNtfsMount(const std::string& folder) {
+    return FindNtfsMount(ReadMountInfo(), folder);
 }
 
 }  // namespace dorvale

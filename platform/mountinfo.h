@@ -1,5 +1,6 @@
 // Parsing /proc/self/mountinfo. Pure text processing plus one reader.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,10 @@ const TMountEntry* FindMountAt(const std::vector<TMountEntry>& mounts, const std
 
 // File-system types that may hold NTFS: ntfs, ntfs3, and the FUSE types ntfs-3g uses.
 bool MayBeNtfsMount(const TMountEntry& entry);
+
+// The mount whose mount point is `folder` (relative parts and links resolved) when it may
+// hold a whole NTFS volume, not a bind mount of part of one; its MountPoint is the resolved path.
+std::optional<TMountEntry> FindNtfsMount(const std::vector<TMountEntry>& mounts, const std::string& folder);
+std::optional<TMountEntry> FindNtfsMount(const std::string& folder);
 
 }  // namespace dorvale
