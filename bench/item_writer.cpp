@@ -67,19 +67,7 @@ size_t ListBytes(const std::vector<TItemWriter::TListEntry>& list) {
 }
 
 void FillAttributeList(uint8_t* v, const std::vector<TItemWriter::TListEntry>& list) {
-    for (const TItemWriter::TListEntry& e : list) {
-        const size_t len = AttributeListEntryBytes(e.Name.size());
-        WriteU32(v + 0x00, e.Type);
-        WriteU16(v + 0x04, static_cast<uint16_t>(len));
-        v[0x06] = static_cast<uint8_t>(e.Name.size());
-        v[0x07] = 0x1A;
-        WriteU64(v + 0x08, e.Vcn);
-        WriteU64(v + 0x10, e.Ref);
-        WriteU16(v + 0x18, e.Id);
-        for (size_t i = 0; i < e.Name.size(); ++i)
-            WriteU16(v + 0x1A + 2 * i, static_cast<uint16_t>(e.Name[i]));
-        v += len;
-    }
+    for (const TItemWriter::TListEntry& e : list) v += WriteAttributeListEntry(v, {e.Type, e.Vcn, e.Ref, e.Id, e.Name});
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "dump_writer.h"
+#include "dump_image.h"
 #include "memory_source.h"
 #include "mft_mapping.h"
 #include "ntfs_files.h"

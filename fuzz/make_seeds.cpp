@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dump_writer.h"
+#include "dump_image.h"
 #include "record_builder.h"
 #include "volume_builder.h"
 

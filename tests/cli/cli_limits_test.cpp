@@ -14,7 +14,7 @@
 #include <functional>
 #include <sstream>
 
-#include "dump_writer.h"
+#include "dump_image.h"
 #include "le_bytes.h"
 #include "record_builder.h"
 #include "thread_limit.h"
