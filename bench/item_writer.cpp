@@ -13,7 +13,6 @@ constexpr uint32_t kDirectoryNameFlag = 0x10000000;
 constexpr uint32_t kSmallFolderEntries = 3;  // more and the index moves out of the record
 constexpr uint32_t kEntriesPerIndexBlock = 30;
 constexpr size_t kIndexEntryBytes = 0x68;
-constexpr size_t kIndexRootHeader = 0x20;
 constexpr uint16_t kSecurityIdBase = 0x100;
 
 struct TNameRef {
@@ -102,7 +101,8 @@ bool TItemWriter::WriteFolder(const TItem& item, uint8_t* slot) {
              NextLsn());
     w.AddStandardInformation(s.Times, s.Attributes, kSecurityIdBase + static_cast<uint32_t>(FRnd.Below(40)));
     if (!AddNames(w, names, s.Times, 0, 0, kDirectoryNameFlag | s.Attributes)) return false;
-    const size_t rootBytes = kIndexRootHeader + (large ? 0x18 : item.Children * kIndexEntryBytes + 0x10);
+    const size_t rootBytes = ntfs::index_root::kHeaderSize +
+                             (large ? 0 : item.Children * kIndexEntryBytes) + IndexEndEntryBytes(large);
     uint8_t* root = nullptr;
     if (w.AddResident(kAttrIndexRoot, u"$I30", rootBytes, root) < 0) return false;
     FillIndexRoot(root, rootBytes, large);

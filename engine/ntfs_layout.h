@@ -122,6 +122,38 @@ constexpr size_t kName = 0x1A;
 constexpr size_t kMinSize = 0x18;  // through the reference
 }  // namespace list_entry
 
+// The value of $INDEX_ROOT: its own header, then the node header, then the entries.
+namespace index_root {
+constexpr size_t kIndexedType = 0x00;
+constexpr size_t kCollationRule = 0x04;
+constexpr size_t kBlockSize = 0x08;
+constexpr size_t kClustersPerBlock = 0x0C;
+constexpr size_t kNode = 0x10;
+constexpr size_t kHeaderSize = 0x20;  // through the node header: where the entries start
+}  // namespace index_root
+
+// The node header of an index root or index block; offsets from the node header.
+namespace index_node {
+constexpr size_t kEntriesOffset = 0x00;
+constexpr size_t kIndexLength = 0x04;
+constexpr size_t kAllocatedLength = 0x08;
+constexpr size_t kFlags = 0x0C;  // 1: the index continues in index blocks
+constexpr size_t kHeaderSize = 0x10;
+}  // namespace index_node
+
+namespace index_entry {
+constexpr size_t kLength = 0x08;
+constexpr size_t kFlags = 0x0C;  // 1: points at a subnode, 2: the last entry
+constexpr size_t kHeaderSize = 0x10;
+constexpr size_t kSubnodeSize = 8;  // the subnode's VCN, at the entry's end
+}  // namespace index_entry
+
+// The value of $VOLUME_INFORMATION.
+namespace volume_info {
+constexpr size_t kMajorVersion = 0x08;
+constexpr size_t kMinorVersion = 0x09;
+}  // namespace volume_info
+
 // The NTFS boot sector.
 namespace boot {
 constexpr size_t kOemId = 0x03;  // "NTFS    "

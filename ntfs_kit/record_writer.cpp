@@ -140,18 +140,29 @@ std::vector<uint8_t> NonResidentAttribute(uint32_t type, std::u16string_view nam
     return a;
 }
 
+size_t IndexEndEntryBytes(bool large) {
+    return ntfs::index_entry::kHeaderSize + (large ? ntfs::index_entry::kSubnodeSize : 0);
+}
+
 void FillIndexRoot(uint8_t* v, size_t length, bool large) {
-    const uint32_t endEntry = large ? 0x18 : 0x10;
-    WriteU32(v + 0x00, kAttrFileName);
-    WriteU32(v + 0x04, 1);  // collation by file name
-    WriteU32(v + 0x08, 4096);
-    v[0x0C] = 1;
-    WriteU32(v + 0x10, 0x10);
-    WriteU32(v + 0x14, 0x10 + endEntry);
-    WriteU32(v + 0x18, static_cast<uint32_t>(length - 0x10));
-    WriteU32(v + 0x1C, large ? 1 : 0);
-    WriteU16(v + 0x20 + 0x08, static_cast<uint16_t>(endEntry));
-    WriteU16(v + 0x20 + 0x0C, large ? 3 : 2);
+    namespace root = ntfs::index_root;
+    namespace node = ntfs::index_node;
+    namespace entry = ntfs::index_entry;
+    constexpr uint32_t kCollateFileName = 1;
+    constexpr uint16_t kEntrySubnode = 1, kEntryLast = 2;
+    const size_t endEntry = IndexEndEntryBytes(large);
+    WriteU32(v + root::kIndexedType, kAttrFileName);
+    WriteU32(v + root::kCollationRule, kCollateFileName);
+    WriteU32(v + root::kBlockSize, 4096);
+    v[root::kClustersPerBlock] = 1;
+    uint8_t* n = v + root::kNode;
+    WriteU32(n + node::kEntriesOffset, node::kHeaderSize);
+    WriteU32(n + node::kIndexLength, static_cast<uint32_t>(node::kHeaderSize + endEntry));
+    WriteU32(n + node::kAllocatedLength, static_cast<uint32_t>(length - root::kNode));
+    WriteU32(n + node::kFlags, large ? 1 : 0);
+    uint8_t* e = v + root::kHeaderSize;
+    WriteU16(e + entry::kLength, static_cast<uint16_t>(endEntry));
+    WriteU16(e + entry::kFlags, large ? kEntrySubnode | kEntryLast : kEntryLast);
 }
 
 TRecordWriter::TRecordWriter(uint8_t* slot, size_t recordSize, uint32_t bytesPerSector)

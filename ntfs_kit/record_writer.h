@@ -85,6 +85,8 @@ std::vector<uint8_t> ResidentAttribute(uint32_t type, std::u16string_view name, 
 std::vector<uint8_t> NonResidentAttribute(uint32_t type, std::u16string_view name, const TNonResident& nr,
                                           const std::vector<TRunSpec>& runs, uint16_t id = 0);
 
+// The end entry of an index node; `large` nodes point at a subnode.
+size_t IndexEndEntryBytes(bool large);
 // An index root value that holds only its end entry, `length` bytes long: the room a folder's
 // entries take without their content, which the scan never reads. `large` points at an
 // index allocation instead.
