@@ -10,6 +10,9 @@
 
 namespace dorvale::bench {
 
+// The generator writes its records with the NTFS writer kit.
+using namespace kit;
+
 class TClusterAllocator {
 public:
     TClusterAllocator(uint64_t firstLcn, uint64_t seed) : FRnd(seed), FNext(firstLcn) {}

@@ -9,8 +9,8 @@
 
 #include "cluster_allocator.h"
 #include "dump_geometry.h"
+#include "dump_trailer.h"
 #include "item_writer.h"
-#include "mft_record.h"
 #include "system_records.h"
 #include "volume_plan.h"
 
@@ -19,8 +19,6 @@ namespace dorvale::bench {
 namespace {
 
 constexpr size_t kRecordsPerWrite = 4096;  // 4 MiB a write
-constexpr char kTrailerMarker[] = "VOLDATA";
-constexpr size_t kMarkerSize = 7;
 
 // The output file under a temporary name; renamed into place by Commit, removed otherwise.
 class TOutputFile {
@@ -101,11 +99,9 @@ bool WriteDump(const TDumpOptions& options, TTally& tally, std::string& error) {
         error = "internal error: a system record did not fit";
         return false;
     }
-    uint8_t trailer[kMarkerSize + kVolumeDataSize];
-    std::memcpy(trailer, kTrailerMarker, kMarkerSize);
-    EncodeVolumeData(system.Geometry(), trailer + kMarkerSize);
+    const std::vector<uint8_t> trailer = EncodeTrailer(system.Geometry());
     return out.WriteAt(head.data(), head.size(), 0, error) &&
-           out.WriteAt(trailer, sizeof trailer, N * kRecordSize, error) && out.Commit(error);
+           out.WriteAt(trailer.data(), trailer.size(), N * kRecordSize, error) && out.Commit(error);
 }
 
 }  // namespace dorvale::bench

@@ -123,7 +123,7 @@ size_t AttributeListBytes(const TFileShape& s) {
 // Bytes of the base record without its unnamed data.
 size_t BaseBytesWithoutData(const TFileShape& s, const TItem& item) {
     size_t used =
-        RecordOverheadBytes(kRecordSize, kSectorSize) + ResidentAttributeBytes(0, 0x48) + NamesBytes(s);
+        RecordOverheadBytes(kRecordSize, kSectorSize) + ResidentAttributeBytes(0, ntfs::std_info::kSize) + NamesBytes(s);
     if (s.ObjectId) used += ResidentAttributeBytes(0, 16);
     for (const TNamedStream& st : s.Streams)
         used += st.Resident ? ResidentAttributeBytes(st.Name.size(), st.Size)
@@ -148,8 +148,6 @@ void FitIntoRecord(TFileShape& s, const TItem& item) {
 }
 
 }  // namespace
-
-size_t AttributeListEntryBytes(size_t nameChars) { return (0x1A + 2 * nameChars + 7) & ~size_t{7}; }
 
 TFolderShape MakeFolderShape(const TItem& item, uint64_t parentSeed) {
     TRandom rnd(item.Seed);

@@ -11,6 +11,9 @@
 
 namespace dorvale::bench {
 
+// The generator writes its records with the NTFS writer kit.
+using namespace kit;
+
 struct TNames {
     std::u16string Name;
     uint8_t Namespace = kNamespaceWin32;
@@ -45,7 +48,5 @@ struct TFileShape {
 
 TFolderShape MakeFolderShape(const TItem& item, uint64_t parentSeed);
 TFileShape MakeFileShape(const TItem& item, uint64_t parentSeed);
-
-size_t AttributeListEntryBytes(size_t nameChars);
 
 }  // namespace dorvale::bench

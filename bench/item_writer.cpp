@@ -13,7 +13,6 @@ constexpr uint32_t kDirectoryNameFlag = 0x10000000;
 constexpr uint32_t kSmallFolderEntries = 3;  // more and the index moves out of the record
 constexpr uint32_t kEntriesPerIndexBlock = 30;
 constexpr size_t kIndexEntryBytes = 0x68;
-constexpr size_t kIndexRootHeader = 0x20;
 constexpr uint16_t kSecurityIdBase = 0x100;
 
 struct TNameRef {
@@ -67,19 +66,7 @@ size_t ListBytes(const std::vector<TItemWriter::TListEntry>& list) {
 }
 
 void FillAttributeList(uint8_t* v, const std::vector<TItemWriter::TListEntry>& list) {
-    for (const TItemWriter::TListEntry& e : list) {
-        const size_t len = AttributeListEntryBytes(e.Name.size());
-        WriteU32(v + 0x00, e.Type);
-        WriteU16(v + 0x04, static_cast<uint16_t>(len));
-        v[0x06] = static_cast<uint8_t>(e.Name.size());
-        v[0x07] = 0x1A;
-        WriteU64(v + 0x08, e.Vcn);
-        WriteU64(v + 0x10, e.Ref);
-        WriteU16(v + 0x18, e.Id);
-        for (size_t i = 0; i < e.Name.size(); ++i)
-            WriteU16(v + 0x1A + 2 * i, static_cast<uint16_t>(e.Name[i]));
-        v += len;
-    }
+    for (const TItemWriter::TListEntry& e : list) v += WriteAttributeListEntry(v, {e.Type, e.Vcn, e.Ref, e.Id, e.Name});
 }
 
 }  // namespace
@@ -114,7 +101,8 @@ bool TItemWriter::WriteFolder(const TItem& item, uint8_t* slot) {
              NextLsn());
     w.AddStandardInformation(s.Times, s.Attributes, kSecurityIdBase + static_cast<uint32_t>(FRnd.Below(40)));
     if (!AddNames(w, names, s.Times, 0, 0, kDirectoryNameFlag | s.Attributes)) return false;
-    const size_t rootBytes = kIndexRootHeader + (large ? 0x18 : item.Children * kIndexEntryBytes + 0x10);
+    const size_t rootBytes = ntfs::index_root::kHeaderSize +
+                             (large ? 0 : item.Children * kIndexEntryBytes) + IndexEndEntryBytes(large);
     uint8_t* root = nullptr;
     if (w.AddResident(kAttrIndexRoot, u"$I30", rootBytes, root) < 0) return false;
     FillIndexRoot(root, rootBytes, large);

@@ -179,7 +179,10 @@ bool TSystemVolume::WriteOne(const TRecord& r, uint8_t* slot, uint64_t lsn) {
             if (w.AddResident(a.Type, a.Name, a.Size, v) < 0) return false;
             if (a.Type == kAttrIndexRoot)
                 FillIndexRoot(v, a.Size, a.Name == u"$I30" && r.Number == kRootRecord);
-            if (a.Type == kAttrVolumeInformation) WriteU16(v + 8, 0x0103);  // NTFS 3.1
+            if (a.Type == kAttrVolumeInformation) {  // NTFS 3.1
+                v[ntfs::volume_info::kMajorVersion] = 3;
+                v[ntfs::volume_info::kMinorVersion] = 1;
+            }
             if (a.Type == kAttrObjectId) {
                 WriteU64(v, rnd.Next());
                 WriteU64(v + 8, rnd.Next());

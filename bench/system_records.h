@@ -14,6 +14,9 @@
 
 namespace dorvale::bench {
 
+// The generator writes its records with the NTFS writer kit.
+using namespace kit;
+
 class TSystemVolume {
 public:
     TSystemVolume(uint64_t records, uint64_t seed);

@@ -13,15 +13,16 @@
 #include "mft_mapping.h"
 #include "mft_record_query.h"
 #include "ntfs_files.h"
+#include "ntfs_layout.h"
 #include "whole_read.h"
 
 namespace dorvale {
 
 namespace {
 
-constexpr char kTrailerMarker[] = "VOLDATA";
-constexpr size_t kMarkerSize = 7;
-constexpr size_t kTrailerSize = kMarkerSize + kVolumeDataSize;
+using ntfs::dump::kMarkerSize;
+using ntfs::dump::kTrailerMarker;
+using ntfs::dump::kTrailerSize;
 constexpr uint64_t kCopyPiece = 262144;
 
 bool IsPowerOfTwoIn(uint64_t v, uint64_t lo, uint64_t hi) {
@@ -143,7 +144,7 @@ bool TNTFS_FILES::CopyMftToStream(const TMFT_RECORD& mft, std::ostream& dest, st
             TRecordRanges lost;
             for (uint64_t i = done / R; i < T / R; ++i) {
                 const TFetch got = FRecordQuery ? FRecordQuery->Fetch(i, piece.data()) : TFetch::Unreadable;
-                if (got == TFetch::InUse) WriteU16(piece.data() + 0x06, 0);
+                if (got == TFetch::InUse) WriteU16(piece.data() + ntfs::record::kUsaCount, 0);
                 // Zeros would read back as a free record: a record we could not read fails the dump.
                 if (got == TFetch::Unreadable) lost.Add(i);
                 dest.write(reinterpret_cast<const char*>(piece.data()), R);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "le_bytes.h"
+#include "ntfs_layout.h"
 
 namespace dorvale {
 
@@ -98,10 +99,11 @@ std::vector<TDATA_RUN> MergeRunPieces(const std::vector<TRunPiece>& pieces) {
 }
 
 bool ParseBootSector(const uint8_t* b, size_t size, TNTFS_VOLUME_DATA_BUFFER& g) {
-    if (size < 512 || std::memcmp(b + 3, "NTFS    ", 8) != 0) return false;
+    namespace boot = ntfs::boot;
+    if (size < boot::kSize || std::memcmp(b + boot::kOemId, "NTFS    ", boot::kOemIdSize) != 0) return false;
     g = TNTFS_VOLUME_DATA_BUFFER{};
-    g.BytesPerSector = ReadU16(b + 0x0B);
-    const uint8_t spcCode = b[0x0D];
+    g.BytesPerSector = ReadU16(b + boot::kBytesPerSector);
+    const uint8_t spcCode = b[boot::kSectorsPerCluster];
     // Codes above 0x80 are powers of two; anything past 2^16 sectors is not a real volume.
     if (spcCode > 0x80 && 256 - spcCode > 16) return false;
     const uint64_t sectorsPerCluster = spcCode > 0x80 ? (1ULL << (256 - spcCode)) : spcCode;
@@ -111,11 +113,11 @@ bool ParseBootSector(const uint8_t* b, size_t size, TNTFS_VOLUME_DATA_BUFFER& g)
     const uint64_t cluster = g.BytesPerSector * sectorsPerCluster;
     if (cluster > (1ULL << 31)) return false;
     g.BytesPerCluster = static_cast<uint32_t>(cluster);
-    g.NumberSectors = static_cast<int64_t>(ReadU64(b + 0x28));
+    g.NumberSectors = static_cast<int64_t>(ReadU64(b + boot::kTotalSectors));
     g.TotalClusters = g.NumberSectors / static_cast<int64_t>(sectorsPerCluster);
-    g.MftStartLcn = static_cast<int64_t>(ReadU64(b + 0x30));
-    g.Mft2StartLcn = static_cast<int64_t>(ReadU64(b + 0x38));
-    const int8_t perRecord = static_cast<int8_t>(b[0x40]);
+    g.MftStartLcn = static_cast<int64_t>(ReadU64(b + boot::kMftLcn));
+    g.Mft2StartLcn = static_cast<int64_t>(ReadU64(b + boot::kMftMirrorLcn));
+    const int8_t perRecord = static_cast<int8_t>(b[boot::kClustersPerRecord]);
     uint64_t recordSize = 0;
     if (perRecord < 0) {
         if (-perRecord > 20) return false;
@@ -126,7 +128,7 @@ bool ParseBootSector(const uint8_t* b, size_t size, TNTFS_VOLUME_DATA_BUFFER& g)
     if (!IsPowerOfTwo(recordSize) || recordSize < 256 || recordSize > 65536) return false;
     g.BytesPerFileRecordSegment = static_cast<uint32_t>(recordSize);
     g.ClustersPerFileRecordSegment = static_cast<uint32_t>(recordSize / cluster);
-    g.VolumeSerialNumber = static_cast<int64_t>(ReadU64(b + 0x48));
+    g.VolumeSerialNumber = static_cast<int64_t>(ReadU64(b + boot::kSerialNumber));
     return g.MftStartLcn >= 0 && g.TotalClusters > 0;
 }
 

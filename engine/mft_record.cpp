@@ -1,6 +1,7 @@
 #include "mft_record.h"
 
 #include "le_bytes.h"
+#include "ntfs_layout.h"
 
 namespace dorvale {
 
@@ -60,38 +61,40 @@ TMFT_RECORD CopyRecord(const TMFT_RECORD& f) {
     return c;
 }
 
+namespace vd = ntfs::volume_data;
+
 void DecodeVolumeData(const uint8_t* b, TNTFS_VOLUME_DATA_BUFFER& v) {
-    v.VolumeSerialNumber = static_cast<int64_t>(ReadU64(b + 0));
-    v.NumberSectors = static_cast<int64_t>(ReadU64(b + 8));
-    v.TotalClusters = static_cast<int64_t>(ReadU64(b + 16));
-    v.FreeClusters = static_cast<int64_t>(ReadU64(b + 24));
-    v.TotalReserved = static_cast<int64_t>(ReadU64(b + 32));
-    v.BytesPerSector = ReadU32(b + 40);
-    v.BytesPerCluster = ReadU32(b + 44);
-    v.BytesPerFileRecordSegment = ReadU32(b + 48);
-    v.ClustersPerFileRecordSegment = ReadU32(b + 52);
-    v.MftValidDataLength = static_cast<int64_t>(ReadU64(b + 56));
-    v.MftStartLcn = static_cast<int64_t>(ReadU64(b + 64));
-    v.Mft2StartLcn = static_cast<int64_t>(ReadU64(b + 72));
-    v.MftZoneStart = static_cast<int64_t>(ReadU64(b + 80));
-    v.MftZoneEnd = static_cast<int64_t>(ReadU64(b + 88));
+    v.VolumeSerialNumber = static_cast<int64_t>(ReadU64(b + vd::kVolumeSerialNumber));
+    v.NumberSectors = static_cast<int64_t>(ReadU64(b + vd::kNumberSectors));
+    v.TotalClusters = static_cast<int64_t>(ReadU64(b + vd::kTotalClusters));
+    v.FreeClusters = static_cast<int64_t>(ReadU64(b + vd::kFreeClusters));
+    v.TotalReserved = static_cast<int64_t>(ReadU64(b + vd::kTotalReserved));
+    v.BytesPerSector = ReadU32(b + vd::kBytesPerSector);
+    v.BytesPerCluster = ReadU32(b + vd::kBytesPerCluster);
+    v.BytesPerFileRecordSegment = ReadU32(b + vd::kBytesPerFileRecordSegment);
+    v.ClustersPerFileRecordSegment = ReadU32(b + vd::kClustersPerFileRecordSegment);
+    v.MftValidDataLength = static_cast<int64_t>(ReadU64(b + vd::kMftValidDataLength));
+    v.MftStartLcn = static_cast<int64_t>(ReadU64(b + vd::kMftStartLcn));
+    v.Mft2StartLcn = static_cast<int64_t>(ReadU64(b + vd::kMft2StartLcn));
+    v.MftZoneStart = static_cast<int64_t>(ReadU64(b + vd::kMftZoneStart));
+    v.MftZoneEnd = static_cast<int64_t>(ReadU64(b + vd::kMftZoneEnd));
 }
 
 void EncodeVolumeData(const TNTFS_VOLUME_DATA_BUFFER& v, uint8_t* b) {
-    WriteU64(b + 0, static_cast<uint64_t>(v.VolumeSerialNumber));
-    WriteU64(b + 8, static_cast<uint64_t>(v.NumberSectors));
-    WriteU64(b + 16, static_cast<uint64_t>(v.TotalClusters));
-    WriteU64(b + 24, static_cast<uint64_t>(v.FreeClusters));
-    WriteU64(b + 32, static_cast<uint64_t>(v.TotalReserved));
-    WriteU32(b + 40, v.BytesPerSector);
-    WriteU32(b + 44, v.BytesPerCluster);
-    WriteU32(b + 48, v.BytesPerFileRecordSegment);
-    WriteU32(b + 52, v.ClustersPerFileRecordSegment);
-    WriteU64(b + 56, static_cast<uint64_t>(v.MftValidDataLength));
-    WriteU64(b + 64, static_cast<uint64_t>(v.MftStartLcn));
-    WriteU64(b + 72, static_cast<uint64_t>(v.Mft2StartLcn));
-    WriteU64(b + 80, static_cast<uint64_t>(v.MftZoneStart));
-    WriteU64(b + 88, static_cast<uint64_t>(v.MftZoneEnd));
+    WriteU64(b + vd::kVolumeSerialNumber, static_cast<uint64_t>(v.VolumeSerialNumber));
+    WriteU64(b + vd::kNumberSectors, static_cast<uint64_t>(v.NumberSectors));
+    WriteU64(b + vd::kTotalClusters, static_cast<uint64_t>(v.TotalClusters));
+    WriteU64(b + vd::kFreeClusters, static_cast<uint64_t>(v.FreeClusters));
+    WriteU64(b + vd::kTotalReserved, static_cast<uint64_t>(v.TotalReserved));
+    WriteU32(b + vd::kBytesPerSector, v.BytesPerSector);
+    WriteU32(b + vd::kBytesPerCluster, v.BytesPerCluster);
+    WriteU32(b + vd::kBytesPerFileRecordSegment, v.BytesPerFileRecordSegment);
+    WriteU32(b + vd::kClustersPerFileRecordSegment, v.ClustersPerFileRecordSegment);
+    WriteU64(b + vd::kMftValidDataLength, static_cast<uint64_t>(v.MftValidDataLength));
+    WriteU64(b + vd::kMftStartLcn, static_cast<uint64_t>(v.MftStartLcn));
+    WriteU64(b + vd::kMft2StartLcn, static_cast<uint64_t>(v.Mft2StartLcn));
+    WriteU64(b + vd::kMftZoneStart, static_cast<uint64_t>(v.MftZoneStart));
+    WriteU64(b + vd::kMftZoneEnd, static_cast<uint64_t>(v.MftZoneEnd));
 }
 
 }  // namespace dorvale

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "ntfs_layout.h"
+
 namespace dorvale {
 
 struct TDATA_RUN {
@@ -104,7 +106,7 @@ struct TNTFS_VOLUME_DATA_BUFFER {
     int64_t MftZoneEnd = 0;
 };
 
-constexpr size_t kVolumeDataSize = 96;
+constexpr size_t kVolumeDataSize = ntfs::volume_data::kSize;
 
 void DecodeVolumeData(const uint8_t* bytes, TNTFS_VOLUME_DATA_BUFFER& out);
 void EncodeVolumeData(const TNTFS_VOLUME_DATA_BUFFER& in, uint8_t* bytes);

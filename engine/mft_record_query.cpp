@@ -5,6 +5,7 @@
 
 #include "../platform/byte_source.h"
 #include "le_bytes.h"
+#include "ntfs_layout.h"
 #include "record_parse.h"
 
 namespace dorvale {
@@ -86,12 +87,13 @@ void TMftRecordQuery::FollowAttributeList(const uint8_t* record0) {
     // Each $DATA extent lives in some record; those records are found through extents
     // already known, so keep going while a pass makes progress.
     std::vector<uint64_t> pending;
-    for (size_t pos = 0; pos + 0x18 <= list.size();) {
-        const uint32_t type = ReadU32(&list[pos]);
-        const uint16_t length = ReadU16(&list[pos + 4]);
-        if (type == 0xFFFFFFFF || length == 0) break;
-        const uint64_t r = RecordNumberOf(ReadU64(&list[pos + 0x10]));
-        if (type == kAttrData && list[pos + 6] == 0 && r != 0) pending.push_back(r);
+    namespace entry = ntfs::list_entry;
+    for (size_t pos = 0; InBounds(list.size(), pos, entry::kMinSize);) {
+        const uint32_t type = ReadU32(&list[pos + entry::kType]);
+        const uint16_t length = ReadU16(&list[pos + entry::kLength]);
+        if (type == kAttrEnd || length == 0) break;
+        const uint64_t r = RecordNumberOf(ReadU64(&list[pos + entry::kReference]));
+        if (type == kAttrData && list[pos + entry::kNameLength] == 0 && r != 0) pending.push_back(r);
         pos += length;
     }
     std::vector<uint8_t> record(R);
@@ -143,7 +145,7 @@ TFetch TMftRecordQuery::Fetch(uint64_t n, uint8_t* out) {
     if (n < valid / R) {
         if (!ReadRecordRaw(n, out))
             result = TFetch::Unreadable;
-        else if (IsFileRecord(out, R) && ApplyFixups(out, R) && (ReadU16(out + 0x16) & kRecInUse) != 0)
+        else if (IsFileRecord(out, R) && ApplyFixups(out, R) && (ReadU16(out + ntfs::record::kFlags) & kRecInUse) != 0)
             result = TFetch::InUse;
     }
     if (result != TFetch::InUse) std::memset(out, 0, R);

@@ -2,13 +2,12 @@
 
 #include "filetime.h"
 #include "le_bytes.h"
+#include "ntfs_layout.h"
 #include "record_parse.h"
 
 namespace dorvale {
 
 namespace {
-
-constexpr uint8_t kNamespaceDos = 2;
 
 bool ParseFileNameAttribute(const TAttributeView& attr, TParsedRecord& out) {
     if (attr.NonResident) return true;
@@ -16,12 +15,12 @@ bool ParseFileNameAttribute(const TAttributeView& attr, TParsedRecord& out) {
     TFileNameView fn;
     if (!ParseFileName(attr.Value, attr.ValueLength, fn)) return false;
     // Short DOS names never become names or links.
-    if (fn.Namespace == kNamespaceDos || fn.NameLength == 0) return true;
+    if (fn.Namespace == ntfs::file_name::kNamespaceDos || fn.NameLength == 0) return true;
     TParsedAttribute& a = out.Attributes.emplace_back();
     a.Kind = TParsedKind::FileName;
     a.NameLength = fn.NameLength;
-    a.Offset = static_cast<uint32_t>(out.Names.size());
-    a.Value64 = fn.ParentRef;
+    a.NameStart = static_cast<uint32_t>(out.Names.size());
+    a.ParentRef = fn.ParentRef;
     out.Names.append(fn.Name, fn.NameLength + 1u);
     return true;
 }
@@ -34,14 +33,14 @@ bool ParseDataAttribute(const TAttributeView& attr, const uint8_t* record, TPars
     if (attr.NonResident) {
         TRunSummary runs;
         if (!ParseNonResidentData(attr, runs, nullptr)) return false;
-        a.Offset = static_cast<uint32_t>(attr.Bytes - record);
-        a.Value32 = attr.Length;
-        a.Value64 = runs.RealSize;
+        a.RecordOffset = static_cast<uint32_t>(attr.Bytes - record);
+        a.Length = attr.Length;
+        a.DataSize = runs.RealSize;
         a.Clusters = runs.TotDataRunClusters;
         a.NumRuns = runs.NumDataRuns;
     } else if (!attr.Named) {
         if (!attr.ResidentValueFits) return false;
-        a.Value32 = attr.ValueLength;
+        a.DataSize = attr.ValueLength;
     }
     out.Attributes.push_back(a);
     return true;
@@ -55,8 +54,8 @@ bool ParseAttribute(uint32_t type, const TAttributeView& attr, const uint8_t* re
             if (!ParseStandardInformation(attr, info)) return false;
             TParsedAttribute& a = out.Attributes.emplace_back();
             a.Kind = TParsedKind::StandardInformation;
-            a.Time = FileTimeToDateTime(info.ModifiedTicks);
-            a.Value32 = info.Attributes;
+            a.ModifiedDate = FileTimeToDateTime(info.ModifiedTicks);
+            a.DosAttributes = info.Attributes;
             return true;
         }
         case kAttrAttributeList: {
@@ -67,7 +66,7 @@ bool ParseAttribute(uint32_t type, const TAttributeView& attr, const uint8_t* re
             if (!ParseAttributeList(attr.Value, attr.ValueLength, entries)) return false;
             TParsedAttribute& a = out.Attributes.emplace_back();
             a.Kind = TParsedKind::AttributeList;
-            a.Offset = static_cast<uint32_t>(out.AttributeLists.size());
+            a.ListIndex = static_cast<uint32_t>(out.AttributeLists.size());
             out.AttributeLists.push_back(std::move(entries));
             return true;
         }
@@ -91,9 +90,9 @@ void ParseRecord(uint8_t* record, size_t R, bool fixedUp, TParsedRecord& out) {
     if (!IsFileRecord(record, R)) return;
     if (!fixedUp && !ApplyFixups(record, R)) return;
     out.IsFile = true;
-    out.HardLinkCount = ReadU16(record + 0x12);
-    out.Flags = ReadU16(record + 0x16);
-    out.BaseFileRec = ReadU64(record + 0x20);
+    out.HardLinkCount = ReadU16(record + ntfs::record::kHardLinkCount);
+    out.Flags = ReadU16(record + ntfs::record::kFlags);
+    out.BaseFileRec = ReadU64(record + ntfs::record::kBaseReference);
     out.AttributesOk = ForEachAttribute(record, R, [&](uint32_t type, const TAttributeView& attr) {
         return ParseAttribute(type, attr, record, out);
     });

@@ -14,20 +14,22 @@ namespace dorvale {
 
 enum class TParsedKind : uint8_t { StandardInformation, AttributeList, FileName, Data };
 
+// Each field belongs to the kinds named beside it and stays zero in the others.
 struct TParsedAttribute {
     TParsedKind Kind = TParsedKind::Data;
-    bool NonResident = false;
-    bool Named = false;
-    uint8_t NameLength = 0;  // FileName
-    // FileName: start in TParsedRecord::Names; Data: the attribute's offset in the record;
-    // AttributeList: index in TParsedRecord::AttributeLists.
-    uint32_t Offset = 0;
-    // StandardInformation: attributes; resident Data: value length; non-resident Data: attribute length.
-    uint32_t Value32 = 0;
-    uint32_t Clusters = 0;  // non-resident Data
-    int32_t NumRuns = 0;    // non-resident Data
-    uint64_t Value64 = 0;   // FileName: parent reference; non-resident Data: real size
-    double Time = 0;        // StandardInformation: modification time
+    bool NonResident = false;    // Data
+    bool Named = false;          // Data: an alternate stream
+    uint8_t NameLength = 0;      // FileName: characters
+    uint32_t NameStart = 0;      // FileName: where the name starts in TParsedRecord::Names
+    uint32_t ListIndex = 0;      // AttributeList: index in TParsedRecord::AttributeLists
+    uint32_t RecordOffset = 0;   // non-resident Data: where the attribute starts in the record
+    uint32_t Length = 0;         // non-resident Data: the whole attribute's length
+    uint32_t DosAttributes = 0;  // StandardInformation
+    uint32_t Clusters = 0;       // non-resident Data: allocated clusters of its runs
+    int32_t NumRuns = 0;         // non-resident Data
+    uint64_t ParentRef = 0;      // FileName: the parent's file reference
+    uint64_t DataSize = 0;       // Data: resident value length or non-resident real size
+    double ModifiedDate = 0;     // StandardInformation
 };
 
 struct TParsedRecord {

@@ -76,15 +76,15 @@ bool TRecordDecoder::EnterParsedRecord(const TParsedRecord& parsed, const uint8_
     for (const TParsedAttribute& a : parsed.Attributes) {
         switch (a.Kind) {
             case TParsedKind::StandardInformation:
-                rec.ModifiedDate = a.Time;
-                rec.DOSAttrib = a.Value32;
+                rec.ModifiedDate = a.ModifiedDate;
+                rec.DOSAttrib = a.DosAttributes;
                 break;
             case TParsedKind::AttributeList:
-                rec.MutableArrays().AttribList = parsed.AttributeLists[a.Offset];
+                rec.MutableArrays().AttribList = parsed.AttributeLists[a.ListIndex];
                 rec.NumAttrib = static_cast<int32_t>(rec.AttribList().size());
                 break;
             case TParsedKind::FileName:
-                EnterFileName(RecordNumberOf(a.Value64), parsed.Names.data() + a.Offset, a.NameLength, rec, links);
+                EnterFileName(RecordNumberOf(a.ParentRef), parsed.Names.data() + a.NameStart, a.NameLength, rec, links);
                 break;
             case TParsedKind::Data:
                 EnterData(a, buffer, rec, links, storeRuns);
@@ -103,7 +103,7 @@ bool TRecordDecoder::EnterParsedRecord(const TParsedRecord& parsed, const uint8_
 void TRecordDecoder::EnterData(const TParsedAttribute& a, const uint8_t* buffer, TMFT_RECORD& rec,
                                std::vector<TMFT_RECORD>& links, bool storeRuns) {
     if (a.NonResident) {
-        if (!a.Named) rec.FileSize = a.Value64;
+        if (!a.Named) rec.FileSize = a.DataSize;
         rec.NumDataRuns = a.NumRuns;
         rec.TotDataRunClusters = a.Clusters;
         rec.AllocSize += static_cast<uint64_t>(a.Clusters) * FGeometry.BytesPerCluster;
@@ -111,11 +111,11 @@ void TRecordDecoder::EnterData(const TParsedAttribute& a, const uint8_t* buffer,
             // The layout was checked while parsing; only the runs themselves are new here.
             TAttributeView view;
             TRunSummary summary;
-            ParseAttributeHeader(buffer + a.Offset, a.Value32, view);
+            ParseAttributeHeader(buffer + a.RecordOffset, a.Length, view);
             ParseNonResidentData(view, summary, &rec.MutableArrays().DataRuns);
         }
     } else if (!a.Named) {
-        rec.FileSize = a.Value32;
+        rec.FileSize = a.DataSize;
         rec.AllocSize = 0;
     }
     for (TMFT_RECORD& link : links) {

@@ -8,11 +8,10 @@ namespace dorvale {
 
 namespace {
 
-constexpr size_t kRecordHeaderSize = 0x30;
-constexpr uint32_t kResidentHeaderSize = 0x18;
-constexpr uint32_t kNonResidentHeaderSize = 0x40;
-constexpr size_t kFileNameHeaderSize = 0x42;
-constexpr size_t kAttributeListEntrySize = 0x18;
+namespace rec = ntfs::record;
+namespace res = ntfs::resident;
+namespace nonres = ntfs::nonresident;
+
 constexpr uint64_t kRealSizeMask = 0xffffffffffffULL;
 
 // One pass over a run list; stores the runs when `runs` is given.
@@ -44,15 +43,14 @@ bool WalkRuns(const uint8_t* list, size_t size, TRunSummary& s, std::vector<TDAT
 }  // namespace
 
 bool IsFileRecord(const uint8_t* record, size_t R) {
-    return R >= kRecordHeaderSize && std::memcmp(record, "FILE", 4) == 0;
+    return R >= rec::kHeaderSize && std::memcmp(record + rec::kSignature, "FILE", rec::kSignatureSize) == 0;
 }
 
 bool ApplyFixups(uint8_t* record, size_t R) {
-    constexpr size_t kStride = 512;
-    const size_t o = ReadU16(record + 0x04);
-    const size_t n = ReadU16(record + 0x06);
+    const size_t o = ReadU16(record + rec::kUsaOffset);
+    const size_t n = ReadU16(record + rec::kUsaCount);
     for (size_t i = 1; i <= n; ++i) {
-        const size_t end = i * kStride;
+        const size_t end = i * rec::kFixupStride;
         if (end - 2 >= R) break;
         const size_t src = o + 2 * i;
         if (!InBounds(R, src, 2)) return false;
@@ -62,50 +60,52 @@ bool ApplyFixups(uint8_t* record, size_t R) {
     return true;
 }
 
-bool ParseAttributeHeader(const uint8_t* attr, uint32_t length, TAttributeView& v) {
-    if (length < kResidentHeaderSize) return false;
-    v.Bytes = attr;
+bool ParseAttributeHeader(const uint8_t* a, uint32_t length, TAttributeView& v) {
+    if (length < res::kHeaderSize) return false;
+    v.Bytes = a;
     v.Length = length;
-    v.NonResident = attr[0x08] == 1;
-    v.Named = attr[0x09] != 0;
-    if (v.NonResident && length < kNonResidentHeaderSize) return false;
-    v.ValueLength = ReadU32(attr + 0x10);
-    const uint16_t valueOffset = ReadU16(attr + 0x14);
+    v.NonResident = a[ntfs::attribute::kNonResident] == 1;
+    v.Named = a[ntfs::attribute::kNameLength] != 0;
+    if (v.NonResident && length < nonres::kHeaderSize) return false;
+    v.ValueLength = ReadU32(a + res::kValueLength);
+    const uint16_t valueOffset = ReadU16(a + res::kValueOffset);
     v.ResidentValueFits = InBounds(length, valueOffset, v.ValueLength);
-    v.Value = v.ResidentValueFits ? attr + valueOffset : nullptr;
+    v.Value = v.ResidentValueFits ? a + valueOffset : nullptr;
     return true;
 }
 
 bool ParseStandardInformation(const TAttributeView& attr, TStandardInfo& info) {
-    if (!attr.ResidentValueFits || attr.ValueLength < 0x24) return false;
-    info.ModifiedTicks = ReadU64(attr.Value + 0x08);
-    info.Attributes = ReadU32(attr.Value + 0x20);
+    if (!attr.ResidentValueFits || attr.ValueLength < ntfs::std_info::kMinSize) return false;
+    info.ModifiedTicks = ReadU64(attr.Value + ntfs::std_info::kModified);
+    info.Attributes = ReadU32(attr.Value + ntfs::std_info::kFileAttributes);
     return true;
 }
 
 bool ParseFileName(const uint8_t* value, size_t valueLen, TFileNameView& fn) {
-    if (valueLen < kFileNameHeaderSize) return false;
-    fn.ParentRef = ReadU64(value);
-    fn.NameLength = value[0x40];
-    fn.Namespace = value[0x41];
-    if (!InBounds(valueLen, kFileNameHeaderSize, 2 * static_cast<size_t>(fn.NameLength))) return false;
+    namespace fnv = ntfs::file_name;
+    if (valueLen < fnv::kName) return false;
+    fn.ParentRef = ReadU64(value + fnv::kParentReference);
+    fn.NameLength = value[fnv::kNameLength];
+    fn.Namespace = value[fnv::kNamespace];
+    if (!InBounds(valueLen, fnv::kName, 2 * static_cast<size_t>(fn.NameLength))) return false;
     for (size_t i = 0; i < fn.NameLength; ++i)
-        fn.Name[i] = static_cast<char16_t>(ReadU16(value + kFileNameHeaderSize + 2 * i));
+        fn.Name[i] = static_cast<char16_t>(ReadU16(value + fnv::kName + 2 * i));
     fn.Name[fn.NameLength] = 0;
     return true;
 }
 
 bool ParseAttributeList(const uint8_t* value, size_t valueLen, std::vector<TATTRIB_RECORD>& out) {
     out.clear();
+    namespace entry = ntfs::list_entry;
     size_t pos = 0;
     while (pos < valueLen) {
-        if (!InBounds(valueLen, pos, 4)) return false;
-        const uint32_t type = ReadU32(value + pos);
-        if (type == 0xFFFFFFFF) break;
-        if (!InBounds(valueLen, pos, kAttributeListEntrySize)) return false;
-        const uint16_t length = ReadU16(value + pos + 4);
+        if (!InBounds(valueLen, pos, entry::kLength)) return false;
+        const uint32_t type = ReadU32(value + pos + entry::kType);
+        if (type == kAttrEnd) break;
+        if (!InBounds(valueLen, pos, entry::kMinSize)) return false;
+        const uint16_t length = ReadU16(value + pos + entry::kLength);
         if (length == 0) break;
-        out.push_back({type, ReadU64(value + pos + 0x10)});
+        out.push_back({type, ReadU64(value + pos + entry::kReference)});
         pos += length;
     }
     return true;
@@ -113,9 +113,9 @@ bool ParseAttributeList(const uint8_t* value, size_t valueLen, std::vector<TATTR
 
 bool ParseNonResidentData(const TAttributeView& attr, TRunSummary& s, std::vector<TDATA_RUN>* runs) {
     s = TRunSummary{};
-    s.LowestVcn = static_cast<int64_t>(ReadU64(attr.Bytes + 0x10));
-    s.RealSize = ReadU64(attr.Bytes + 0x30) & kRealSizeMask;
-    const uint16_t runOffset = ReadU16(attr.Bytes + 0x20);
+    s.LowestVcn = static_cast<int64_t>(ReadU64(attr.Bytes + nonres::kLowestVcn));
+    s.RealSize = ReadU64(attr.Bytes + nonres::kRealSize) & kRealSizeMask;
+    const uint16_t runOffset = ReadU16(attr.Bytes + nonres::kRunListOffset);
     if (runOffset > attr.Length) return false;
     const uint8_t* list = attr.Bytes + runOffset;
     const size_t size = attr.Length - runOffset;
@@ -137,7 +137,7 @@ uint64_t UnnamedDataInitializedSize(const uint8_t* record, size_t R) {
     uint64_t size = 0;
     ForEachAttribute(record, R, [&](uint32_t type, const TAttributeView& attr) {
         if (type == kAttrData && attr.NonResident && !attr.Named) {
-            size = ReadU64(attr.Bytes + 0x38);
+            size = ReadU64(attr.Bytes + ntfs::nonresident::kInitializedSize);
             return false;
         }
         return true;

@@ -6,15 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "le_bytes.h"
 #include "mft_record.h"
+#include "ntfs_layout.h"
 
 namespace dorvale {
-
-// Attribute type codes the scan reads.
-constexpr uint32_t kAttrStandardInformation = 0x10;
-constexpr uint32_t kAttrAttributeList = 0x20;
-constexpr uint32_t kAttrFileName = 0x30;
-constexpr uint32_t kAttrData = 0x80;
 
 // The header fields read by the decoder fit in R bytes and the signature is "FILE".
 bool IsFileRecord(const uint8_t* record, size_t R);
@@ -72,19 +68,14 @@ namespace dorvale {
 // visit returns false.
 template <typename Visit>
 bool ForEachAttribute(const uint8_t* record, size_t R, Visit&& visit) {
-    size_t pos = static_cast<size_t>(record[0x14]) | (static_cast<size_t>(record[0x15]) << 8);
+    size_t pos = ReadU16(record + ntfs::record::kFirstAttribute);
     for (;;) {
-        if (pos > R || R - pos < 4) return false;
-        const uint32_t type = static_cast<uint32_t>(record[pos]) |
-                              (static_cast<uint32_t>(record[pos + 1]) << 8) |
-                              (static_cast<uint32_t>(record[pos + 2]) << 16) |
-                              (static_cast<uint32_t>(record[pos + 3]) << 24);
-        if (type == 0xFFFFFFFF) return true;
-        if (R - pos < 8) return false;
-        const uint32_t length = static_cast<uint32_t>(record[pos + 4]) |
-                                (static_cast<uint32_t>(record[pos + 5]) << 8) |
-                                (static_cast<uint32_t>(record[pos + 6]) << 16) |
-                                (static_cast<uint32_t>(record[pos + 7]) << 24);
+        // The type word ends where the length word starts.
+        if (pos > R || R - pos < ntfs::attribute::kLength) return false;
+        const uint32_t type = ReadU32(record + pos + ntfs::attribute::kType);
+        if (type == kAttrEnd) return true;
+        if (R - pos < ntfs::attribute::kLength + 4) return false;
+        const uint32_t length = ReadU32(record + pos + ntfs::attribute::kLength);
         if (length == 0 || length >= R - pos) return true;
         TAttributeView view;
         if (!ParseAttributeHeader(record + pos, length, view)) return false;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "dump_writer.h"
+#include "dump_image.h"
 #include "memory_source.h"
 #include "mft_mapping.h"
 #include "ntfs_files.h"
@@ -33,9 +33,9 @@ void ParseEveryAttribute(std::vector<uint8_t> record, uint32_t R) {
         TStandardInfo info;
         TFileNameView name;
         std::vector<TATTRIB_RECORD> list;
-        if (type == 0x10) ParseStandardInformation(attr, info);
-        if (type == 0x20) ParseAttributeList(attr.Value, attr.ValueLength, list);
-        if (type == 0x30) ParseFileName(attr.Value, attr.ValueLength, name);
+        if (type == kAttrStandardInformation) ParseStandardInformation(attr, info);
+        if (type == kAttrAttributeList) ParseAttributeList(attr.Value, attr.ValueLength, list);
+        if (type == kAttrFileName) ParseFileName(attr.Value, attr.ValueLength, name);
         return true;
     });
     (void)UnnamedDataInitializedSize(record.data(), R);
@@ -48,15 +48,15 @@ void CheckParsed(std::vector<uint8_t> record, uint32_t R, bool fixedUp) {
     for (const TParsedAttribute& a : parsed.Attributes) {
         switch (a.Kind) {
             case TParsedKind::FileName:
-                if (size_t{a.Offset} + a.NameLength + 1 > parsed.Names.size() ||
-                    parsed.Names[a.Offset + a.NameLength] != 0)
+                if (size_t{a.NameStart} + a.NameLength + 1 > parsed.Names.size() ||
+                    parsed.Names[a.NameStart + a.NameLength] != 0)
                     std::abort();
                 break;
             case TParsedKind::AttributeList:
-                if (a.Offset >= parsed.AttributeLists.size()) std::abort();
+                if (a.ListIndex >= parsed.AttributeLists.size()) std::abort();
                 break;
             case TParsedKind::Data:
-                if (a.NonResident && (a.Offset >= R || a.Value32 > R - a.Offset)) std::abort();
+                if (a.NonResident && (a.RecordOffset >= R || a.Length > R - a.RecordOffset)) std::abort();
                 break;
             case TParsedKind::StandardInformation:
                 break;

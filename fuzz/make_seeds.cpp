@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dump_writer.h"
+#include "dump_image.h"
+#include "ntfs_layout.h"
 #include "record_builder.h"
 #include "volume_builder.h"
 
@@ -61,7 +62,7 @@ TMftImage RootUnderRecordZero(uint32_t R, uint32_t C) {
     return mft;
 }
 
-constexpr size_t kFlagsOffset = 0x16;
+constexpr size_t kFlagsOffset = ntfs::record::kFlags;
 
 }  // namespace
 

@@ -14,8 +14,9 @@
 #include <functional>
 #include <sstream>
 
-#include "dump_writer.h"
+#include "dump_image.h"
 #include "le_bytes.h"
+#include "ntfs_layout.h"
 #include "record_builder.h"
 #include "thread_limit.h"
 
@@ -35,7 +36,7 @@ std::u16string Name(char16_t prefix, uint64_t n) {
 // Each record carries its own number in its header, as a formatted volume's do.
 void WriteRecord(std::ofstream& out, std::vector<uint8_t> record) {
     const uint64_t recno = static_cast<uint64_t>(out.tellp()) / kR;
-    WriteU32(&record[0x2C], static_cast<uint32_t>(recno));
+    WriteU32(&record[ntfs::record::kRecordNumber], static_cast<uint32_t>(recno));
     out.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
 }
 

@@ -4,6 +4,7 @@
 
 #include "decode_support.h"
 #include "le_bytes.h"
+#include "ntfs_layout.h"
 
 namespace dorvale::test {
 namespace {
@@ -213,9 +214,9 @@ TEST(DecodeFileRecord, NamesAndHardLinks) {
 // number stands on disk until the fixups put the real bytes back.
 std::vector<uint8_t> NameAcrossSectorEnd(uint32_t R, bool onDisk) {
     TRecordBuilder b(R);
-    const size_t nameStart = b.AttributeOffset(0) + 0x5A;  // resident header + $FILE_NAME header
+    const size_t nameStart = b.AttributeOffset(0) + ntfs::resident::kHeaderSize + ntfs::file_name::kName;
     const size_t padding = (500 - nameStart) / 8 * 8;
-    b.Resident(0x100, std::vector<uint8_t>(padding - 0x18, 0xEE))
+    b.Resident(0x100, std::vector<uint8_t>(padding - ntfs::resident::kHeaderSize, 0xEE))
         .FileName(Ref(5, 5), u"across-the-sector-end.txt")
         .ResidentData(5);
     return onDisk ? b.Build() : b.BuildFixedUp();
@@ -233,7 +234,7 @@ TEST(DecodeFileRecord, FixupsRestoreSectorEnds) {
         EXPECT_NE(NameOf(Decode(*s, disk, 40, false, false, true).Rec), "across-the-sector-end.txt") << R;
         // An update-sequence count of 0 (records a dump took from the record query) fixes nothing.
         std::vector<uint8_t> countZero = NameAcrossSectorEnd(R, false);
-        WriteU16(&countZero[0x06], 0);
+        WriteU16(&countZero[ntfs::record::kUsaCount], 0);
         EXPECT_EQ(NameOf(Decode(*s, countZero).Rec), "across-the-sector-end.txt") << R;
     }
 }

@@ -2,6 +2,7 @@
 // extension numbered above its base follows it; one numbered below is deferred to the end.
 #include <gtest/gtest.h>
 
+#include "ntfs_layout.h"
 #include "scan_support.h"
 
 namespace dorvale::test {
@@ -126,8 +127,8 @@ TEST(ExtensionRecords, DeferredRecordIsKeptFixedUp) {
     for (const TLayout& l : kLayouts) {
         TRecordBuilder ext;
         ext.Base(Ref(l.Base));
-        const size_t padding = (500 - ext.AttributeOffset(0) - 0x40) / 8 * 8;
-        ext.Resident(0x100, std::vector<uint8_t>(padding - 0x18, 0xEE))
+        const size_t padding = (500 - ext.AttributeOffset(0) - ntfs::nonresident::kHeaderSize) / 8 * 8;
+        ext.Resident(0x100, std::vector<uint8_t>(padding - ntfs::resident::kHeaderSize, 0xEE))
             .NonResidentData(0, {{1, 100}, {2, 10}, {3, 10}, {4, 10}, {5, 10}, {6, 10}}, u"");
         ASSERT_NE(ext.Build(), ext.BuildFixedUp()) << "the run list must cover the sector end";
         TMftImage mft;

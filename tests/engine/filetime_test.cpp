@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "dump_writer.h"
+#include "dump_image.h"
 #include "filetime.h"
 #include "mft_record.h"
 

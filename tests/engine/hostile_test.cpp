@@ -7,9 +7,17 @@
 
 #include "decode_support.h"
 #include "le_bytes.h"
+#include "ntfs_layout.h"
 
 namespace dorvale::test {
 namespace {
+
+namespace rec = ntfs::record;
+namespace hdr = ntfs::attribute;
+namespace res = ntfs::resident;
+namespace nonres = ntfs::nonresident;
+namespace fname = ntfs::file_name;
+namespace entry = ntfs::list_entry;
 
 // Attribute indexes of the victim record.
 enum { kSi, kList, kName, kData, kStream };
@@ -34,35 +42,35 @@ struct THostileCase {
 size_t At(const TRecordBuilder& b, int attribute, size_t field) { return b.AttributeOffset(attribute) + field; }
 
 const THostileCase kCases[] = {
-    {"first attribute at R", [](auto& r, auto&, uint32_t R) { WriteU16(&r[0x14], static_cast<uint16_t>(R)); }, false},
-    {"first attribute 2 bytes before R", [](auto& r, auto&, uint32_t R) { WriteU16(&r[0x14], static_cast<uint16_t>(R - 2)); }, false},
-    {"first attribute far beyond R", [](auto& r, auto&, uint32_t) { WriteU16(&r[0x14], 0xFFFF); }, false},
-    {"update sequence array beyond R", [](auto& r, auto&, uint32_t) { WriteU16(&r[0x04], 0xFFF8); }, false, true},
-    {"update sequence array ends beyond R", [](auto& r, auto&, uint32_t R) { WriteU16(&r[0x04], static_cast<uint16_t>(R - 3)); }, false, true},
-    {"update sequence count huge", [](auto& r, auto&, uint32_t) { WriteU16(&r[0x06], 0xFFFF); }, true},
-    {"attribute length zero", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kName, 4)], 0); }, true},
-    {"attribute length beyond R", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kName, 4)], 0x7FFFFFF0); }, true},
+    {"first attribute at R", [](auto& r, auto&, uint32_t R) { WriteU16(&r[rec::kFirstAttribute], static_cast<uint16_t>(R)); }, false},
+    {"first attribute 2 bytes before R", [](auto& r, auto&, uint32_t R) { WriteU16(&r[rec::kFirstAttribute], static_cast<uint16_t>(R - 2)); }, false},
+    {"first attribute far beyond R", [](auto& r, auto&, uint32_t) { WriteU16(&r[rec::kFirstAttribute], 0xFFFF); }, false},
+    {"update sequence array beyond R", [](auto& r, auto&, uint32_t) { WriteU16(&r[rec::kUsaOffset], 0xFFF8); }, false, true},
+    {"update sequence array ends beyond R", [](auto& r, auto&, uint32_t R) { WriteU16(&r[rec::kUsaOffset], static_cast<uint16_t>(R - 3)); }, false, true},
+    {"update sequence count huge", [](auto& r, auto&, uint32_t) { WriteU16(&r[rec::kUsaCount], 0xFFFF); }, true},
+    {"attribute length zero", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kName, hdr::kLength)], 0); }, true},
+    {"attribute length beyond R", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kName, hdr::kLength)], 0x7FFFFFF0); }, true},
     {"attribute length ending at R", [](auto& r, auto& b, uint32_t R) {
-         WriteU32(&r[At(b, kName, 4)], static_cast<uint32_t>(R - b.AttributeOffset(kName))); }, true},
-    {"attribute length below its header", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kName, 4)], 8); }, false},
-    {"attribute list entry would wrap the walk", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kList, 4)], 0xFFFFFFF8); }, true},
-    {"resident value beyond its attribute", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kName, 0x10)], 0x400); }, false},
-    {"resident value length huge", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kName, 0x10)], 0xFFFFFFFF); }, false},
-    {"resident value offset huge", [](auto& r, auto& b, uint32_t) { WriteU16(&r[At(b, kName, 0x14)], 0xFFFF); }, false},
-    {"standard information too short", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kSi, 0x10)], 0x10); }, false},
-    {"name longer than its value", [](auto& r, auto& b, uint32_t) { r[At(b, kName, 0x18 + 0x40)] = 255; }, false},
-    {"file name value shorter than its header", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kName, 0x10)], 0x30); }, false},
-    {"run list offset beyond the attribute", [](auto& r, auto& b, uint32_t) { WriteU16(&r[At(b, kData, 0x20)], 0x400); }, false},
+         WriteU32(&r[At(b, kName, hdr::kLength)], static_cast<uint32_t>(R - b.AttributeOffset(kName))); }, true},
+    {"attribute length below its header", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kName, hdr::kLength)], 8); }, false},
+    {"attribute list entry would wrap the walk", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kList, hdr::kLength)], 0xFFFFFFF8); }, true},
+    {"resident value beyond its attribute", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kName, res::kValueLength)], 0x400); }, false},
+    {"resident value length huge", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kName, res::kValueLength)], 0xFFFFFFFF); }, false},
+    {"resident value offset huge", [](auto& r, auto& b, uint32_t) { WriteU16(&r[At(b, kName, res::kValueOffset)], 0xFFFF); }, false},
+    {"standard information too short", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kSi, res::kValueLength)], 0x10); }, false},
+    {"name longer than its value", [](auto& r, auto& b, uint32_t) { r[At(b, kName, res::kHeaderSize + fname::kNameLength)] = 255; }, false},
+    {"file name value shorter than its header", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kName, res::kValueLength)], 0x30); }, false},
+    {"run list offset beyond the attribute", [](auto& r, auto& b, uint32_t) { WriteU16(&r[At(b, kData, nonres::kRunListOffset)], 0x400); }, false},
     {"run list offset at the attribute's end", [](auto& r, auto& b, uint32_t) {
-         WriteU16(&r[At(b, kData, 0x20)], static_cast<uint16_t>(ReadU32(&r[At(b, kData, 4)]))); }, true},
-    {"run header claims bytes beyond the attribute", [](auto& r, auto& b, uint32_t) { r[At(b, kData, 0x40)] = 0x88; }, false},
-    {"run length of nine bytes", [](auto& r, auto& b, uint32_t) { r[At(b, kData, 0x40)] = 0x19; }, false},
-    {"non-resident flag on a short attribute", [](auto& r, auto& b, uint32_t) { r[At(b, kStream, 8)] = 1; }, false},
-    {"attribute list entry of length zero", [](auto& r, auto& b, uint32_t) { WriteU16(&r[At(b, kList, 0x18 + 4)], 0); }, true},
-    {"attribute list entry longer than the list", [](auto& r, auto& b, uint32_t) { WriteU16(&r[At(b, kList, 0x18 + 4)], 0x7FFF); }, true},
-    {"attribute list cut inside an entry", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kList, 0x10)], 0x28); }, false},
-    {"attribute list marked non-resident", [](auto& r, auto& b, uint32_t) { r[At(b, kList, 8)] = 1; }, true},
-    {"named stream's value beyond the record", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kStream, 0x10)], 0xFFFF); }, true},
+         WriteU16(&r[At(b, kData, nonres::kRunListOffset)], static_cast<uint16_t>(ReadU32(&r[At(b, kData, hdr::kLength)]))); }, true},
+    {"run header claims bytes beyond the attribute", [](auto& r, auto& b, uint32_t) { r[At(b, kData, nonres::kHeaderSize)] = 0x88; }, false},
+    {"run length of nine bytes", [](auto& r, auto& b, uint32_t) { r[At(b, kData, nonres::kHeaderSize)] = 0x19; }, false},
+    {"non-resident flag on a short attribute", [](auto& r, auto& b, uint32_t) { r[At(b, kStream, hdr::kNonResident)] = 1; }, false},
+    {"attribute list entry of length zero", [](auto& r, auto& b, uint32_t) { WriteU16(&r[At(b, kList, res::kHeaderSize + entry::kLength)], 0); }, true},
+    {"attribute list entry longer than the list", [](auto& r, auto& b, uint32_t) { WriteU16(&r[At(b, kList, res::kHeaderSize + entry::kLength)], 0x7FFF); }, true},
+    {"attribute list cut inside an entry", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kList, res::kValueLength)], 0x28); }, false},
+    {"attribute list marked non-resident", [](auto& r, auto& b, uint32_t) { r[At(b, kList, hdr::kNonResident)] = 1; }, true},
+    {"named stream's value beyond the record", [](auto& r, auto& b, uint32_t) { WriteU32(&r[At(b, kStream, res::kValueLength)], 0xFFFF); }, true},
 };
 
 TEST(HostileRecords, LyingOffsetsAndLengthsStayInsideTheRecord) {

@@ -8,6 +8,7 @@
 
 #include "le_bytes.h"
 #include "mft_mapping.h"
+#include "ntfs_layout.h"
 #include "scan_support.h"
 #include "upcase.h"
 #include "volume_builder.h"
@@ -123,7 +124,7 @@ TEST_F(MftFaults, AReadableVolumeHasNoWarnings) {
 TEST_F(MftFaults, RecordsCarryingAnotherNumberAreLeftOut) {
     TVolumeLayout layout;
     std::vector<uint8_t> image = BuildVolumeImage(layout, Files({{30, u"misplaced.txt"}, {31, u"fine.txt"}}));
-    WriteU32(&image[MftByteOnVolume(layout, 30 * 1024 + 0x2C)], 77);
+    WriteU32(&image[MftByteOnVolume(layout, 30 * 1024 + ntfs::record::kRecordNumber)], 77);
     for (bool query : {false, true}) {
         auto s = Scan(image, {}, query);
         ASSERT_TRUE(s);

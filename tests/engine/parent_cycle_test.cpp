@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "decode_support.h"
+#include "ntfs_layout.h"
 
 namespace dorvale::test {
 namespace {
@@ -23,7 +24,7 @@ TRecordBuilder File(uint64_t parent, std::u16string_view name, uint32_t size) {
 
 void MarkFolder(TMftImage& mft, uint64_t recno) {
     std::vector<uint8_t> record = mft.Records().at(recno);
-    record[0x16] |= kFlagFolder;
+    record[ntfs::record::kFlags] |= kFlagFolder;
     mft.Put(recno, record);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dump_writer.h"
+#include "dump_image.h"
 #include "memory_source.h"
 #include "ntfs_files.h"
 #include "record_builder.h"

@@ -9,12 +9,15 @@
 
 #include "le_bytes.h"
 #include "mft_mapping.h"
+#include "ntfs_layout.h"
 #include "scan_support.h"
 #include "upcase.h"
 #include "volume_builder.h"
 
 namespace dorvale::test {
 namespace {
+
+namespace boot = ntfs::boot;
 
 TRecordBuilder File(uint64_t parent, std::u16string_view name, uint32_t R, uint64_t clusters = 1) {
     TRecordBuilder b(R);
@@ -109,19 +112,19 @@ TEST_F(Volume, BootSectorsThatLie) {
         size_t At;
         std::vector<uint8_t> Bytes;
     } lies[] = {
-        {"no NTFS signature", 3, {'N', 'T', 'F', 'Z'}},
-        {"sector size 0", 0x0B, {0, 0}},
-        {"sector size 100", 0x0B, {100, 0}},
-        {"sector size 8192", 0x0B, {0, 0x20}},
-        {"zero sectors per cluster", 0x0D, {0}},
-        {"three sectors per cluster", 0x0D, {3}},
-        {"2^66 sectors per cluster", 0x0D, {0xBE}},
-        {"2^127 sectors per cluster", 0x0D, {0x81}},
-        {"2^64 sectors per cluster", 0x0D, {0xC0}},
-        {"no sectors", 0x28, {0, 0, 0, 0, 0, 0, 0, 0}},
-        {"record size code 0", 0x40, {0}},
-        {"record size 2^32 bytes", 0x40, {0xE0}},
-        {"record size of 127 clusters", 0x40, {0x7F}},
+        {"no NTFS signature", boot::kOemId, {'N', 'T', 'F', 'Z'}},
+        {"sector size 0", boot::kBytesPerSector, {0, 0}},
+        {"sector size 100", boot::kBytesPerSector, {100, 0}},
+        {"sector size 8192", boot::kBytesPerSector, {0, 0x20}},
+        {"zero sectors per cluster", boot::kSectorsPerCluster, {0}},
+        {"three sectors per cluster", boot::kSectorsPerCluster, {3}},
+        {"2^66 sectors per cluster", boot::kSectorsPerCluster, {0xBE}},
+        {"2^127 sectors per cluster", boot::kSectorsPerCluster, {0x81}},
+        {"2^64 sectors per cluster", boot::kSectorsPerCluster, {0xC0}},
+        {"no sectors", boot::kTotalSectors, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"record size code 0", boot::kClustersPerRecord, {0}},
+        {"record size 2^32 bytes", boot::kClustersPerRecord, {0xE0}},
+        {"record size of 127 clusters", boot::kClustersPerRecord, {0x7F}},
     };
     for (const auto& lie : lies) {
         std::vector<uint8_t> bad = boot;
@@ -134,7 +137,7 @@ TEST_F(Volume, BootSectorsThatLie) {
         EXPECT_EQ(error, "Could not get volume data for image, Error: not an NTFS volume") << lie.What;
     }
     std::vector<uint8_t> farMft = image;
-    WriteU64(&farMft[0x30], 1ull << 40);
+    WriteU64(&farMft[boot::kMftLcn], 1ull << 40);
     std::string error;
     EXPECT_FALSE(TNTFS_FILES::CreateVolume(MemorySource(farMft), "image", u"C:", u'\\', error));
     EXPECT_EQ(error, "Could not decode first MFT record!");
@@ -257,7 +260,7 @@ TEST_F(Volume, DumpStopsAtTheEndOfTheVolume) {
 
 TEST_F(Volume, DumpOfAVolumeClaimingHugeSize) {
     std::vector<uint8_t> image = BuildVolumeImage({}, UserRecords(1024, {{30, u"a.txt"}}));
-    WriteU64(&image[0x28], 1ull << 62);  // total sectors in the boot sector
+    WriteU64(&image[boot::kTotalSectors], 1ull << 62);
     std::string error;
     auto s = TNTFS_FILES::CreateVolume(MemorySource(image), "image", u"C:", u'\\', error);
     if (!s) {

@@ -1,49 +1,30 @@
 // Builds one NTFS FILE record, attribute by attribute, into a caller's R-byte slot, then
-// protects it with the update sequence array as a volume stores it.
-// Call order: constructor (clears the slot) -> Add* in on-disk order -> Finish. One thread.
+// protects it with the update sequence array as a volume stores it. The attribute encoders
+// below also serve callers that assemble attributes on their own.
+// Call order: constructor (clears the slot) -> Header -> Add* in on-disk order -> Finish. One thread.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-namespace dorvale::bench {
+#include "ntfs_layout.h"
+#include "run_list.h"
 
-constexpr uint32_t kAttrStandardInformation = 0x10;
-constexpr uint32_t kAttrAttributeList = 0x20;
-constexpr uint32_t kAttrFileName = 0x30;
-constexpr uint32_t kAttrObjectId = 0x40;
-constexpr uint32_t kAttrSecurityDescriptor = 0x50;
-constexpr uint32_t kAttrVolumeName = 0x60;
-constexpr uint32_t kAttrVolumeInformation = 0x70;
-constexpr uint32_t kAttrData = 0x80;
-constexpr uint32_t kAttrIndexRoot = 0x90;
-constexpr uint32_t kAttrIndexAllocation = 0xA0;
-constexpr uint32_t kAttrBitmap = 0xB0;
+namespace dorvale::kit {
 
 constexpr uint16_t kFlagInUse = 0x0001;
 constexpr uint16_t kFlagDirectory = 0x0002;
 constexpr uint16_t kFlagExtend = 0x0004;
 constexpr uint16_t kFlagViewIndex = 0x0008;
 
-constexpr uint8_t kNamespacePosix = 0;
-constexpr uint8_t kNamespaceWin32 = 1;
-constexpr uint8_t kNamespaceDos = 2;
-constexpr uint8_t kNamespaceWin32AndDos = 3;
+using ntfs::file_name::kNamespaceDos;
+using ntfs::file_name::kNamespacePosix;
+using ntfs::file_name::kNamespaceWin32;
+using ntfs::file_name::kNamespaceWin32AndDos;
 
 // A file reference: record number in the low 48 bits, sequence number above.
-inline uint64_t FileRef(uint64_t recno, uint16_t seq) { return recno | (static_cast<uint64_t>(seq) << 48); }
-
-struct TRun {
-    uint64_t Length = 0;  // clusters
-    uint64_t Lcn = 0;     // ignored when sparse
-    bool Sparse = false;
-};
-
-// The run-list bytes of `runs`, terminator included.
-std::vector<uint8_t> EncodeRunList(const std::vector<TRun>& runs);
-uint64_t AllocatedClusters(const std::vector<TRun>& runs);
-uint64_t TotalClusters(const std::vector<TRun>& runs);
+constexpr uint64_t FileRef(uint64_t recno, uint16_t seq) { return recno | (static_cast<uint64_t>(seq) << 48); }
 
 struct TTimes {
     uint64_t Created = 0;  // FILETIME ticks
@@ -72,13 +53,40 @@ struct TNonResident {
     const std::vector<TRun>* Runs = nullptr;
 };
 
+// One entry of an attribute list value.
+struct TListEntryValue {
+    uint32_t Type = 0;
+    uint64_t LowestVcn = 0;
+    uint64_t FileRef = 0;
+    uint16_t Id = 0;
+    std::u16string_view Name;
+};
+
 // Byte counts of attributes as the writer lays them out, for callers that plan a record.
 size_t ResidentAttributeBytes(size_t nameChars, size_t valueBytes);
 size_t FileNameAttributeBytes(size_t nameChars);
 size_t NonResidentAttributeBytes(size_t nameChars, size_t runListBytes, bool sparse);
+size_t AttributeListEntryBytes(size_t nameChars);
+// Where the first attribute starts: after the header and the update sequence array.
+size_t FirstAttributeOffset(size_t recordSize, uint32_t bytesPerSector);
 // What the header, the update sequence array and the end marker take.
 size_t RecordOverheadBytes(size_t recordSize, uint32_t bytesPerSector);
 
+// Value encoders: each writes into `value`, which has room for the value's size.
+void WriteStandardInformation(uint8_t* value, const TTimes& times, uint32_t attributes, uint32_t securityId);
+void WriteFileName(uint8_t* value, const TFileNameValue& fn, const TTimes& times);
+// Returns the entry's length.
+size_t WriteAttributeListEntry(uint8_t* value, const TListEntryValue& entry);
+
+// Whole attributes as bytes, with attribute id `id`.
+std::vector<uint8_t> ResidentAttribute(uint32_t type, std::u16string_view name, const std::vector<uint8_t>& value,
+                                       uint16_t id = 0);
+// Runs are given as stored, so that callers may write lists a volume would not hold.
+std::vector<uint8_t> NonResidentAttribute(uint32_t type, std::u16string_view name, const TNonResident& nr,
+                                          const std::vector<TRunSpec>& runs, uint16_t id = 0);
+
+// The end entry of an index node; `large` nodes point at a subnode.
+size_t IndexEndEntryBytes(bool large);
 // An index root value that holds only its end entry, `length` bytes long: the room a folder's
 // entries take without their content, which the scan never reads. `large` points at an
 // index allocation instead.
@@ -98,13 +106,17 @@ public:
     int AddResident(uint32_t type, std::u16string_view name, size_t length, uint8_t*& value,
                     bool indexed = false);
     int AddResidentBytes(uint32_t type, std::u16string_view name, const void* bytes, size_t length);
-    // End marker, bytes in use, update sequence array. False when the record overflowed.
-    bool Finish(uint16_t updateSequenceNumber);
+    // Whole attribute bytes placed unchanged, whatever they claim about themselves.
+    int AddRaw(const std::vector<uint8_t>& attribute);
+    // End marker, bytes in use, update sequence array; with `protect`, the sector ends replaced
+    // by the update sequence number as on disk. False when the record overflowed.
+    bool Finish(uint16_t updateSequenceNumber, bool protect = true);
 
     size_t Used() const { return FPos; }
     bool Overflowed() const { return FOverflow; }
 
 private:
+    uint8_t* Reserve(size_t length);
     uint8_t* Begin(uint32_t type, size_t length, bool nonResident, std::u16string_view name,
                    size_t nameOffset);
 
@@ -116,4 +128,4 @@ private:
     bool FOverflow = false;
 };
 
-}  // namespace dorvale::bench
+}  // namespace dorvale::kit

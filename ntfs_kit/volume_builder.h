@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "dump_writer.h"
+#include "dump_image.h"
 
 namespace dorvale::test {
 

@@ -1,5 +1,5 @@
 // Assembles MFT record sets, MFT dumps ("VOLDATA" trailer optional) and the usual system
-// records in memory for tests. Plain values; no shared state.
+// records in memory for tests and fuzz seeds. Plain values; no shared state.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dump_trailer.h"
 #include "mft_record.h"
 
 namespace dorvale::test {
@@ -34,8 +35,7 @@ private:
 // Geometry of a dump of `records` records: S = 512, MftValidDataLength = records x R.
 TNTFS_VOLUME_DATA_BUFFER DumpGeometry(uint32_t R, uint32_t C, uint64_t records);
 
-// "VOLDATA" and the 96 geometry bytes, written field by field.
-std::vector<uint8_t> EncodeTrailer(const TNTFS_VOLUME_DATA_BUFFER& g);
+using kit::EncodeTrailer;
 
 // The records followed by the trailer when one is given.
 std::vector<uint8_t> MakeDump(const TMftImage& mft,

@@ -1,6 +1,6 @@
-// Builds NTFS FILE records byte by byte for tests: header, update sequence, attributes.
-// Build() gives the on-disk form (sector ends moved into the update-sequence array).
-// Plain value type; no shared state.
+// Builds NTFS FILE records for tests and fuzz seeds: header, update sequence, attributes,
+// laid out by the kit's record writer. Build() gives the on-disk form (sector ends moved
+// into the update-sequence array). Plain value type; no shared state.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,17 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "ntfs_layout.h"
+#include "run_list.h"
+
 namespace dorvale::test {
 
-// One run as stored: the first run's offset is absolute, later ones relative. Sparse: no offset.
-struct TRunSpec {
-    uint64_t Length = 0;
-    int64_t Offset = 0;
-    bool Sparse = false;
-};
-
-// The run list bytes, terminated by 0x00, offsets in the fewest signed bytes.
-std::vector<uint8_t> EncodeRunList(const std::vector<TRunSpec>& runs);
+using kit::EncodeRunList;
+using kit::TRunSpec;
 
 struct TListEntry {
     TListEntry(uint32_t type, uint64_t fileRef, std::u16string name = {}, uint64_t lowestVcn = 0)
@@ -33,10 +29,11 @@ struct TListEntry {
 // The value of an $ATTRIBUTE_LIST holding these entries.
 std::vector<uint8_t> EncodeAttributeList(const std::vector<TListEntry>& entries);
 
-constexpr uint8_t kPosix = 0, kWin32 = 1, kDos = 2, kWin32AndDos = 3;
+constexpr uint8_t kPosix = ntfs::file_name::kNamespacePosix, kWin32 = ntfs::file_name::kNamespaceWin32,
+                  kDos = ntfs::file_name::kNamespaceDos, kWin32AndDos = ntfs::file_name::kNamespaceWin32AndDos;
 constexpr uint16_t kFlagInUse = 0x0001, kFlagFolder = 0x0002;
-constexpr uint32_t kTypeStandardInfo = 0x10, kTypeAttributeList = 0x20, kTypeFileName = 0x30,
-                   kTypeData = 0x80, kTypeIndexRoot = 0x90;
+constexpr uint32_t kTypeStandardInfo = kAttrStandardInformation, kTypeAttributeList = kAttrAttributeList,
+                   kTypeFileName = kAttrFileName, kTypeData = kAttrData, kTypeIndexRoot = kAttrIndexRoot;
 
 // A file reference with a sequence number in the high 16 bits.
 constexpr uint64_t Ref(uint64_t recno, uint16_t sequence = 1) {
@@ -87,8 +84,7 @@ private:
     uint16_t FUsn = 0x0001;
     std::vector<std::vector<uint8_t>> FAttributes;
 
-    uint16_t UsaCount() const { return static_cast<uint16_t>(FR / FSector + 1); }
-    size_t FirstAttribute() const;
+    std::vector<uint8_t> Assemble(bool protect) const;
 };
 
 }  // namespace dorvale::test

@@ -1,4 +1,4 @@
-#include "dump_writer.h"
+#include "dump_image.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,8 +38,10 @@ std::vector<uint8_t> SystemFile(uint32_t R, const char16_t* name, uint64_t bytes
 void TMftImage::Put(uint64_t recno, std::vector<uint8_t> record) {
     if (record.size() != FR) throw std::invalid_argument("record of the wrong size");
     // Formatters write each record's own number into its header, where the layout has room.
-    if (std::equal(record.begin(), record.begin() + 4, "FILE") && ReadU16(&record[0x04]) >= 0x30)
-        WriteU32(&record[0x2C], static_cast<uint32_t>(recno));
+    namespace rec = ntfs::record;
+    if (std::equal(record.begin(), record.begin() + rec::kSignatureSize, "FILE") &&
+        ReadU16(&record[rec::kUsaOffset]) >= rec::kHeaderSize)
+        WriteU32(&record[rec::kRecordNumber], static_cast<uint32_t>(recno));
     FRecords[recno] = std::move(record);
 }
 
@@ -72,27 +74,6 @@ TNTFS_VOLUME_DATA_BUFFER DumpGeometry(uint32_t R, uint32_t C, uint64_t records) 
     g.MftZoneStart = 4;
     g.MftZoneEnd = 4096;
     return g;
-}
-
-std::vector<uint8_t> EncodeTrailer(const TNTFS_VOLUME_DATA_BUFFER& g) {
-    std::vector<uint8_t> t(7 + 96, 0);
-    std::memcpy(t.data(), "VOLDATA", 7);
-    uint8_t* b = t.data() + 7;
-    WriteU64(b + 0, static_cast<uint64_t>(g.VolumeSerialNumber));
-    WriteU64(b + 8, static_cast<uint64_t>(g.NumberSectors));
-    WriteU64(b + 16, static_cast<uint64_t>(g.TotalClusters));
-    WriteU64(b + 24, static_cast<uint64_t>(g.FreeClusters));
-    WriteU64(b + 32, static_cast<uint64_t>(g.TotalReserved));
-    WriteU32(b + 40, g.BytesPerSector);
-    WriteU32(b + 44, g.BytesPerCluster);
-    WriteU32(b + 48, g.BytesPerFileRecordSegment);
-    WriteU32(b + 52, g.ClustersPerFileRecordSegment);
-    WriteU64(b + 56, static_cast<uint64_t>(g.MftValidDataLength));
-    WriteU64(b + 64, static_cast<uint64_t>(g.MftStartLcn));
-    WriteU64(b + 72, static_cast<uint64_t>(g.Mft2StartLcn));
-    WriteU64(b + 80, static_cast<uint64_t>(g.MftZoneStart));
-    WriteU64(b + 88, static_cast<uint64_t>(g.MftZoneEnd));
-    return t;
 }
 
 std::vector<uint8_t> MakeDump(const TMftImage& mft,

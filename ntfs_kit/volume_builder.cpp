@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "le_bytes.h"
+#include "ntfs_layout.h"
 #include "record_builder.h"
 
 namespace dorvale::test {
@@ -23,22 +24,22 @@ uint8_t SizeCode(uint32_t bytes, uint32_t C) {
 }
 
 std::vector<uint8_t> BootSector(const TVolumeLayout& s, uint64_t totalSectors) {
-    std::vector<uint8_t> b(512, 0);
-    b[0] = 0xEB;
-    b[1] = 0x52;
-    b[2] = 0x90;
-    std::copy_n("NTFS    ", 8, b.begin() + 3);
-    WriteU16(&b[0x0B], static_cast<uint16_t>(s.S));
+    namespace boot = ntfs::boot;
+    std::vector<uint8_t> b(boot::kSize, 0);
+    const uint8_t jump[] = {0xEB, 0x52, 0x90};
+    std::copy_n(jump, sizeof jump, b.begin());
+    std::copy_n("NTFS    ", boot::kOemIdSize, b.begin() + boot::kOemId);
+    WriteU16(&b[boot::kBytesPerSector], static_cast<uint16_t>(s.S));
     const uint32_t spc = s.C / s.S;
-    b[0x0D] = spc <= 0x80 ? static_cast<uint8_t>(spc) : static_cast<uint8_t>(256 - Log2(spc));
-    WriteU64(&b[0x28], totalSectors);
-    WriteU64(&b[0x30], s.MftExtents.front().first);
-    WriteU64(&b[0x38], 2);
-    b[0x40] = SizeCode(s.R, s.C);
-    b[0x44] = SizeCode(4096, s.C);
-    WriteU64(&b[0x48], 0x0123456789ABCDEF);
-    b[0x1FE] = 0x55;
-    b[0x1FF] = 0xAA;
+    b[boot::kSectorsPerCluster] = spc <= 0x80 ? static_cast<uint8_t>(spc) : static_cast<uint8_t>(256 - Log2(spc));
+    WriteU64(&b[boot::kTotalSectors], totalSectors);
+    WriteU64(&b[boot::kMftLcn], s.MftExtents.front().first);
+    WriteU64(&b[boot::kMftMirrorLcn], 2);
+    b[boot::kClustersPerRecord] = SizeCode(s.R, s.C);
+    b[boot::kClustersPerIndex] = SizeCode(4096, s.C);
+    WriteU64(&b[boot::kSerialNumber], 0x0123456789ABCDEF);
+    b[boot::kEndSignature] = 0x55;
+    b[boot::kEndSignature + 1] = 0xAA;
     return b;
 }
 
