@@ -85,9 +85,10 @@ void TfrmDorvaleMain::CreateParts() {
     FWarning = std::make_unique<TWarningPanel>(A, FServices.IsAdministrator(true));
     FUpdate = std::make_unique<TUpdateHost>();
     FTop = std::make_unique<TTopPanel>(FServices, FFormat, FStart.ElevationFailed);
-    FTreemap = std::make_unique<TTreemapPanel>();
+    FTreemap = std::make_unique<TTreemapPanel>(A, FFormat);
     FFileTypes = std::make_unique<TFileTypesPanel>();
     FTree = std::make_unique<TTreePage>(FFormat, *FFileTypes, *FTreemap);
+    FTreemap->AttachTree(*FTree, FFileTypes->Widget());
     FFilesPage = std::make_unique<TFilesPage>(FFormat.Locale);
     FAboutPage = std::make_unique<TAboutPage>(ProductText());
     FMonitor = std::make_unique<TMonitorHost>();
