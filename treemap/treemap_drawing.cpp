@@ -14,6 +14,7 @@ namespace {
 constexpr int kMaxShadingThreads = 16;
 // Below this many pixels a thread costs more than it saves.
 constexpr size_t kPixelsPerThread = 20000;
+constexpr size_t kPrefetchAhead = 16;
 
 bool Contains(const TMapRect& r, int x, int y) {
     return TruncPixel(r.X) <= x && x <= TruncPixel(static_cast<double>(r.X) + r.W) && TruncPixel(r.Y) <= y &&
@@ -38,8 +39,13 @@ const TMapRect* TTreemapDrawing::RectOf(TNodeId node) const {
     return &FRects[node].Rect;
 }
 
+// Grows by doubling up to the most rows the result can have, so the array stays near
+// 20 bytes per row without a reallocation per row.
 void TTreemapDrawing::Place(TNodeId node, const TMapRect& rect) {
-    if (node >= FRects.size()) FRects.resize(std::max<size_t>(node + 1, FRects.size() * 2));
+    if (node >= FRects.size()) {
+        const size_t doubled = std::min(FRects.size() * 2, FMostRows);
+        FRects.resize(std::max<size_t>(node + 1, doubled));
+    }
     FRects[node] = {rect, FGeneration};
 }
 
@@ -50,10 +56,11 @@ TPixelBuffer TTreemapDrawing::Draw(const TTreeRows& rows, TFileColors& colours, 
     // A picture without room inside its frame shows the frame only.
     if (!rows.HasTree() || width <= 2 * kMapFrame || height <= 2 * kMapFrame) return bitmap;
     const float w = static_cast<float>(width), h = static_cast<float>(height);
+    FMostRows = rows.Scan()->FileList().size() + rows.Scan()->DirList().size() + 1;
     LayOut(rows, colours, {kMapFrame, w - kMapFrame, kMapFrame, h - kMapFrame});
     Shade(bitmap, threads > 0 ? threads : AvailableCores());
+    // Kept for the next drawing: leaves are disjoint, so there are never more than pixels.
     FLeaves.clear();
-    FLeaves.shrink_to_fit();
     Place(kTopNode, {kMapFrame, kMapFrame, w - 2 * kMapFrame, h - 2 * kMapFrame});
     return bitmap;
 }
@@ -62,6 +69,13 @@ TPixelBuffer TTreemapDrawing::Draw(const TTreeRows& rows, TFileColors& colours, 
 void TTreemapDrawing::LayOut(const TTreeRows& rows, TFileColors& colours, TDrawRect area) {
     std::vector<TFrame> pending{{kTopNode, area, kTopRidgeHeight, {}, true}};
     while (!pending.empty()) {
+        // Records and names lie scattered in memory; ask for the next ones' early.
+        if (pending.size() > kPrefetchAhead) {
+            const TMFT_RECORD* soon = rows.Node(pending[pending.size() - kPrefetchAhead].Node).Rec;
+            __builtin_prefetch(&soon->Filename);
+            const TMFT_RECORD* next = rows.Node(pending[pending.size() - kPrefetchAhead / 2].Node).Rec;
+            __builtin_prefetch(next->Filename);
+        }
         TFrame frame = pending.back();
         pending.pop_back();
         const TDrawRect& r = frame.Rect;
@@ -85,6 +99,11 @@ void TTreemapDrawing::LayOutChildren(const TTreeRows& rows, const TFrame& frame,
     FChildSizes.clear();
     const uint32_t count = rows.ChildCount(frame.Node);
     for (uint32_t k = 0; k < count; ++k) {
+        if (k + kPrefetchAhead < count) {
+            const TMFT_RECORD* soon = rows.Node(rows.Child(frame.Node, k + kPrefetchAhead)).Rec;
+            __builtin_prefetch(&soon->SubFoldersTotSize);
+            __builtin_prefetch(&soon->DoNotCountFlag);
+        }
         const TNodeId c = rows.Child(frame.Node, k);
         const uint64_t size = rows.RowSize(c);
         if (size == 0) continue;

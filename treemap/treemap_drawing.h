@@ -60,6 +60,7 @@ private:
 
     std::vector<TPlacedRect> FRects;
     uint32_t FGeneration = 1;
+    size_t FMostRows = 0;
     TLight FLight = DefaultLight();
     std::vector<TLeaf> FLeaves;
     // Scratch of one row's children, kept between rows.

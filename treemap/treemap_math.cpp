@@ -4,13 +4,8 @@
 
 namespace dorvale {
 
-float RoundHalfEven(double v) {
-    const double down = std::floor(v);
-    const double rest = v - down;
-    if (rest > 0.5) return Single(down + 1);
-    if (rest < 0.5) return Single(down);
-    return Single(std::fmod(down, 2.0) == 0 ? down : down + 1);
-}
+// The default rounding mode rounds halves to even; nothing here changes it.
+float RoundHalfEven(double v) { return Single(std::nearbyint(v)); }
 
 float AspectRatio(float a, float b) {
     constexpr double kNothing = 0.000000001;
