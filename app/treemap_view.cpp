@@ -4,7 +4,18 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "cushion.h"
+
 namespace dorvale {
+
+QImage SwatchImage(int width, int height, TColorRef colour) {
+    TPixelBuffer pixels(width, height);
+    RenderSwatch(pixels, colour);
+    if (pixels.Pixels.empty()) return {};
+    return QImage(reinterpret_cast<const uchar*>(pixels.Pixels.data()), pixels.Width, pixels.Height,
+                  pixels.Width * 4, QImage::Format_RGB32)
+        .copy();
+}
 
 TTreemapView::TTreemapView(QWidget* parent) : QWidget(parent) {
     setObjectName("pbTreemap");

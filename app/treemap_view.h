@@ -7,7 +7,12 @@
 #include <functional>
 #include <vector>
 
+#include "pixel_buffer.h"
+
 namespace dorvale {
+
+// A swatch of the file-types table: a cushion of width x height in the colour (0x00BBGGRR).
+QImage SwatchImage(int width, int height, TColorRef colour);
 
 class TTreemapView : public QWidget {
 public:

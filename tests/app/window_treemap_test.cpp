@@ -1,12 +1,14 @@
 // The treemap in the window: drawn after a scan of a real folder, the splitter's limits, F9,
 // and the tree and the map selecting each other.
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTreeView>
 
 #include "temp_dir.h"
+#include "treemap_view.h"
 #include "window_support.h"
 
 namespace dorvale {
@@ -86,6 +88,14 @@ TEST(WindowTreemap, AClickSelectsTheFileInTheTreeAndTheHoverNamesIt) {
     EXPECT_EQ(w.Tree()->selectionModel()->selectedRows().size(), 2);
     QTest::mouseClick(w.Map(), Qt::LeftButton, Qt::NoModifier, middle);
     EXPECT_EQ(w.Selected(), file);
+
+    // A right click on a row that is not selected makes it the only selection.
+    QTest::mouseClick(w.Map(), Qt::LeftButton, Qt::ControlModifier, QPoint(6, 6));
+    const TNodeId corner = model.NodeOf(w.Tree()->selectionModel()->currentIndex());
+    QTest::mouseClick(w.Map(), Qt::LeftButton, Qt::NoModifier, middle);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(6, 6), w.Map()->mapToGlobal(QPoint(6, 6)));
+    QApplication::sendEvent(w.Map(), &menu);
+    EXPECT_EQ(w.Selected(), corner);
 }
 
 TEST(WindowTreemap, ATreeSelectionIsFramedInWhite) {
@@ -113,10 +123,31 @@ TEST(WindowTreemap, F9HidesAndShowsWithoutDrawingAgain) {
     QApplication::processEvents();
     EXPECT_FALSE(Find<QWidget>(*w.Window, "panTreemap")->isHidden());
     EXPECT_EQ(w.Window->Treemap().Picture().cacheKey(), first);
+    // Without Rebuild the same size draws nothing.
+    w.Window->Treemap().DrawTreemap(false);
+    EXPECT_EQ(w.Window->Treemap().Picture().cacheKey(), first);
     EXPECT_EQ(rebuilt.count(), 0);
-    // A new scan rebuilds the statistics once.
+
+    // A scan with the map hidden rebuilds the statistics for the file types and draws nothing;
+    // showing the map then draws it.
+    show->trigger();
     QTest::keyClick(w.Window.get(), Qt::Key_F5);
     EXPECT_EQ(rebuilt.count(), 1);
+    EXPECT_FALSE(w.Window->Treemap().ActiveTreemap());
+    EXPECT_TRUE(w.Window->Treemap().Picture().isNull());
+    show->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.Window->Treemap().ActiveTreemap());
+    EXPECT_FALSE(w.Window->Treemap().Picture().isNull());
+}
+
+TEST(WindowTreemap, SwatchIsACushionInTheTypesColour) {
+    const QImage swatch = SwatchImage(30, 16, 0x0C509B);
+    ASSERT_EQ(swatch.size(), QSize(30, 16));
+    const QColor lit = swatch.pixelColor(3, 3), middle = swatch.pixelColor(15, 8);
+    EXPECT_GT(middle.red(), middle.blue());  // red is the low byte
+    EXPECT_GT(lit.red(), swatch.pixelColor(27, 13).red());
+    EXPECT_TRUE(SwatchImage(0, 16, 0x0C509B).isNull());
 }
 
 TEST(WindowTreemap, TheSplitterKeepsRoomForTheTreeAndTheMap) {
