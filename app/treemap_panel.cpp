@@ -130,6 +130,7 @@ void TTreemapPanel::imTreeMapMouseMove(QPoint at) {
     if (row == kNoNode) {
         if (FHotPath) FHotPath->clear();
         FHint.clear();
+        QToolTip::hideText();
         return;
     }
     const QString path = FTree->Model().FullPath(row);
@@ -171,8 +172,9 @@ void TTreemapPanel::SelectInTree(TNodeId node, QItemSelectionModel::SelectionFla
 void TTreemapPanel::imTreeMapContextPopup(QPoint at) {
     const TNodeId row = RowAt(at);
     if (row == kNoNode) return;
-    QItemSelectionModel& selection = *FTree->View()->selectionModel();
-    if (selection.isRowSelected(FTree->Model().IndexOf(row).row(), FTree->Model().IndexOf(row).parent())) return;
+    const QModelIndex index = FTree->Model().IndexOf(row);
+    // A right click on a selected row keeps the whole selection for the menu.
+    if (FTree->View()->selectionModel()->isRowSelected(index.row(), index.parent())) return;
     SelectInTree(row, QItemSelectionModel::ClearAndSelect);
 }
 
