@@ -95,20 +95,7 @@ void TFileTypesPanel::ApplyCaptions() {
 
 void TFileTypesPanel::ResultChanged(const TNTFS_FILES* result) {
     FResult = result;
-    if (!result) {
-        FModel->Clear();
-        FStats.Clear();
-        return;
-    }
-    // A hidden table is filled when it is shown.
-    if (A.actShowFileTypes->isChecked()) BuildStatistics();
-}
-
-void TFileTypesPanel::BuildStatistics() {
-    if (!FResult) return;
-    FStats.Build(FResult->FileList());
-    const TMFT_RECORD* top = FResult->FileList().empty() ? nullptr : FResult->FileList().front();
-    ShowStatistics(FStats, top ? top->SubFoldersTotSize : 0);
+    if (!result) FModel->Clear();
 }
 
 void TFileTypesPanel::ShowStatistics(const TExtSizes& stats, uint64_t scannedTotal) {
@@ -134,7 +121,7 @@ void TFileTypesPanel::vstExtHeaderClick(int column) {
 
 void TFileTypesPanel::actShowFileTypesExecute(bool shown) {
     panExt->setVisible(shown);
-    if (shown && FResult && !FStats.Built()) BuildStatistics();
+    if (shown && FResult && StatisticsWanted) StatisticsWanted();
 }
 
 }  // namespace dorvale

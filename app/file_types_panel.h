@@ -2,10 +2,11 @@
 // extension statistics, with its header clicks and the "Show File Types" command, and the
 // type cache (descriptions and icons) that the folder tree shares.
 //
-// Call order: create (before the tree page) -> ServeIconsTo(tree) -> ResultChanged after
-// each scan builds the statistics and fills the table; ShowStatistics refills it from
-// statistics built elsewhere. Threading: UI thread only.
+// Call order: create (before the tree page) -> ServeIconsTo(tree) -> ShowStatistics whenever
+// the treemap refresh has rebuilt the statistics. Showing the panel before any statistics
+// exist for the result asks for them through StatisticsWanted. Threading: UI thread only.
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "ext_stats.h"
@@ -39,10 +40,11 @@ public:
     // The tree's file rows take their icons from this panel's cache.
     void ServeIconsTo(QTreeView& tree);
     void DisplayUnitChanged();
+    // Set by the window: rebuild the statistics of the current result.
+    std::function<void()> StatisticsWanted;
 
 private:
     void SetUpView();
-    void BuildStatistics();
     void vstExtHeaderClick(int column);
     void actShowFileTypesExecute(bool shown);
 
@@ -52,7 +54,6 @@ private:
     TFileAssociationDetails* fass = nullptr;
     TFileTypesModel* FModel = nullptr;
     const TNTFS_FILES* FResult = nullptr;
-    TExtSizes FStats;
 };
 
 }  // namespace dorvale

@@ -85,16 +85,29 @@ void TfrmDorvaleMain::CreateParts() {
     FWarning = std::make_unique<TWarningPanel>(A, FServices.IsAdministrator(true));
     FUpdate = std::make_unique<TUpdateHost>();
     FTop = std::make_unique<TTopPanel>(FServices, FFormat, FStart.ElevationFailed);
-    FTreemap = std::make_unique<TTreemapPanel>();
+    FTreemap = std::make_unique<TTreemapPanel>(A, FFormat);
     FFileTypes = std::make_unique<TFileTypesPanel>(A, FFormat);
     FTree = std::make_unique<TTreePage>(FFormat, *FFileTypes, *FTreemap);
     FFileTypes->ServeIconsTo(*FTree->View());
+    FTreemap->AttachTree(*FTree, FFileTypes->Widget());
+    ConnectStatistics();
     FFilesPage = std::make_unique<TFilesPage>(FFormat.Locale);
     FAboutPage = std::make_unique<TAboutPage>(ProductText());
     FMonitor = std::make_unique<TMonitorHost>();
     FItemActions = std::make_unique<TItemActionsHost>(A);
     FParts = {FSettings.get(), FWarning.get(),   FUpdate.get(),    FTop.get(),     FTreemap.get(),     FFileTypes.get(),
               FTree.get(),     FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()};
+}
+
+// The treemap refresh builds the extension statistics; the file-types table shows them.
+void TfrmDorvaleMain::ConnectStatistics() {
+    QObject::connect(FTreemap.get(), &TTreemapPanel::StatisticsRebuilt, FTreemap.get(), [this] {
+        const TMFT_RECORD* top = m && !m->FileList().empty() ? m->FileList().front() : nullptr;
+        FFileTypes->ShowStatistics(FTreemap->ExtensionStats(), top ? top->SubFoldersTotSize : 0);
+    });
+    FFileTypes->StatisticsWanted = [this] {
+        if (!FTreemap->ActiveTreemap()) FTreemap->DrawTreemap(true);
+    };
 }
 
 void TfrmDorvaleMain::ShowDriveInfo() { FTop->ShowDriveInfo(FCurrentDrive, rootmft); }

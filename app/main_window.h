@@ -55,6 +55,7 @@ public:
 
     const TNTFS_FILES* Scan() const { return m.get(); }
     const TFolderTreeModel& TreeModel() const { return FTree->Model(); }
+    TTreemapPanel& Treemap() { return *FTreemap; }
     bool ScanInProgress() const { return FBusy.Busy(); }
     const std::string& CurrentDrive() const { return FCurrentDrive; }
 
@@ -70,6 +71,7 @@ private:
     void CreateMenus();
     void ConnectCommands();
     void CreateParts();
+    void ConnectStatistics();
     void NotifyBusy(bool busy);
     void NotifyResult(const TNTFS_FILES* result);
 

@@ -24,7 +24,6 @@ namespace dorvale {
 
 namespace {
 
-// Until the treemap draws something it only needs its minimum; the tree takes the rest.
 constexpr int kTreeHeightShare = 600;
 constexpr int kMinTreeHeight = 60;
 constexpr int kCellPadding = 16;
@@ -68,11 +67,12 @@ void TTreePage::BuildLayout(TFileTypesPanel& fileTypes, TTreemapPanel& treemap) 
     spExt->addWidget(fileTypes.Widget());
     spExt->setStretchFactor(0, 1);
     spExt->setSizes({800, 442});
+    spExt->setMinimumHeight(TTreemapPanel::kMinTreeAreaHeight);
     spTreemap->addWidget(spExt);
     spTreemap->addWidget(treemap.Widget());
     spTreemap->setStretchFactor(0, 1);
     spTreemap->setStretchFactor(1, 0);
-    if (!treemap.HoldsPicture()) spTreemap->setSizes({kTreeHeightShare, TTreemapPanel::kEmptyHeight});
+    spTreemap->setSizes({kTreeHeightShare, TTreemapPanel::kInitialHeight});
     sbTree = Named(new QStatusBar, "sbTree");
     sbTree->setSizeGripEnabled(false);
     sbTreePanel0 = NamedLabel("sbTreePanel0");

@@ -1,22 +1,95 @@
-// The treemap panel below the tree: still empty. It shows the slot where the treemap view
-// plugs in as a part.
+// TTreemapPanel: the treemap below the tree. It draws the result's rows as cushions in the
+// colours of their file types, outlines the rows selected in the tree, names the file under
+// the mouse and selects it in the tree on a click. It owns the extension statistics: every
+// refresh with Rebuild builds them and then emits StatisticsRebuilt, which the file-types
+// table listens to.
+//
+// Call order: construct -> AttachTree (once the tree page exists) -> ResultChanged(result)
+// draws with Rebuild; resizes redraw without; ResultChanged(null) empties the picture before
+// the result goes. UI thread only; a drawing runs to its end without letting events run.
 #pragma once
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QObject>
+#include <QString>
+
+#include "ext_stats.h"
+#include "file_colors.h"
+#include "format_context.h"
+#include "treemap_drawing.h"
 #include "window_part.h"
 
 class QFrame;
+class QLabel;
+class QTimer;
+class QWidget;
 
 namespace dorvale {
 
-class TTreemapPanel : public TWindowPart {
+struct TActions;
+class TTreePage;
+class TTreemapView;
+
+class TTreemapPanel : public QObject, public TWindowPart {
+    Q_OBJECT
 public:
-    TTreemapPanel();
+    TTreemapPanel(const TActions& actions, const TFormatContext& format);
     QFrame* Widget() const { return panTreemap; }
-    // Until it draws something the tree below the window's top takes the height.
-    bool HoldsPicture() const { return false; }
-    static constexpr int kEmptyHeight = 20;
+    static constexpr int kInitialHeight = 200;
+    static constexpr int kMinHeight = 30;
+    // The tree area above keeps at least this much of the page.
+    static constexpr int kMinTreeAreaHeight = 90;
+
+    // The tree whose rows are drawn and selected, and the file-types panel whose visibility
+    // also asks for statistics.
+    void AttachTree(TTreePage& tree, const QWidget* fileTypesPanel);
+    void BusyChanged(bool busy) override;
+    void ResultChanged(const TNTFS_FILES* result) override;
+
+    // The refresh: with Rebuild the statistics are built again; without, only a new size draws.
+    void DrawTreemap(bool rebuild);
+    bool ActiveTreemap() const { return FActive; }
+    const TExtSizes& ExtensionStats() const { return FStats; }
+    // GetFileColor for the file-types table's swatches.
+    TFileColors& FileColors() { return FColours; }
+    const QImage& Picture() const;
+    const TTreemapDrawing& Drawing() const { return FDrawing; }
+
+signals:
+    void StatisticsRebuilt();
 
 private:
+    TNodeId RowAt(QPoint at) const;
+    void imTreeMapMouseMove(QPoint at);
+    void imTreeMapMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers shift);
+    void imTreeMapContextPopup(QPoint at);
+    void timMapHintTimer();
+    void actShowTreemapExecute(bool checked);
+    void SelectInTree(TNodeId node, QItemSelectionModel::SelectionFlags how);
+    std::vector<QRect> SelectionOutlines() const;
+    void ShowPicture();
+
+    const TFormatContext& FFormat;
     QFrame* panTreemap = nullptr;
+    TTreemapView* pbTreemap = nullptr;
+    QTimer* timMapHint = nullptr;
+    TTreePage* FTree = nullptr;
+    QLabel* FHotPath = nullptr;
+    const QWidget* FFileTypesPanel = nullptr;
+
+    const TNTFS_FILES* FResult = nullptr;
+    bool FBusy = false;
+    bool FActive = false;
+    bool FRebuildPending = false;
+    int FLastWidth = 0;
+    int FLastHeight = 0;
+    QString LastPBHint;
+    QString FHint;
+
+    TExtSizes FStats;
+    TFileColors FColours;
+    TTreemapDrawing FDrawing;
+    TPixelBuffer FPixels;
 };
 
 }  // namespace dorvale

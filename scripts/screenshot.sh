@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Starts the window under Xvfb on a real scan of FOLDER and saves a screenshot as OUT.
+# Starts the window under Xvfb on a real scan of FOLDER and saves a screenshot as OUT; fails
+# when the treemap at the bottom of the picture is still blank.
 # Usage: scripts/screenshot.sh [FOLDER] [OUT.png]     (defaults: /usr/share, docs/screenshot.png)
 # Environment: DORVALE (the program, default build/app/dorvale), WAIT (seconds the scan may take, default 8).
 # Exits with 77 when Xvfb or ImageMagick's import is missing.
@@ -38,4 +39,8 @@ app_pid=$!
 sleep "$wait_seconds"
 kill -0 "$app_pid" 2>/dev/null || { echo "screenshot.sh: the program ended early" >&2; exit 1; }
 DISPLAY=":$display" import -window root -trim +repage "$out"
+# A drawn treemap shades every cushion: its band holds hundreds of colours, a blank one a few.
+colours=$(convert "$out" -gravity south -crop 100%x25%+0+30 +repage -format %k info:)
+[ "$colours" -ge "${MIN_MAP_COLOURS:-200}" ] ||
+  { echo "screenshot.sh: the treemap looks blank ($colours colours at the bottom of $out)" >&2; exit 1; }
 echo "$out"

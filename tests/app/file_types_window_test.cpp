@@ -56,7 +56,8 @@ TEST(WindowFileTypes, AScanFillsTheTableAndTheCacheServesTheTree) {
     EXPECT_FALSE(types->IconOf(".txt").isNull());
 }
 
-TEST(WindowFileTypes, AHiddenTableStaysEmptyUntilItIsShown) {
+// The statistics are built by the treemap refresh, which does not run while both are hidden.
+TEST(WindowFileTypes, WithTheMapAndTheTableHiddenTheTableIsFilledWhenShown) {
     TTempDir dir;
     MakeFiles(dir);
     auto window = MakeWindow({"dorvale", dir.Path()});
@@ -64,6 +65,7 @@ TEST(WindowFileTypes, AHiddenTableStaysEmptyUntilItIsShown) {
     auto* panel = Find<QWidget>(*window, "panExt");
     command->trigger();
     EXPECT_FALSE(command->isChecked());
+    Find<QAction>(*window, "actShowTreemap")->trigger();
     ShowActive(*window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 10000));
     EXPECT_FALSE(panel->isVisible());

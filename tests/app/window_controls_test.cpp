@@ -277,9 +277,9 @@ TEST(WindowControls, TheTreeTakesTheHeightAndTheTopPanelStaysReadableAtTheSmalle
     ShowActive(*window);
     QApplication::processEvents();
     const QList<int> split = Find<QSplitter>(*window, "spTreemap")->sizes();
-    EXPECT_GE(split[0], 4 * split[1]);
+    EXPECT_GT(split[0], split[1]);
     auto* tree = Find<QTreeView>(*window, "vst");
-    EXPECT_GE(tree->viewport()->height(), 15 * tree->fontMetrics().height());
+    EXPECT_GE(tree->viewport()->height(), 10 * tree->fontMetrics().height());
 
     window->resize(window->minimumSize());
     QApplication::processEvents();

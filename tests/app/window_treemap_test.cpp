@@ -1,0 +1,167 @@
+// The treemap in the window: drawn after a scan of a real folder, the splitter's limits, F9,
+// and the tree and the map selecting each other.
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTreeView>
+
+#include "temp_dir.h"
+#include "treemap_view.h"
+#include "window_support.h"
+
+namespace dorvale {
+namespace {
+
+bool ScanEnded(const TfrmDorvaleMain& window) {
+    return Status(window).startsWith("Scan completed in ") || Status(window).startsWith("Error: ");
+}
+
+// Two folders of files of several types and sizes.
+void MakeTypedTree(const std::string& root) {
+    const char* types[] = {".txt", ".jpg", ".bin", ""};
+    for (int d = 0; d < 2; ++d) {
+        const std::string folder = root + "/d" + std::to_string(d);
+        std::filesystem::create_directories(folder);
+        for (int f = 0; f < 8; ++f)
+            WriteText(folder + "/f" + std::to_string(f) + types[f % 4], std::string(1000 * (f + 1) * (d + 1), 'x'));
+    }
+}
+
+struct TScannedWindow {
+    TTempDir Dir;
+    std::unique_ptr<TfrmDorvaleMain> Window;
+
+    TScannedWindow() {
+        MakeTypedTree(Dir.Path());
+        Window = MakeWindow({"dorvale", Dir.Path()});
+        ShowActive(*Window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*Window); }, 10000));
+        QApplication::processEvents();
+    }
+    QWidget* Map() const { return Find<QWidget>(*Window, "pbTreemap"); }
+    QTreeView* Tree() const { return Find<QTreeView>(*Window, "vst"); }
+    TNodeId Selected() const {
+        const QModelIndexList rows = Tree()->selectionModel()->selectedRows();
+        return rows.size() == 1 ? Window->TreeModel().NodeOf(rows.front()) : kNoNode;
+    }
+};
+
+int WhitePixels(const QImage& image) {
+    int white = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) white += image.pixel(x, y) == 0xFFFFFFFFu;
+    return white;
+}
+
+TEST(WindowTreemap, AScanDrawsTheMapInTheTypesColours) {
+    TScannedWindow w;
+    const QImage& picture = w.Window->Treemap().Picture();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), w.Map()->size());
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 3)
+        for (int x = 0; x < picture.width(); x += 3) colours.insert(picture.pixel(x, y));
+    // Cushions shade every type's colour: far more than the frame and the background.
+    EXPECT_GT(colours.size(), 50);
+    EXPECT_TRUE(w.Window->Treemap().ActiveTreemap());
+    EXPECT_EQ(w.Window->Treemap().ExtensionStats().Entries().size(), 4u);
+}
+
+TEST(WindowTreemap, AClickSelectsTheFileInTheTreeAndTheHoverNamesIt) {
+    TScannedWindow w;
+    const QPoint middle(w.Map()->width() / 2, w.Map()->height() / 2);
+    QTest::mouseMove(w.Map(), middle);
+    QTest::mouseClick(w.Map(), Qt::LeftButton, Qt::NoModifier, middle);
+    const TNodeId file = w.Selected();
+    ASSERT_NE(file, kNoNode);
+    const TFolderTreeModel& model = w.Window->TreeModel();
+    EXPECT_EQ(model.Kind(file), TRowKind::File);
+    EXPECT_TRUE(w.Tree()->isExpanded(model.IndexOf(model.Node(file).Parent)));
+    EXPECT_EQ(Find<QLabel>(*w.Window, "sbTreePanel1")->text(), model.FullPath(file));
+
+    // Ctrl adds, a plain click replaces; the frame and the corner select nothing.
+    QTest::mouseClick(w.Map(), Qt::LeftButton, Qt::ControlModifier, QPoint(6, 6));
+    EXPECT_EQ(w.Tree()->selectionModel()->selectedRows().size(), 2);
+    QTest::mouseClick(w.Map(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    EXPECT_EQ(w.Tree()->selectionModel()->selectedRows().size(), 2);
+    QTest::mouseClick(w.Map(), Qt::LeftButton, Qt::NoModifier, middle);
+    EXPECT_EQ(w.Selected(), file);
+
+    // A right click on a row that is not selected makes it the only selection.
+    QTest::mouseClick(w.Map(), Qt::LeftButton, Qt::ControlModifier, QPoint(6, 6));
+    const TNodeId corner = model.NodeOf(w.Tree()->selectionModel()->currentIndex());
+    QTest::mouseClick(w.Map(), Qt::LeftButton, Qt::NoModifier, middle);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(6, 6), w.Map()->mapToGlobal(QPoint(6, 6)));
+    QApplication::sendEvent(w.Map(), &menu);
+    EXPECT_EQ(w.Selected(), corner);
+}
+
+TEST(WindowTreemap, ATreeSelectionIsFramedInWhite) {
+    TScannedWindow w;
+    EXPECT_EQ(WhitePixels(w.Map()->grab().toImage()), 0);
+    const TFolderTreeModel& model = w.Window->TreeModel();
+    const QModelIndex folder = model.index(0, 0, model.TopIndex());
+    w.Tree()->selectionModel()->select(folder, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QApplication::processEvents();
+    const TMapRect* block = w.Window->Treemap().Drawing().RectOf(model.NodeOf(folder));
+    ASSERT_NE(block, nullptr);
+    const QImage framed = w.Map()->grab().toImage();
+    EXPECT_GT(WhitePixels(framed), static_cast<int>(block->W + block->H));
+    EXPECT_EQ(framed.pixel(static_cast<int>(block->X), static_cast<int>(block->Y + block->H / 2)), 0xFFFFFFFFu);
+}
+
+TEST(WindowTreemap, F9HidesAndShowsWithoutDrawingAgain) {
+    TScannedWindow w;
+    QSignalSpy rebuilt(&w.Window->Treemap(), &TTreemapPanel::StatisticsRebuilt);
+    const qint64 first = w.Window->Treemap().Picture().cacheKey();
+    auto* show = Find<QAction>(*w.Window, "actShowTreemap");
+    show->trigger();
+    EXPECT_TRUE(Find<QWidget>(*w.Window, "panTreemap")->isHidden());
+    show->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(Find<QWidget>(*w.Window, "panTreemap")->isHidden());
+    EXPECT_EQ(w.Window->Treemap().Picture().cacheKey(), first);
+    // Without Rebuild the same size draws nothing.
+    w.Window->Treemap().DrawTreemap(false);
+    EXPECT_EQ(w.Window->Treemap().Picture().cacheKey(), first);
+    EXPECT_EQ(rebuilt.count(), 0);
+
+    // A scan with the map hidden rebuilds the statistics for the file types and draws nothing;
+    // showing the map then draws it.
+    show->trigger();
+    QTest::keyClick(w.Window.get(), Qt::Key_F5);
+    EXPECT_EQ(rebuilt.count(), 1);
+    EXPECT_FALSE(w.Window->Treemap().ActiveTreemap());
+    EXPECT_TRUE(w.Window->Treemap().Picture().isNull());
+    show->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.Window->Treemap().ActiveTreemap());
+    EXPECT_FALSE(w.Window->Treemap().Picture().isNull());
+}
+
+TEST(WindowTreemap, SwatchIsACushionInTheTypesColour) {
+    const QImage swatch = SwatchImage(30, 16, 0x0C509B);
+    ASSERT_EQ(swatch.size(), QSize(30, 16));
+    const QColor lit = swatch.pixelColor(3, 3), middle = swatch.pixelColor(15, 8);
+    EXPECT_GT(middle.red(), middle.blue());  // red is the low byte
+    EXPECT_GT(lit.red(), swatch.pixelColor(27, 13).red());
+    EXPECT_TRUE(SwatchImage(0, 16, 0x0C509B).isNull());
+}
+
+TEST(WindowTreemap, TheSplitterKeepsRoomForTheTreeAndTheMap) {
+    auto window = MakeWindow({"dorvale"});
+    ShowActive(*window);
+    QApplication::processEvents();
+    auto* splitter = Find<QSplitter>(*window, "spTreemap");
+    EXPECT_EQ(splitter->sizes()[1], TTreemapPanel::kInitialHeight);
+    const int total = splitter->sizes()[0] + splitter->sizes()[1];
+    splitter->setSizes({10, total - 10});
+    EXPECT_GE(splitter->sizes()[0], TTreemapPanel::kMinTreeAreaHeight);
+    splitter->setSizes({total - 5, 5});
+    EXPECT_GE(splitter->sizes()[1], TTreemapPanel::kMinHeight);
+}
+
+}  // namespace
+}  // namespace dorvale

@@ -1,0 +1,75 @@
+// TTreemapDrawing: one treemap picture of the folder tree's rows: the layout of every row in
+// its parent's rectangle, the cushions of the leaves, and the rectangles the hit test and
+// the selection frames read.
+//
+// Call order: Draw (after the rows are filled) -> RectOf / HitTest until the next Draw or
+// Forget. Rectangles live in one array by row id, each stamped with the drawing that placed
+// it, so rows a later drawing no longer reaches are not found. The rows are read (and their
+// children made) on the calling thread; only the shading of finished leaves runs on helper
+// threads, each on its own band of picture rows.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "cushion.h"
+#include "node_data.h"
+#include "file_colors.h"
+#include "pixel_buffer.h"
+
+namespace dorvale {
+
+class TTreeRows;
+
+constexpr int kMapFrame = 4;
+
+class TTreemapDrawing {
+public:
+    // threads 0: as many as this process may run on.
+    TPixelBuffer Draw(const TTreeRows& rows, TFileColors& colours, int width, int height, int threads = 0);
+    // Every rectangle placed so far stops counting (a new result, an emptied picture).
+    void Forget() { ++FGeneration; }
+    // The row's rectangle from the last drawing, unrounded; null when that drawing did not place it.
+    const TMapRect* RectOf(TNodeId node) const;
+    // The deepest row under (x, y) below the top row, or kNoNode.
+    TNodeId HitTest(const TTreeRows& rows, int x, int y) const;
+    size_t RectMemoryBytes() const { return FRects.capacity() * sizeof(TPlacedRect); }
+    void SetLight(const TLight& light) { FLight = light; }
+
+private:
+    struct TPlacedRect {
+        TMapRect Rect;
+        uint32_t Generation = 0;
+    };
+    struct TLeaf {
+        TDrawRect Rect;
+        TCushionSurface Surface;
+        TColorRef Colour;
+    };
+    struct TFrame {
+        TNodeId Node;
+        TDrawRect Rect;
+        float H;
+        TCushionSurface Surface;
+        bool IsTop;
+    };
+
+    void Place(TNodeId node, const TMapRect& rect);
+    void LayOut(const TTreeRows& rows, TFileColors& colours, TDrawRect area);
+    void LayOutChildren(const TTreeRows& rows, const TFrame& frame, std::vector<TFrame>& pending);
+    void Shade(TPixelBuffer& bitmap, int threads) const;
+
+    std::vector<TPlacedRect> FRects;
+    uint32_t FGeneration = 1;
+    size_t FMostRows = 0;
+    TLight FLight = DefaultLight();
+    std::vector<TLeaf> FLeaves;
+    // Scratch of one row's children, kept between rows.
+    std::vector<TNodeId> FChildIds;
+    std::vector<uint64_t> FChildSizes;
+    std::vector<TMapRect> FChildRects;
+};
+
+// Helper threads the shading may use here.
+int AvailableCores();
+
+}  // namespace dorvale
