@@ -1,0 +1,37 @@
+// The file list's own order: every file of the table, largest first, equal sizes in tree order
+// (ancestors first, folders before files, siblings by name). Built once per scan from a finished
+// table; the table itself is never reordered. Read-only afterwards, so threads may share it.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "ntfs_files.h"
+
+namespace dorvale {
+
+// Each table position's rank in the order of CompareTreeOrder, computed without ancestor walks:
+// children grouped under their parent, each group sorted once, ranks handed out depth first.
+// Entries no root reaches (a parent cycle) rank after all others in table order; null slots too.
+std::vector<uint32_t> TreeOrderRanks(const std::vector<TMFT_RECORD*>& table);
+
+struct TRankedFile {
+    const TMFT_RECORD* Rec;
+    uint32_t Rank;
+};
+
+// CompareSizeDesc with the tie broken by rank: negative when `a` comes first.
+int32_t CompareSizeDescRanked(const TRankedFile& a, const TRankedFile& b);
+
+class TSizeOrderIndex {
+public:
+    TSizeOrderIndex() = default;
+    explicit TSizeOrderIndex(const TNTFS_FILES& scan);
+    size_t Size() const { return FFiles.size(); }
+    const TMFT_RECORD* At(size_t i) const { return FFiles[i]; }
+    const std::vector<const TMFT_RECORD*>& Files() const { return FFiles; }
+
+private:
+    std::vector<const TMFT_RECORD*> FFiles;  // the table's files (no folders, no null slots)
+};
+
+}  // namespace dorvale
