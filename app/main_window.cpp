@@ -88,7 +88,7 @@ void TfrmDorvaleMain::CreateParts() {
     FTreemap = std::make_unique<TTreemapPanel>();
     FFileTypes = std::make_unique<TFileTypesPanel>();
     FTree = std::make_unique<TTreePage>(FFormat, *FFileTypes, *FTreemap);
-    FFilesPage = std::make_unique<TFilesPage>(FFormat.Locale);
+    FFilesPage = std::make_unique<TFilesPage>(FFormat, FBusy);
     FAboutPage = std::make_unique<TAboutPage>(ProductText());
     FMonitor = std::make_unique<TMonitorHost>();
     FItemActions = std::make_unique<TItemActionsHost>(A);
@@ -118,7 +118,7 @@ void TfrmDorvaleMain::actDisplayUnitExecute() {
     FFormat.Unit = static_cast<TDisplayUnit>(actions.indexOf(const_cast<QAction*>(checked)));
     FTree->DisplayUnitChanged(FFormat.Unit);
     ShowDriveInfo();
-    FFilesPage->ShowSelectionInfo();
+    FFilesPage->DisplayUnitChanged();
 }
 
 void TfrmDorvaleMain::showEvent(QShowEvent* event) {
