@@ -73,6 +73,7 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
 TfrmDorvaleMain::~TfrmDorvaleMain() {
     qApp->removeEventFilter(this);
     FTree->Detach();
+    NotifyResult(nullptr);
     m.reset();
     // The parts' handlers must not outlive the parts, so their widgets go first.
     delete takeCentralWidget();
