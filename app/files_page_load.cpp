@@ -113,7 +113,7 @@ std::vector<const TMFT_RECORD*> TFilesPage::SearchRows(const TSizeOrderIndex& in
 std::vector<const TMFT_RECORD*> TFilesPage::SearchFileTableThreaded(const TSizeOrderIndex& index,
                                                                     const std::u16string& pattern, int32_t max) {
     try {
-        TFileSearch search(*FScan, index, pattern, MatchesWholePath(pattern, FScan->PathSeparator()), max);
+        TFileSearch search(index, pattern, MatchesWholePath(pattern, FScan->PathSeparator()), max);
         while (!search.WaitFor(std::chrono::milliseconds(10))) {
             LetEventsRun();
             if (CancelGet100) break;

@@ -103,7 +103,7 @@ std::unique_ptr<TNTFS_FILES> CreateScanner(const TCliArgs& args, std::string& er
 TFindResult FindFiles(const TNTFS_FILES& scan, const TCliArgs& args) {
     const auto t0 = std::chrono::steady_clock::now();
     const TSizeOrderIndex index(scan);
-    TFileSearch search(scan, index, BytesToUtf16(args.Find), args.FindPath, args.TopGiven ? args.Top : 0);
+    TFileSearch search(index, BytesToUtf16(args.Find), args.FindPath, args.TopGiven ? args.Top : 0);
     while (!search.WaitFor(std::chrono::milliseconds(100))) {}
     search.Stop();
     TFindResult found;

@@ -4,7 +4,6 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QItemSelection>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,9 +70,5 @@ private:
     int FSortColumn = kFileColSize;
     bool FSortDescending = true;
 };
-
-// The list's comparer: negative when `a` sorts before `b` ascending. `pathOf` gives full paths.
-int CompareFileRows(const TMFT_RECORD& a, const TMFT_RECORD& b, int column,
-                    const std::function<const std::u16string&(const TMFT_RECORD&)>& pathOf);
 
 }  // namespace dorvale

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
-#include <unordered_map>
 
 #include "file_list_model.h"
 #include "upcase.h"
@@ -16,13 +15,12 @@ int Order(T a, T b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-}  // namespace
-
-int CompareFileRows(const TMFT_RECORD& a, const TMFT_RECORD& b, int column,
-                    const std::function<const std::u16string&(const TMFT_RECORD&)>& pathOf) {
+// Negative when `a` sorts before `b` ascending; pathOf(0) and pathOf(1) give their full paths.
+template <typename PathOf>
+int CompareFileRows(const TMFT_RECORD& a, const TMFT_RECORD& b, int column, const PathOf& pathOf) {
     int byValue = 0;
     switch (column) {
-        case kFileColName: return CompareNames(pathOf(a).c_str(), pathOf(b).c_str());
+        case kFileColName: return CompareNames(pathOf(0).c_str(), pathOf(1).c_str());
         case kFileColModified:
             byValue = Order(a.ModifiedDate, b.ModifiedDate);
             return byValue != 0 ? byValue : CompareNames(a.Filename, b.Filename);
@@ -32,8 +30,10 @@ int CompareFileRows(const TMFT_RECORD& a, const TMFT_RECORD& b, int column,
         case kFileColAllocated: byValue = Order(a.SubFoldersTotSizeAlloc, b.SubFoldersTotSizeAlloc); break;
         default: return 0;
     }
-    return byValue != 0 ? byValue : CompareNames(pathOf(a).c_str(), pathOf(b).c_str());
+    return byValue != 0 ? byValue : CompareNames(pathOf(0).c_str(), pathOf(1).c_str());
 }
+
+}  // namespace
 
 void TFileListModel::HeaderClick(int column) {
     if (column < 0 || column >= kFileColumnCount) return;
@@ -49,23 +49,22 @@ void TFileListModel::HeaderClick(int column) {
 void TFileListModel::SortRows() {
     if (FRows.size() < 2 || !FScan) return;
     std::vector<std::optional<std::u16string>> paths(FRows.size());
-    std::vector<uint32_t> order(FRows.size());
-    std::iota(order.begin(), order.end(), 0u);
-    // The comparer sees records; a record's row is found through this map of the rows.
-    std::unordered_map<const TMFT_RECORD*, uint32_t> rowOf;
-    rowOf.reserve(FRows.size());
-    for (uint32_t i = 0; i < FRows.size(); ++i) rowOf.emplace(FRows[i], i);
-    const auto pathOf = [&](const TMFT_RECORD& r) -> const std::u16string& {
-        std::optional<std::u16string>& slot = paths[rowOf.at(&r)];
-        if (!slot) slot = FScan->GetFullPath(&r);
+    const auto pathOf = [&](uint32_t row) -> const std::u16string& {
+        std::optional<std::u16string>& slot = paths[row];
+        if (!slot) slot = FScan->GetFullPath(FRows[row]);
         return *slot;
     };
     const bool descending = FSortDescending;
     const int column = FSortColumn;
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
-        const int c = CompareFileRows(*FRows[x], *FRows[y], column, pathOf);
+    const auto sortsBefore = [&](uint32_t x, uint32_t y) {
+        const auto paths = [&](int side) -> const std::u16string& { return pathOf(side == 0 ? x : y); };
+        const int c = CompareFileRows(*FRows[x], *FRows[y], column, paths);
         return descending ? c > 0 : c < 0;
-    });
+    };
+    std::vector<uint32_t> order(FRows.size());
+    std::iota(order.begin(), order.end(), 0u);
+    if (std::is_sorted(order.begin(), order.end(), sortsBefore)) return;
+    std::stable_sort(order.begin(), order.end(), sortsBefore);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<int> newRow(FRows.size());

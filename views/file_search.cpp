@@ -25,10 +25,9 @@ bool MatchesWholePath(std::u16string_view pattern, char16_t separator) {
     return pattern.find(separator) != pattern.npos;
 }
 
-TFileSearch::TFileSearch(const TNTFS_FILES& scan, const TSizeOrderIndex& index, std::u16string_view pattern,
-                         bool fullPath, int32_t max, int workers)
-    : FScan(scan),
-      FIndex(index),
+TFileSearch::TFileSearch(const TSizeOrderIndex& index, std::u16string_view pattern, bool fullPath, int32_t max,
+                         int workers)
+    : FIndex(index),
       FMatcher(pattern),
       FFullPath(fullPath),
       FMax(EffectiveMax(max)),
@@ -49,10 +48,12 @@ TFileSearch::~TFileSearch() { Stop(); }
 
 void TFileSearch::Run(TWorker& w, bool first) {
     int32_t found = 0;
+    std::u16string path;
     for (int32_t i = w.Slice.From; i <= w.Slice.To; ++i) {
         if (FStop.load(std::memory_order_relaxed)) return;
         const TMFT_RECORD& r = *FIndex.At(static_cast<size_t>(i));
-        const bool hit = FFullPath ? FMatcher.Matches(FScan.GetFullPath(&r)) : FMatcher.Matches(NameOf(r));
+        if (FFullPath) FIndex.FullPath(static_cast<size_t>(i), path);
+        const bool hit = FFullPath ? FMatcher.Matches(path) : FMatcher.Matches(NameOf(r));
         if (!hit) continue;
         FMatched[static_cast<size_t>(i)] = 1;
         w.Found.store(++found, std::memory_order_relaxed);

@@ -37,9 +37,9 @@ bool MatchesWholePath(std::u16string_view pattern, char16_t separator);
 
 class TFileSearch {
 public:
-    // Starts at once. `scan` and `index` must outlive the search.
-    TFileSearch(const TNTFS_FILES& scan, const TSizeOrderIndex& index, std::u16string_view pattern,
-                bool fullPath, int32_t max, int workers = kSearchWorkers);
+    // Starts at once. `index` and its scan must outlive the search.
+    TFileSearch(const TSizeOrderIndex& index, std::u16string_view pattern, bool fullPath, int32_t max,
+                int workers = kSearchWorkers);
     // Asks the workers to end and waits for them.
     ~TFileSearch();
     TFileSearch(const TFileSearch&) = delete;
@@ -62,7 +62,6 @@ private:
     void Run(TWorker& w, bool first);
     bool FinishedLocked() const;
 
-    const TNTFS_FILES& FScan;
     const TSizeOrderIndex& FIndex;
     const TNameMatcher FMatcher;
     const bool FFullPath;

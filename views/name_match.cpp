@@ -52,9 +52,8 @@ TNameMatcher::TNameMatcher(std::u16string_view text) : FWildcards(IsWildcardPatt
 
 bool TNameMatcher::Matches(std::u16string_view candidate) const {
     if (FWildcards) {
-        const std::u16string folded = Folded(candidate);
         for (const std::u16string& alternative : FAlternatives)
-            if (WildcardMatch(alternative, folded)) return true;
+            if (WildcardMatch(alternative, candidate, true)) return true;
         return false;
     }
     if (FUpperText.empty()) return true;
@@ -68,14 +67,15 @@ bool TNameMatcher::Matches(std::u16string_view candidate) const {
     return false;
 }
 
-bool WildcardMatch(std::u16string_view pattern, std::u16string_view text) {
+bool WildcardMatch(std::u16string_view pattern, std::u16string_view text, bool foldText) {
     size_t p = 0, t = 0;
     size_t starP = pattern.npos, starT = 0;
     while (t < text.size()) {
+        const char16_t c = foldText ? static_cast<char16_t>(UpcaseTable[text[t]]) : text[t];
         if (p < pattern.size() && pattern[p] == u'*') {
             starP = p++;
             starT = t;
-        } else if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == text[t])) {
+        } else if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == c)) {
             t += pattern[p] == u'?' ? CharLength(text, t) : 1;
             ++p;
         } else if (starP != pattern.npos) {

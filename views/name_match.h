@@ -28,8 +28,9 @@ private:
     std::vector<std::u16string> FAlternatives;  // wildcards: folded alternatives
 };
 
-// Wildcard match of one alternative, both already case-folded; "?" takes one character (a
-// surrogate pair counts as one). Backtracks only to the last star, so it stays linear per star.
-bool WildcardMatch(std::u16string_view pattern, std::u16string_view text);
+// Wildcard match of one case-folded alternative; `foldText` folds the text as it is read. "?"
+// takes one character (a surrogate pair counts as one). Backtracking goes back only to the
+// last star, so a run of stars cannot make it exponential.
+bool WildcardMatch(std::u16string_view pattern, std::u16string_view text, bool foldText = false);
 
 }  // namespace dorvale

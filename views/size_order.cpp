@@ -75,7 +75,7 @@ int32_t CompareSizeDescRanked(const TRankedFile& a, const TRankedFile& b) {
     return 0;
 }
 
-TSizeOrderIndex::TSizeOrderIndex(const TNTFS_FILES& scan) {
+TSizeOrderIndex::TSizeOrderIndex(const TNTFS_FILES& scan) : FScan(&scan) {
     const std::vector<TMFT_RECORD*>& table = scan.FileList();
     const std::vector<uint32_t> rank = TreeOrderRanks(table);
     std::vector<TRankedFile> files;
@@ -85,6 +85,35 @@ TSizeOrderIndex::TSizeOrderIndex(const TNTFS_FILES& scan) {
               [](const TRankedFile& a, const TRankedFile& b) { return CompareSizeDescRanked(a, b) < 0; });
     FFiles.reserve(files.size());
     for (const TRankedFile& f : files) FFiles.push_back(f.Rec);
+    KeepFolderPaths(scan);
+}
+
+// A file's path is its folder's path, a separator unless that ends with one, and its name;
+// that holds while no file is anybody's parent (a damaged table), else the engine builds all.
+void TSizeOrderIndex::KeepFolderPaths(const TNTFS_FILES& scan) {
+    FFolderOf.assign(FFiles.size(), kNoFolderPath);
+    for (const TMFT_RECORD* r : scan.FileList())
+        if (r && r->ParentMFTRec && !r->ParentMFTRec->IsFolder()) return;
+    std::unordered_map<const TMFT_RECORD*, uint32_t> ids;
+    for (size_t i = 0; i < FFiles.size(); ++i) {
+        const TMFT_RECORD* folder = FFiles[i]->ParentMFTRec;
+        if (!folder) continue;
+        const auto [at, added] = ids.emplace(folder, static_cast<uint32_t>(FFolderPaths.size()));
+        if (added) FFolderPaths.push_back(scan.GetFullPath(folder));
+        FFolderOf[i] = at->second;
+    }
+}
+
+void TSizeOrderIndex::FullPath(size_t i, std::u16string& out) const {
+    const TMFT_RECORD* r = FFiles[i];
+    if (FFolderOf[i] == kNoFolderPath) {
+        out = FScan->GetFullPath(r);
+        return;
+    }
+    const char16_t separator = FScan->PathSeparator();
+    out.assign(FFolderPaths[FFolderOf[i]]);
+    if (out.empty() || out.back() != separator) out.push_back(separator);
+    out.append(r->Filename ? r->Filename : u"", r->Filename ? std::char_traits<char16_t>::length(r->Filename) : 0);
 }
 
 }  // namespace dorvale

@@ -3,6 +3,7 @@
 // table; the table itself is never reordered. Read-only afterwards, so threads may share it.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ntfs_files.h"
@@ -29,9 +30,18 @@ public:
     size_t Size() const { return FFiles.size(); }
     const TMFT_RECORD* At(size_t i) const { return FFiles[i]; }
     const std::vector<const TMFT_RECORD*>& Files() const { return FFiles; }
+    // Entry i's full path, as GetFullPath gives it, into `out` (its capacity is reused).
+    void FullPath(size_t i, std::u16string& out) const;
 
 private:
+    void KeepFolderPaths(const TNTFS_FILES& scan);
+
+    const TNTFS_FILES* FScan = nullptr;
     std::vector<const TMFT_RECORD*> FFiles;  // the table's files (no folders, no null slots)
+    // The path of each file's folder, built once; kNoFolderPath where the engine must build it.
+    static constexpr uint32_t kNoFolderPath = UINT32_MAX;
+    std::vector<uint32_t> FFolderOf;
+    std::vector<std::u16string> FFolderPaths;
 };
 
 }  // namespace dorvale

@@ -67,7 +67,7 @@ struct SearchFixture : ::testing::Test {
     }
     const TNTFS_FILES& ScanOf() const { return const_cast<TTableBuilder&>(Table).Scan(); }
     std::vector<const TMFT_RECORD*> Search(const std::u16string& pattern, bool fullPath, int32_t max, int workers) {
-        TFileSearch search(ScanOf(), Index, pattern, fullPath, max, workers);
+        TFileSearch search(Index, pattern, fullPath, max, workers);
         while (!search.WaitFor(std::chrono::milliseconds(5))) {}
         search.Stop();
         return search.Matches();
@@ -106,7 +106,7 @@ TEST_F(SearchFixture, MaxGivesTheLargestMatchesFirst) {
 }
 
 TEST_F(SearchFixture, StoppedSearchEndsItsWorkers) {
-    TFileSearch search(ScanOf(), Index, u"\\docs\\", true, 0, 8);
+    TFileSearch search(Index, u"\\docs\\", true, 0, 8);
     search.Stop();
     const auto partial = search.Matches();
     const auto all = Filter(true, u"\\DOCS\\");

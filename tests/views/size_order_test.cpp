@@ -46,6 +46,11 @@ TEST(SizeOrderIndex, TiesFollowTreeOrderNotTableOrder) {
     const TSizeOrderIndex index(scan);
     EXPECT_EQ(index.Files(), EngineOrder(scan));
     EXPECT_EQ(index.At(0)->FileSize, 9000u);
+    std::u16string path;
+    for (size_t i = 0; i < index.Size(); ++i) {
+        index.FullPath(i, path);
+        EXPECT_EQ(path, scan.GetFullPath(index.At(i)));
+    }
 }
 
 TEST(SizeOrderIndex, ManyEmptyFilesInManyFolders) {
