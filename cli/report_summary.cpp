@@ -66,8 +66,9 @@ void WriteFindSummary(const TNTFS_FILES& scan, const TPhaseTimes& times, const T
     out << "Matches:   " << GroupThousands(found.Files.size()) << " files, " << GroupThousands(total) << " bytes ("
         << Human(total) << ")\n";
     WriteTimes(times, out);
-    char search[64];
-    std::snprintf(search, sizeof search, "Search time: %.3f s\n", found.Seconds);
+    char search[96];
+    std::snprintf(search, sizeof search, "Search time: %.3f s (size order %.3f s, search %.3f s)\n",
+                  found.IndexSeconds + found.Seconds, found.IndexSeconds, found.Seconds);
     out << search;
     if (scan.Cancelled()) out << "(Cancelled)\n";
     out << "\nMatching files:\n";

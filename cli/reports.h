@@ -16,7 +16,8 @@ struct TPhaseTimes {
 // The files --find matched, largest first, and how long the search took.
 struct TFindResult {
     std::vector<const TMFT_RECORD*> Files;
-    double Seconds = 0;
+    double IndexSeconds = 0;  // the size order
+    double Seconds = 0;       // the search itself
 };
 
 void WriteSummary(const TNTFS_FILES& scan, const TPhaseTimes& times, int top, std::ostream& out);

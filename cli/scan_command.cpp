@@ -101,12 +101,14 @@ std::unique_ptr<TNTFS_FILES> CreateScanner(const TCliArgs& args, std::string& er
 
 // The window's search: the size-order index, then the threaded search over it.
 TFindResult FindFiles(const TNTFS_FILES& scan, const TCliArgs& args) {
-    const auto t0 = std::chrono::steady_clock::now();
+    auto t0 = std::chrono::steady_clock::now();
     const TSizeOrderIndex index(scan);
+    TFindResult found;
+    found.IndexSeconds = SecondsSince(t0);
+    t0 = std::chrono::steady_clock::now();
     TFileSearch search(index, BytesToUtf16(args.Find), args.FindPath, args.TopGiven ? args.Top : 0);
     while (!search.WaitFor(std::chrono::milliseconds(100))) {}
     search.Stop();
-    TFindResult found;
     found.Files = search.Matches();
     found.Seconds = SecondsSince(t0);
     return found;

@@ -6,8 +6,11 @@ namespace dorvale {
 
 namespace {
 
-std::u16string_view NameOf(const TMFT_RECORD& r) {
-    return r.Filename ? std::u16string_view(r.Filename, r.FilenameLen) : std::u16string_view();
+// The index is in size order, so its records and names lie all over memory; fetching a few
+// entries ahead hides most of the misses.
+void FetchAhead(const TSizeOrderIndex& index, size_t i) {
+    constexpr size_t kAhead = 64;
+    if (i + kAhead < index.Size()) __builtin_prefetch(index.Name(i + kAhead).data());
 }
 
 }  // namespace
@@ -51,9 +54,9 @@ void TFileSearch::Run(TWorker& w, bool first) {
     std::u16string path;
     for (int32_t i = w.Slice.From; i <= w.Slice.To; ++i) {
         if (FStop.load(std::memory_order_relaxed)) return;
-        const TMFT_RECORD& r = *FIndex.At(static_cast<size_t>(i));
+        FetchAhead(FIndex, static_cast<size_t>(i));
         if (FFullPath) FIndex.FullPath(static_cast<size_t>(i), path);
-        const bool hit = FFullPath ? FMatcher.Matches(path) : FMatcher.Matches(NameOf(r));
+        const bool hit = FMatcher.Matches(FFullPath ? std::u16string_view(path) : FIndex.Name(static_cast<size_t>(i)));
         if (!hit) continue;
         FMatched[static_cast<size_t>(i)] = 1;
         w.Found.store(++found, std::memory_order_relaxed);
@@ -97,9 +100,9 @@ std::vector<const TMFT_RECORD*> ListByName(const TSizeOrderIndex& index, const T
     const int32_t limit = EffectiveMax(max);
     std::vector<const TMFT_RECORD*> out;
     for (size_t i = 0; i < index.Size(); ++i) {
-        const TMFT_RECORD* r = index.At(i);
-        if (matcher.Empty() || matcher.Matches(NameOf(*r))) {
-            out.push_back(r);
+        FetchAhead(index, i);
+        if (matcher.Empty() || matcher.Matches(index.Name(i))) {
+            out.push_back(index.At(i));
             if (static_cast<int32_t>(out.size()) == limit) break;
         }
         if ((i + 1) % 10000 == 0 && every10000 && !every10000()) break;

@@ -84,7 +84,11 @@ TSizeOrderIndex::TSizeOrderIndex(const TNTFS_FILES& scan) : FScan(&scan) {
     std::sort(files.begin(), files.end(),
               [](const TRankedFile& a, const TRankedFile& b) { return CompareSizeDescRanked(a, b) < 0; });
     FFiles.reserve(files.size());
-    for (const TRankedFile& f : files) FFiles.push_back(f.Rec);
+    FNames.reserve(files.size());
+    for (const TRankedFile& f : files) {
+        FFiles.push_back(f.Rec);
+        FNames.emplace_back(f.Rec->Filename ? f.Rec->Filename : u"", f.Rec->Filename ? f.Rec->FilenameLen : 0);
+    }
     KeepFolderPaths(scan);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ntfs_files.h"
@@ -30,6 +31,8 @@ public:
     size_t Size() const { return FFiles.size(); }
     const TMFT_RECORD* At(size_t i) const { return FFiles[i]; }
     const std::vector<const TMFT_RECORD*>& Files() const { return FFiles; }
+    // Entry i's name, kept beside the record pointer so that a walk over names reads no record.
+    std::u16string_view Name(size_t i) const { return FNames[i]; }
     // Entry i's full path, as GetFullPath gives it, into `out` (its capacity is reused).
     void FullPath(size_t i, std::u16string& out) const;
 
@@ -38,6 +41,7 @@ private:
 
     const TNTFS_FILES* FScan = nullptr;
     std::vector<const TMFT_RECORD*> FFiles;  // the table's files (no folders, no null slots)
+    std::vector<std::u16string_view> FNames;
     // The path of each file's folder, built once; kNoFolderPath where the engine must build it.
     static constexpr uint32_t kNoFolderPath = UINT32_MAX;
     std::vector<uint32_t> FFolderOf;
