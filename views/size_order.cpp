@@ -11,15 +11,26 @@ namespace {
 
 constexpr int32_t kNoParent = -1;
 
+// Parents are folders; a damaged table whose entries have other parents falls back to a map
+// of every entry.
 std::vector<int32_t> ParentPositions(const std::vector<TMFT_RECORD*>& table) {
     std::unordered_map<const TMFT_RECORD*, int32_t> position;
-    position.reserve(table.size());
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i]) position.emplace(table[i], static_cast<int32_t>(i));
+    const auto mapEntries = [&](bool foldersOnly) {
+        position.clear();
+        for (size_t i = 0; i < table.size(); ++i)
+            if (table[i] && (!foldersOnly || table[i]->IsFolder())) position.emplace(table[i], static_cast<int32_t>(i));
+    };
+    mapEntries(true);
+    bool foldersOnly = true;
     std::vector<int32_t> parent(table.size(), kNoParent);
     for (size_t i = 0; i < table.size(); ++i) {
-        if (!table[i] || !table[i]->ParentMFTRec) continue;
-        const auto found = position.find(table[i]->ParentMFTRec);
+        const TMFT_RECORD* p = table[i] ? table[i]->ParentMFTRec : nullptr;
+        if (!p) continue;
+        if (foldersOnly && !p->IsFolder()) {
+            foldersOnly = false;
+            mapEntries(false);
+        }
+        const auto found = position.find(p);
         if (found != position.end() && found->second != static_cast<int32_t>(i)) parent[i] = found->second;
     }
     return parent;
@@ -75,37 +86,55 @@ int32_t CompareSizeDescRanked(const TRankedFile& a, const TRankedFile& b) {
     return 0;
 }
 
+namespace {
+
+// The sort key held by value, so that sorting reads no record.
+struct TSortKey {
+    uint64_t Size;
+    uint32_t Rank;
+    uint32_t Position;
+};
+
+}  // namespace
+
 TSizeOrderIndex::TSizeOrderIndex(const TNTFS_FILES& scan) : FScan(&scan) {
     const std::vector<TMFT_RECORD*>& table = scan.FileList();
     const std::vector<uint32_t> rank = TreeOrderRanks(table);
-    std::vector<TRankedFile> files;
+    std::vector<TSortKey> keys;
     for (size_t i = 0; i < table.size(); ++i)
-        if (table[i] && !table[i]->IsFolder()) files.push_back({table[i], rank[i]});
-    std::sort(files.begin(), files.end(),
-              [](const TRankedFile& a, const TRankedFile& b) { return CompareSizeDescRanked(a, b) < 0; });
-    FFiles.reserve(files.size());
-    FNames.reserve(files.size());
-    for (const TRankedFile& f : files) {
-        FFiles.push_back(f.Rec);
-        FNames.emplace_back(f.Rec->Filename ? f.Rec->Filename : u"", f.Rec->Filename ? f.Rec->FilenameLen : 0);
+        if (table[i] && !table[i]->IsFolder())
+            keys.push_back({table[i]->FileSize, rank[i], static_cast<uint32_t>(i)});
+    std::sort(keys.begin(), keys.end(), [](const TSortKey& a, const TSortKey& b) {
+        return a.Size != b.Size ? a.Size > b.Size : a.Rank < b.Rank;
+    });
+    FFiles.reserve(keys.size());
+    FNames.reserve(keys.size());
+    FFolderOf.reserve(keys.size());
+    const bool folderPaths = FolderPathsHold(table);
+    std::unordered_map<const TMFT_RECORD*, uint32_t> folderIds;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        // Records lie in table order, so this gather would wait on memory at every step.
+        if (k + 16 < keys.size()) __builtin_prefetch(table[keys[k + 16].Position]);
+        const TMFT_RECORD* r = table[keys[k].Position];
+        FFiles.push_back(r);
+        FNames.emplace_back(r->Filename ? r->Filename : u"", r->Filename ? r->FilenameLen : 0);
+        FFolderOf.push_back(folderPaths ? FolderId(r->ParentMFTRec, folderIds) : kNoFolderPath);
     }
-    KeepFolderPaths(scan);
 }
 
 // A file's path is its folder's path, a separator unless that ends with one, and its name;
 // that holds while no file is anybody's parent (a damaged table), else the engine builds all.
-void TSizeOrderIndex::KeepFolderPaths(const TNTFS_FILES& scan) {
-    FFolderOf.assign(FFiles.size(), kNoFolderPath);
-    for (const TMFT_RECORD* r : scan.FileList())
-        if (r && r->ParentMFTRec && !r->ParentMFTRec->IsFolder()) return;
-    std::unordered_map<const TMFT_RECORD*, uint32_t> ids;
-    for (size_t i = 0; i < FFiles.size(); ++i) {
-        const TMFT_RECORD* folder = FFiles[i]->ParentMFTRec;
-        if (!folder) continue;
-        const auto [at, added] = ids.emplace(folder, static_cast<uint32_t>(FFolderPaths.size()));
-        if (added) FFolderPaths.push_back(scan.GetFullPath(folder));
-        FFolderOf[i] = at->second;
-    }
+bool TSizeOrderIndex::FolderPathsHold(const std::vector<TMFT_RECORD*>& table) {
+    for (const TMFT_RECORD* r : table)
+        if (r && r->ParentMFTRec && !r->ParentMFTRec->IsFolder()) return false;
+    return true;
+}
+
+uint32_t TSizeOrderIndex::FolderId(const TMFT_RECORD* folder, std::unordered_map<const TMFT_RECORD*, uint32_t>& ids) {
+    if (!folder) return kNoFolderPath;
+    const auto [at, added] = ids.emplace(folder, static_cast<uint32_t>(FFolderPaths.size()));
+    if (added) FFolderPaths.push_back(FScan->GetFullPath(folder));
+    return at->second;
 }
 
 void TSizeOrderIndex::FullPath(size_t i, std::u16string& out) const {

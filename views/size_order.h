@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ntfs_files.h"
@@ -37,7 +38,8 @@ public:
     void FullPath(size_t i, std::u16string& out) const;
 
 private:
-    void KeepFolderPaths(const TNTFS_FILES& scan);
+    static bool FolderPathsHold(const std::vector<TMFT_RECORD*>& table);
+    uint32_t FolderId(const TMFT_RECORD* folder, std::unordered_map<const TMFT_RECORD*, uint32_t>& ids);
 
     const TNTFS_FILES* FScan = nullptr;
     std::vector<const TMFT_RECORD*> FFiles;  // the table's files (no folders, no null slots)
