@@ -75,3 +75,30 @@ TEST(SizeOrderIndex, FoldersAndEmptySlotsLeftOut) {
 
 }  // namespace
 }  // namespace dorvale::test
+
+namespace dorvale::test {
+namespace {
+
+// A damaged table where a file is another entry's parent: paths still come out as the engine's.
+TEST(SizeOrderIndex, PathsOfAFileUnderAFileAreTheEngines) {
+    ResetUpcaseTable();
+    TTableBuilder t;
+    TMFT_RECORD* folder = t.Folder(t.Root(), u"f");
+    TMFT_RECORD* odd = t.File(folder, u"odd", 5);
+    TMFT_RECORD* inner = t.File(folder, u"inner", 3);
+    t.File(folder, u"plain", 1);
+    const TNTFS_FILES& scan = t.Finish();
+    inner->ParentMFTRec = odd;
+    const TSizeOrderIndex index(scan);
+    ASSERT_EQ(index.Size(), 3u);
+    ASSERT_NE(std::find(index.Files().begin(), index.Files().end(), inner), index.Files().end());
+    ASSERT_NE(std::find(index.Files().begin(), index.Files().end(), odd), index.Files().end());
+    std::u16string path;
+    for (size_t i = 0; i < index.Size(); ++i) {
+        index.FullPath(i, path);
+        EXPECT_EQ(path, scan.GetFullPath(index.At(i)));
+    }
+}
+
+}  // namespace
+}  // namespace dorvale::test
