@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "parallel_ranges.h"
 #include "upcase.h"
 
 namespace dorvale {
@@ -48,8 +49,11 @@ bool SiblingBefore(const std::vector<TMFT_RECORD*>& table, int32_t a, int32_t b)
 }  // namespace
 
 std::vector<uint32_t> TreeOrderRanks(const std::vector<TMFT_RECORD*>& table) {
+    return TreeOrderRanks(table, ParentPositions(table));
+}
+
+std::vector<uint32_t> TreeOrderRanks(const std::vector<TMFT_RECORD*>& table, const std::vector<int32_t>& parent) {
     const size_t n = table.size();
-    const std::vector<int32_t> parent = ParentPositions(table);
     // Counting sort of the positions by parent; slot n holds the roots.
     std::vector<uint32_t> groupStart(n + 2, 0);
     for (size_t i = 0; i < n; ++i)
@@ -59,9 +63,16 @@ std::vector<uint32_t> TreeOrderRanks(const std::vector<TMFT_RECORD*>& table) {
     std::vector<uint32_t> fill(groupStart.begin(), groupStart.end() - 1);
     for (size_t i = 0; i < n; ++i)
         if (table[i]) children[fill[parent[i] == kNoParent ? n : static_cast<size_t>(parent[i])]++] = static_cast<int32_t>(i);
-    for (size_t g = 0; g <= n; ++g)
-        std::sort(children.begin() + groupStart[g], children.begin() + groupStart[g + 1],
-                  [&](int32_t a, int32_t b) { return SiblingBefore(table, a, b); });
+    // Groups are independent: split by entry counts, a group belonging to the part it starts in.
+    constexpr size_t kEntriesPerPart = 100000;
+    RunInParts(children.size() / kEntriesPerPart + 1, [&](size_t part, size_t parts) {
+        const uint64_t from = children.size() * part / parts;
+        const uint64_t to = children.size() * (part + 1) / parts;
+        size_t g = static_cast<size_t>(std::lower_bound(groupStart.begin(), groupStart.end() - 1, from) - groupStart.begin());
+        for (; g <= n && groupStart[g] < to; ++g)
+            std::sort(children.begin() + groupStart[g], children.begin() + groupStart[g + 1],
+                      [&](int32_t a, int32_t b) { return SiblingBefore(table, a, b); });
+    });
 
     constexpr uint32_t kUnranked = UINT32_MAX;
     std::vector<uint32_t> rank(n, kUnranked);
@@ -99,7 +110,9 @@ struct TSortKey {
 
 TSizeOrderIndex::TSizeOrderIndex(const TNTFS_FILES& scan) : FScan(&scan) {
     const std::vector<TMFT_RECORD*>& table = scan.FileList();
-    const std::vector<uint32_t> rank = TreeOrderRanks(table);
+    const std::vector<int32_t> parent = ParentPositions(table);
+    const std::vector<uint32_t> rank = TreeOrderRanks(table, parent);
+    const std::vector<uint32_t> folderOf = FolderIds(table, parent);
     std::vector<TSortKey> keys;
     for (size_t i = 0; i < table.size(); ++i)
         if (table[i] && !table[i]->IsFolder())
@@ -107,19 +120,21 @@ TSizeOrderIndex::TSizeOrderIndex(const TNTFS_FILES& scan) : FScan(&scan) {
     std::sort(keys.begin(), keys.end(), [](const TSortKey& a, const TSortKey& b) {
         return a.Size != b.Size ? a.Size > b.Size : a.Rank < b.Rank;
     });
-    FFiles.reserve(keys.size());
-    FNames.reserve(keys.size());
-    FFolderOf.reserve(keys.size());
-    const bool folderPaths = FolderPathsHold(table);
-    std::unordered_map<const TMFT_RECORD*, uint32_t> folderIds;
-    for (size_t k = 0; k < keys.size(); ++k) {
-        // Records lie in table order, so this gather would wait on memory at every step.
-        if (k + 16 < keys.size()) __builtin_prefetch(table[keys[k + 16].Position]);
-        const TMFT_RECORD* r = table[keys[k].Position];
-        FFiles.push_back(r);
-        FNames.emplace_back(r->Filename ? r->Filename : u"", r->Filename ? r->FilenameLen : 0);
-        FFolderOf.push_back(folderPaths ? FolderId(r->ParentMFTRec, folderIds) : kNoFolderPath);
-    }
+    FFiles.resize(keys.size());
+    FNames.resize(keys.size());
+    FFolderOf.resize(keys.size());
+    constexpr size_t kEntriesPerPart = 100000;
+    RunInParts(keys.size() / kEntriesPerPart + 1, [&](size_t part, size_t parts) {
+        const size_t from = keys.size() * part / parts, to = keys.size() * (part + 1) / parts;
+        for (size_t k = from; k < to; ++k) {
+            // Records lie in table order, so this gather would wait on memory at every step.
+            if (k + 16 < to) __builtin_prefetch(table[keys[k + 16].Position]);
+            const TMFT_RECORD* r = table[keys[k].Position];
+            FFiles[k] = r;
+            FNames[k] = std::u16string_view(r->Filename ? r->Filename : u"", r->Filename ? r->FilenameLen : 0);
+            FFolderOf[k] = folderOf[keys[k].Position];
+        }
+    });
 }
 
 // A file's path is its folder's path, a separator unless that ends with one, and its name;
@@ -130,11 +145,24 @@ bool TSizeOrderIndex::FolderPathsHold(const std::vector<TMFT_RECORD*>& table) {
     return true;
 }
 
-uint32_t TSizeOrderIndex::FolderId(const TMFT_RECORD* folder, std::unordered_map<const TMFT_RECORD*, uint32_t>& ids) {
-    if (!folder) return kNoFolderPath;
-    const auto [at, added] = ids.emplace(folder, static_cast<uint32_t>(FFolderPaths.size()));
-    if (added) FFolderPaths.push_back(FScan->GetFullPath(folder));
-    return at->second;
+// Each file's folder path id by table position; the walk in table order meets folders near
+// their files. Table positions the engine must build paths for get kNoFolderPath.
+std::vector<uint32_t> TSizeOrderIndex::FolderIds(const std::vector<TMFT_RECORD*>& table,
+                                                  const std::vector<int32_t>& parent) {
+    std::vector<uint32_t> folderOf(table.size(), kNoFolderPath);
+    if (!FolderPathsHold(table)) return folderOf;
+    std::vector<uint32_t> idOfFolder(table.size(), kNoFolderPath);
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (!table[i] || table[i]->IsFolder() || parent[i] == kNoParent) continue;
+        const auto p = static_cast<size_t>(parent[i]);
+        if (table[i]->ParentMFTRec != table[p]) continue;
+        if (idOfFolder[p] == kNoFolderPath) {
+            idOfFolder[p] = static_cast<uint32_t>(FFolderPaths.size());
+            FFolderPaths.push_back(FScan->GetFullPath(table[p]));
+        }
+        folderOf[i] = idOfFolder[p];
+    }
+    return folderOf;
 }
 
 void TSizeOrderIndex::FullPath(size_t i, std::u16string& out) const {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "ntfs_files.h"
@@ -16,6 +15,8 @@ namespace dorvale {
 // children grouped under their parent, each group sorted once, ranks handed out depth first.
 // Entries no root reaches (a parent cycle) rank after all others in table order; null slots too.
 std::vector<uint32_t> TreeOrderRanks(const std::vector<TMFT_RECORD*>& table);
+// The same with each position's parent position (-1: none) already known.
+std::vector<uint32_t> TreeOrderRanks(const std::vector<TMFT_RECORD*>& table, const std::vector<int32_t>& parent);
 
 struct TRankedFile {
     const TMFT_RECORD* Rec;
@@ -39,7 +40,7 @@ public:
 
 private:
     static bool FolderPathsHold(const std::vector<TMFT_RECORD*>& table);
-    uint32_t FolderId(const TMFT_RECORD* folder, std::unordered_map<const TMFT_RECORD*, uint32_t>& ids);
+    std::vector<uint32_t> FolderIds(const std::vector<TMFT_RECORD*>& table, const std::vector<int32_t>& parent);
 
     const TNTFS_FILES* FScan = nullptr;
     std::vector<const TMFT_RECORD*> FFiles;  // the table's files (no folders, no null slots)
