@@ -37,11 +37,14 @@ std::vector<int32_t> ParentPositions(const std::vector<TMFT_RECORD*>& table) {
     return parent;
 }
 
-// Folders before files, then by name; the table position keeps equal names stable.
+// Folders before files, then by name; the table position keeps equal names stable. Ranks only
+// ever decide between files of equal size, so sibling files are put in size order first, which
+// spares most name comparisons and leaves the order of equal sizes as it was.
 bool SiblingBefore(const std::vector<TMFT_RECORD*>& table, int32_t a, int32_t b) {
     const TMFT_RECORD* x = table[static_cast<size_t>(a)];
     const TMFT_RECORD* y = table[static_cast<size_t>(b)];
     if (x->IsFolder() != y->IsFolder()) return x->IsFolder();
+    if (!x->IsFolder() && x->FileSize != y->FileSize) return x->FileSize < y->FileSize;
     const int32_t byName = CompareNames(x->Filename, y->Filename);
     return byName != 0 ? byName < 0 : a < b;
 }

@@ -11,8 +11,8 @@
 
 namespace dorvale {
 
-// Each table position's rank in the order of CompareTreeOrder, computed without ancestor walks:
-// children grouped under their parent, each group sorted once, ranks handed out depth first.
+// Ranks that order any two files of equal size as CompareTreeOrder does, computed without ancestor walks: children grouped under their parent,
+// each group sorted once, ranks handed out depth first.
 // Entries no root reaches (a parent cycle) rank after all others in table order; null slots too.
 std::vector<uint32_t> TreeOrderRanks(const std::vector<TMFT_RECORD*>& table);
 // The same with each position's parent position (-1: none) already known.
