@@ -79,6 +79,14 @@ void TFilesPage::LoadFileList() {
     Get100Busy = true;
     const TBusyState::TGuard busy(FBusy, [this] { CancelGet100 = true; });
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Also when a search throws: the page must not stay busy.
+    struct TLoadEnd {
+        bool& Busy;
+        ~TLoadEnd() {
+            QApplication::restoreOverrideCursor();
+            Busy = false;
+        }
+    } loadEnd{Get100Busy};
     LetEventsRun();
     if (!FIndex && FScan) FIndex = std::make_shared<const TSizeOrderIndex>(*FScan);
     const std::shared_ptr<const TSizeOrderIndex> index = FIndex;
@@ -94,9 +102,7 @@ void TFilesPage::LoadFileList() {
     if (!CancelGet100) FModel->SortRows();
     ShowFileListTotal();
     Got100Files = true;
-    QApplication::restoreOverrideCursor();
     ShowSelectionInfo();
-    Get100Busy = false;
 }
 
 std::vector<const TMFT_RECORD*> TFilesPage::SearchRows(const TSizeOrderIndex& index, int32_t max) {
