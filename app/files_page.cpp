@@ -1,25 +1,60 @@
 #include "files_page.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "header_model.h"
+#include "busy_state.h"
+#include "header_arrow_style.h"
 #include "part_widgets.h"
+#include "size_order.h"
+#include "status_texts.h"
+#include "tree_delegate.h"
 #include "ui_text.h"
 
 namespace dorvale {
 
-TFilesPage::TFilesPage(const QLocale& locale) {
+TFilesPage::TFilesPage(const TFormatContext& format, TBusyState& busy) : FFormat(format), FBusy(busy) {
     tsFiles = Named(new QWidget, "tsFiles");
+    tsFiles->installEventFilter(this);
     auto* column = new QVBoxLayout(tsFiles);
     column->setContentsMargins(0, 0, 0, 0);
+    BuildSearchRow();
+    SetUpList();
+    sbFiles = Named(new QStatusBar, "sbFiles");
+    sbFiles->setSizeGripEnabled(false);
+    const int widths[3] = {400, 400, 200};
+    for (int i = 0; i < 3; ++i) {
+        sbFilesPanel[i] = new QLabel;
+        sbFilesPanel[i]->setObjectName(QStringLiteral("sbFilesPanel%1").arg(i));
+        sbFilesPanel[i]->setFixedWidth(widths[i]);
+        sbFiles->addWidget(sbFilesPanel[i]);
+    }
+    column->addWidget(panSearch);
+    column->addWidget(vstFiles, 1);
+    column->addWidget(sbFiles);
+    PrepareMaxFiles(format.Locale);
+    timFilter = new QTimer(this);
+    timFilter->setInterval(500);
+    FSelectionDelay = new QTimer(this);
+    FSelectionDelay->setSingleShot(true);
+    FSelectionDelay->setInterval(100);
+    ConnectHandlers();
+}
+
+TFilesPage::~TFilesPage() = default;
+
+void TFilesPage::BuildSearchRow() {
     panSearch = Named(new QWidget, "panSearch");
     auto* row = new QHBoxLayout(panSearch);
     lblFileSearchFilter = NamedLabel("lblFileSearchFilter");
@@ -39,23 +74,56 @@ TFilesPage::TFilesPage(const QLocale& locale) {
     row->addSpacing(20);
     row->addWidget(lblMaxFilesToDisplay);
     row->addWidget(cbMaxFiles);
+}
+
+void TFilesPage::SetUpList() {
     vstFiles = Named(new QTreeView, "vstFiles");
-    FHeader = new THeaderModel(vstFiles);
-    vstFiles->setModel(FHeader);
+    FModel = new TFileListModel(FFormat, vstFiles);
+    vstFiles->setModel(FModel);
+    auto* delegate = new TTreeDelegate(vstFiles);
+    vstFiles->setItemDelegate(delegate);
     vstFiles->setRootIsDecorated(false);
-    sbFiles = Named(new QStatusBar, "sbFiles");
-    sbFiles->setSizeGripEnabled(false);
-    const int widths[3] = {400, 400, 200};
-    for (int i = 0; i < 3; ++i) {
-        sbFilesPanel[i] = new QLabel;
-        sbFilesPanel[i]->setObjectName(QStringLiteral("sbFilesPanel%1").arg(i));
-        sbFilesPanel[i]->setFixedWidth(widths[i]);
-        sbFiles->addWidget(sbFilesPanel[i]);
-    }
-    column->addWidget(panSearch);
-    column->addWidget(vstFiles, 1);
-    column->addWidget(sbFiles);
-    PrepareMaxFiles(locale);
+    vstFiles->setUniformRowHeights(true);
+    vstFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    vstFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vstFiles->setAllColumnsShowFocus(true);
+    vstFiles->setMouseTracking(true);
+    vstFiles->installEventFilter(this);
+    QHeaderView* header = vstFiles->header();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    UseRowDirectionArrows(*header);
+    header->setStretchLastSection(false);
+    for (int c = 0; c < kFileColumnCount; ++c) header->resizeSection(c, kFileColumns[c].Width);
+    for (int place = 0; place < kFileColumnCount; ++place)
+        for (int c = 0; c < kFileColumnCount; ++c)
+            if (kFileColumns[c].Position == place) header->moveSection(header->visualIndex(c), place);
+    header->setSortIndicator(FModel->SortColumn(), FModel->SortOrder());
+}
+
+void TFilesPage::ConnectHandlers() {
+    connect(edFileSearch, &QLineEdit::textChanged, this, [this] { edFileSearchChange(); });
+    connect(btnClear, &QPushButton::clicked, this, [this] { edFileSearch->clear(); });
+    connect(rbMatchFilename, &QRadioButton::clicked, this, [this] { edFileSearchChange(); });
+    connect(rbMatchPath, &QRadioButton::clicked, this, [this] { edFileSearchChange(); });
+    connect(cbMaxFiles, &QComboBox::currentIndexChanged, this, [this] { edFileSearchChange(); });
+    connect(timFilter, &QTimer::timeout, this, [this] { timFilterTimer(); });
+    connect(FSelectionDelay, &QTimer::timeout, this, [this] { ShowSelectionInfo(); });
+    connect(vstFiles->selectionModel(), &QItemSelectionModel::selectionChanged, FSelectionDelay,
+            qOverload<>(&QTimer::start));
+    connect(vstFiles->selectionModel(), &QItemSelectionModel::currentChanged, FSelectionDelay,
+            qOverload<>(&QTimer::start));
+    connect(vstFiles, &QAbstractItemView::entered, this,
+            [this](const QModelIndex& index) { sbFilesPanel[1]->setText(FModel->FullPath(index.row())); });
+    connect(vstFiles, &QAbstractItemView::viewportEntered, this, [this] { sbFilesPanel[1]->clear(); });
+    QHeaderView* header = vstFiles->header();
+    connect(header, &QHeaderView::sectionClicked, this, [this, header](int c) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        FModel->HeaderClick(c);
+        QApplication::restoreOverrideCursor();
+        header->setSortIndicator(FModel->SortColumn(), FModel->SortOrder());
+    });
 }
 
 void TFilesPage::PrepareMaxFiles(const QLocale& locale) {
@@ -75,28 +143,47 @@ void TFilesPage::ApplyCaptions() {
     lblMaxFilesToDisplay->setText(Tr("最多显示文件数:"));
     cbMaxFiles->setToolTip(Tr("(选择全部可能非常慢!)"));
     if (cbMaxFiles->count() > 0) cbMaxFiles->setItemText(0, Tr("全部"));
-    FHeader->SetCaptions({Tr("文件名"), Tr("占驱动器百分比"), Tr("大小"), Tr("修改时间"), Tr("属性"), Tr("已分配")});
+    emit FModel->headerDataChanged(Qt::Horizontal, 0, kFileColumnCount - 1);
 }
 
 void TFilesPage::BusyChanged(bool busy) { panSearch->setEnabled(!busy); }
 
 void TFilesPage::ResultChanged(const TNTFS_FILES* result) {
-    if (result && tsFiles->isVisible()) edFileSearch->setFocus();
+    CancelGet100 = Get100Busy;
+    timFilter->stop();
+    FModel->Clear();
+    FIndex.reset();
+    FScan = result;
+    Got100Files = false;
+    TotFilesNum = 0;
+    TotFilesSize = 0;
+    ShowFileListTotal();
+    ShowSelectionInfo();
+    sbFilesPanel[1]->clear();
+    // The scan command still holds the busy state; the list is built once it has let go.
+    if (result && tsFiles->isVisible()) QTimer::singleShot(0, this, [this] { PageShown(); });
 }
 
-void TFilesPage::ShowSelectionInfo() { sbFilesPanel[0]->clear(); }
+void TFilesPage::ShowSelectionInfo() {
+    QItemSelectionModel* selection = vstFiles->selectionModel();
+    const QModelIndex focused = selection->currentIndex();
+    if (focused.isValid() && !selection->isRowSelected(focused.row(), focused.parent()))
+        selection->select(focused, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    sbFilesPanel[0]->setText(SelectionSummaryText(FModel->SelectionTotals(selection->selection()), FFormat));
+}
+
+void TFilesPage::ShowFileListTotal() { sbFilesPanel[2]->setText(FileListTotalText(TotFilesNum, TotFilesSize, FFormat)); }
+
+void TFilesPage::DisplayUnitChanged() {
+    ShowSelectionInfo();
+    ShowFileListTotal();
+    vstFiles->viewport()->update();
+}
 
 void TFilesPage::FitStatusPanels(int windowWidth) {
     sbFilesPanel[0]->setFixedWidth(400);
     sbFilesPanel[1]->setFixedWidth(std::max(0, windowWidth - 700));
     sbFilesPanel[2]->setFixedWidth(300);
-}
-
-bool TFilesPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != edFileSearch || event->type() != QEvent::ShortcutOverride) return false;
-    if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete) return false;
-    event->accept();
-    return true;
 }
 
 }  // namespace dorvale

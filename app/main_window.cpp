@@ -73,6 +73,7 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
 TfrmDorvaleMain::~TfrmDorvaleMain() {
     qApp->removeEventFilter(this);
     FTree->Detach();
+    NotifyResult(nullptr);
     m.reset();
     // The parts' handlers must not outlive the parts, so their widgets go first.
     delete takeCentralWidget();
@@ -91,7 +92,8 @@ void TfrmDorvaleMain::CreateParts() {
     FFileTypes->ServeIconsTo(*FTree->View());
     FTreemap->AttachTree(*FTree, FFileTypes->Widget());
     ConnectStatistics();
-    FFilesPage = std::make_unique<TFilesPage>(FFormat.Locale);
+    FFilesPage = std::make_unique<TFilesPage>(FFormat, FBusy);
+    FFileTypes->ServeIconsTo(*FFilesPage->List());
     FAboutPage = std::make_unique<TAboutPage>(ProductText());
     FMonitor = std::make_unique<TMonitorHost>();
     FItemActions = std::make_unique<TItemActionsHost>(A);
@@ -133,7 +135,7 @@ void TfrmDorvaleMain::actDisplayUnitExecute() {
     FTree->DisplayUnitChanged(FFormat.Unit);
     FFileTypes->DisplayUnitChanged();
     ShowDriveInfo();
-    FFilesPage->ShowSelectionInfo();
+    FFilesPage->DisplayUnitChanged();
 }
 
 void TfrmDorvaleMain::showEvent(QShowEvent* event) {

@@ -7,7 +7,14 @@ namespace dorvale::cli {
 const char* const kUsage =
     "usage: dorvale-cli scan TARGET [--format=summary|csv|ncdu] [--top=N] [--record-query]\n"
     "                          [--walk|--mft] [--threads=N] [--no-progress]\n"
-    "       dorvale-cli dump-mft SOURCE OUTPUT [--force]\n";
+    "                          [--find=PATTERN [--path]]\n"
+    "       dorvale-cli dump-mft SOURCE OUTPUT [--force]\n"
+    "\n"
+    "--find=PATTERN lists the matching files, largest first, in the chosen format (at most\n"
+    "--top=N of them; all without --top). PATTERN is matched against each file's name, or\n"
+    "with --path against its whole path; \"*\" and \"?\" make it a wildcard pattern (\"*\" is\n"
+    "put in front, \";\" separates alternatives, the whole text must match), otherwise it is\n"
+    "a substring; case is ignored (for plain text only in a-z).\n";
 
 namespace {
 
@@ -30,6 +37,12 @@ bool ParseOption(const std::string& a, TCliArgs& out, std::string& error) {
         else return error = "unknown format: " + f, false;
     } else if (scan && valueOf("--top")) {
         if (!ParsePositive(valueOf("--top"), out.Top)) return error = "--top needs a positive number", false;
+        out.TopGiven = true;
+    } else if (scan && valueOf("--find")) {
+        out.Find = valueOf("--find");
+        if (out.Find.empty()) return error = "--find needs a pattern", false;
+    } else if (scan && a == "--path") {
+        out.FindPath = true;
     } else if (scan && valueOf("--threads")) {
         if (!ParsePositive(valueOf("--threads"), out.Threads))
             return error = "--threads needs a positive number", false;
@@ -75,6 +88,7 @@ bool ParseCliArgs(const std::vector<std::string>& args, TCliArgs& out, std::stri
         return error = out.Command == TCommand::Scan ? "scan needs one TARGET"
                                                      : "dump-mft needs SOURCE and OUTPUT",
                false;
+    if (out.FindPath && out.Find.empty()) return error = "--path needs --find", false;
     out.Target = plain[0];
     if (wanted == 2) out.Output = plain[1];
     return true;

@@ -16,6 +16,9 @@ struct TCliArgs {
     TFormat Format = TFormat::Summary;
     TScanMode Mode = TScanMode::Auto;
     int Top = 20;
+    bool TopGiven = false;
+    std::string Find;       // --find: list the matching files instead of the whole table
+    bool FindPath = false;  // --path: match the whole path, not the name
     int Threads = 0;  // 0: one per core
     bool RecordQuery = false;
     bool NoProgress = false;

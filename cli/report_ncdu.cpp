@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "names.h"
@@ -68,16 +69,15 @@ void WriteInfo(const TNTFS_FILES& scan, const TMFT_RECORD& r, bool isRoot, const
     out << '}';
 }
 
-}  // namespace
-
-void WriteNcdu(const TNTFS_FILES& scan, std::ostream& out) {
+// Writes the entries `keep` accepts (all when it is null); a kept entry's folders must be kept.
+void WriteNcduTree(const TNTFS_FILES& scan, const std::unordered_set<const TMFT_RECORD*>* keep, std::ostream& out) {
     out << "[1,2,{\"progname\":\"dorvale\",\"progver\":\"0.1\",\"timestamp\":"
         << static_cast<long long>(std::time(nullptr)) << "},\n";
     const std::unordered_map<uint64_t, uint32_t> names = CountRecordNames(scan);
     std::vector<const TMFT_RECORD*> open;
     bool rootDone = false;
     for (const TMFT_RECORD* r : scan.FileList()) {
-        if (!r) continue;
+        if (!r || (keep && !keep->count(r))) continue;
         if (!r->ParentMFTRec) {
             if (rootDone) continue;  // only one tree can be exported
             rootDone = true;
@@ -104,6 +104,17 @@ void WriteNcdu(const TNTFS_FILES& scan, std::ostream& out) {
     for (size_t i = 0; i < open.size(); ++i) out << ']';
     if (!rootDone) out << "[{\"name\":\"\"}]";
     out << "]\n";
+}
+
+}  // namespace
+
+void WriteNcdu(const TNTFS_FILES& scan, std::ostream& out) { WriteNcduTree(scan, nullptr, out); }
+
+void WriteFindNcdu(const TNTFS_FILES& scan, const TFindResult& found, std::ostream& out) {
+    std::unordered_set<const TMFT_RECORD*> keep;
+    for (const TMFT_RECORD* r : found.Files)
+        for (const TMFT_RECORD* a = r; a && keep.insert(a).second; a = a->ParentMFTRec) {}
+    WriteNcduTree(scan, &keep, out);
 }
 
 }  // namespace dorvale::cli

@@ -42,15 +42,41 @@ void WriteTable(const TNTFS_FILES& scan, const std::vector<const TMFT_RECORD*>& 
     }
 }
 
+const TMFT_RECORD* FirstRoot(const TNTFS_FILES& scan) {
+    for (const TMFT_RECORD* r : scan.FileList())
+        if (r && !r->ParentMFTRec) return r;
+    return nullptr;
+}
+
+void WriteTimes(const TPhaseTimes& t, std::ostream& out) {
+    char times[160];
+    std::snprintf(times, sizeof times,
+                  "Scan time: %.3f s (read and decode %.3f s, totals %.3f s, tree order %.3f s)\n",
+                  t.Read + t.Totals + t.Sort, t.Read, t.Totals, t.Sort);
+    out << times;
+}
+
 }  // namespace
 
+void WriteFindSummary(const TNTFS_FILES& scan, const TPhaseTimes& times, const TFindResult& found, std::ostream& out) {
+    const TMFT_RECORD* root = FirstRoot(scan);
+    if (root) out << "Root:      " << Utf16ToBytes(scan.GetFullPath(root)) << '\n';
+    uint64_t total = 0;
+    for (const TMFT_RECORD* r : found.Files) total += r->FileSize;
+    out << "Matches:   " << GroupThousands(found.Files.size()) << " files, " << GroupThousands(total) << " bytes ("
+        << Human(total) << ")\n";
+    WriteTimes(times, out);
+    char search[96];
+    std::snprintf(search, sizeof search, "Search time: %.3f s (size order %.3f s, search %.3f s)\n",
+                  found.IndexSeconds + found.Seconds, found.IndexSeconds, found.Seconds);
+    out << search;
+    if (scan.Cancelled()) out << "(Cancelled)\n";
+    out << "\nMatching files:\n";
+    WriteTable(scan, found.Files, false, out);
+}
+
 void WriteSummary(const TNTFS_FILES& scan, const TPhaseTimes& t, int top, std::ostream& out) {
-    const TMFT_RECORD* root = nullptr;
-    for (const TMFT_RECORD* r : scan.FileList())
-        if (r && !r->ParentMFTRec) {
-            root = r;
-            break;
-        }
+    const TMFT_RECORD* root = FirstRoot(scan);
     if (!root) {
         out << "No root folder found\n";
         return;
@@ -62,11 +88,7 @@ void WriteSummary(const TNTFS_FILES& scan, const TPhaseTimes& t, int top, std::o
         << Human(root->SubFoldersTotSize) << ")\n";
     out << "Allocated: " << GroupThousands(root->SubFoldersTotSizeAlloc) << " bytes ("
         << Human(root->SubFoldersTotSizeAlloc) << ")\n";
-    char times[160];
-    std::snprintf(times, sizeof times,
-                  "Scan time: %.3f s (read and decode %.3f s, totals %.3f s, tree order %.3f s)\n",
-                  t.Read + t.Totals + t.Sort, t.Read, t.Totals, t.Sort);
-    out << times;
+    WriteTimes(t, out);
     if (scan.Cancelled()) out << "(Cancelled)\n";
     out << "\nLargest folders:\n";
     WriteTable(scan, Largest(scan, top, true, [](const TMFT_RECORD* r) { return r->SubFoldersTotSize; }),

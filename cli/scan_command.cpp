@@ -12,7 +12,9 @@
 #include <optional>
 
 #include "byte_source.h"
+#include "file_search.h"
 #include "mountinfo.h"
+#include "names.h"
 #include "process_limits.h"
 #include "progress_line.h"
 #include "reports.h"
@@ -86,6 +88,37 @@ std::unique_ptr<TNTFS_FILES> CreateScanner(const TCliArgs& args, std::string& er
     return CreateWalk(args, error);
 }
 
+// The window's search: the size-order index, then the threaded search over it.
+TFindResult FindFiles(const TNTFS_FILES& scan, const TCliArgs& args) {
+    auto t0 = std::chrono::steady_clock::now();
+    const TSizeOrderIndex index(scan);
+    TFindResult found;
+    found.IndexSeconds = SecondsSince(t0);
+    t0 = std::chrono::steady_clock::now();
+    TFileSearch search(index, BytesToUtf16(args.Find), args.FindPath, args.TopGiven ? args.Top : 0);
+    while (!search.WaitFor(std::chrono::milliseconds(100))) {}
+    search.Stop();
+    found.Files = search.Matches();
+    found.Seconds = SecondsSince(t0);
+    return found;
+}
+
+void WriteFound(const TNTFS_FILES& scan, const TPhaseTimes& times, const TFindResult& found, TFormat format) {
+    switch (format) {
+        case TFormat::Summary: WriteFindSummary(scan, times, found, std::cout); break;
+        case TFormat::Csv: WriteFindCsv(scan, found, std::cout); break;
+        case TFormat::Ncdu: WriteFindNcdu(scan, found, std::cout); break;
+    }
+}
+
+void WriteReport(const TNTFS_FILES& scan, const TPhaseTimes& times, const TCliArgs& args) {
+    switch (args.Format) {
+        case TFormat::Summary: WriteSummary(scan, times, args.Top, std::cout); break;
+        case TFormat::Csv: WriteCsv(scan, std::cout); break;
+        case TFormat::Ncdu: WriteNcdu(scan, std::cout); break;
+    }
+}
+
 }  // namespace
 
 int RunScan(const TCliArgs& args) {
@@ -127,10 +160,10 @@ int RunScan(const TCliArgs& args) {
     if (outcome == TScanOutcome::ReadFailed) return Fail(scanner->ErrorMEssage);
     if (outcome == TScanOutcome::Stopped) return Fail("MFT root not found!");
     std::ios::sync_with_stdio(false);
-    switch (args.Format) {
-        case TFormat::Summary: WriteSummary(*scanner, times, args.Top, std::cout); break;
-        case TFormat::Csv: WriteCsv(*scanner, std::cout); break;
-        case TFormat::Ncdu: WriteNcdu(*scanner, std::cout); break;
+    if (!args.Find.empty()) {
+        WriteFound(*scanner, times, FindFiles(*scanner, args), args.Format);
+    } else {
+        WriteReport(*scanner, times, args);
     }
     std::cout.flush();
     if (!std::cout) return Fail("could not write the output");

@@ -41,7 +41,7 @@ TEST(WindowFileTypes, AScanFillsTheTableAndTheCacheServesTheTree) {
     ASSERT_EQ(table->model()->rowCount(), 2);
     EXPECT_EQ(ColumnTexts(*table, kExtColExtension), (QStringList{"", ".txt"}));
     EXPECT_EQ(ColumnTexts(*table, kExtColFiles), (QStringList{"1", "2"}));
-    EXPECT_EQ(table->model()->index(0, kExtColType).data().toString(), "(无扩展名)");
+    EXPECT_EQ(table->model()->index(0, kExtColType).data().toString(), "(no extension)");
 
     auto* types = window->findChild<TFileAssociationDetails*>();
     ASSERT_NE(types, nullptr);

@@ -30,6 +30,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TArgsCase{{"scan", "/mnt", "--top=0"}, false},
                       TArgsCase{{"scan", "/mnt", "--top=5x"}, false},
                       TArgsCase{{"scan", "/mnt", "--force"}, false},
+                      TArgsCase{{"scan", "/mnt", "--find=*.iso", "--path", "--top=3"}, true},
+                      TArgsCase{{"scan", "/mnt", "--find="}, false},
+                      TArgsCase{{"scan", "/mnt", "--path"}, false},
+                      TArgsCase{{"dump-mft", "a", "b", "--find=x"}, false},
                       TArgsCase{{"dump-mft", "/dev/sdb1", "out.MFT", "--force"}, true},
                       TArgsCase{{"dump-mft", "/dev/sdb1"}, false},
                       TArgsCase{{"dump-mft", "a", "b", "--format=csv"}, false},
@@ -43,6 +47,18 @@ TEST(CliArgs, KeepsTargetAndOptions) {
     EXPECT_EQ(args.Format, TFormat::Ncdu);
     EXPECT_TRUE(args.RecordQuery);
     EXPECT_EQ(args.Threads, 3);
+}
+
+TEST(CliArgs, FindKeepsPatternAndWhetherTopWasGiven) {
+    TCliArgs args;
+    std::string error;
+    ASSERT_TRUE(ParseCliArgs({"scan", "/mnt", "--find=a*;b*", "--path"}, args, error));
+    EXPECT_EQ(args.Find, "a*;b*");
+    EXPECT_TRUE(args.FindPath);
+    EXPECT_FALSE(args.TopGiven);
+    ASSERT_TRUE(ParseCliArgs({"scan", "/mnt", "--find=x", "--top=7"}, args, error));
+    EXPECT_TRUE(args.TopGiven);
+    EXPECT_EQ(args.Top, 7);
 }
 
 TEST(CliText, CsvFieldsQuotedOnlyWhenNeeded) {

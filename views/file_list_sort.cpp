@@ -1,0 +1,84 @@
+// Sorting the file list by a column. Full paths are built once per row that needs one.
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
+#include "file_list_model.h"
+#include "upcase.h"
+
+namespace dorvale {
+
+namespace {
+
+template <typename T>
+int Order(T a, T b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// Negative when `a` sorts before `b` ascending; pathOf(0) and pathOf(1) give their full paths.
+template <typename PathOf>
+int CompareFileRows(const TMFT_RECORD& a, const TMFT_RECORD& b, int column, const PathOf& pathOf) {
+    int byValue = 0;
+    switch (column) {
+        case kFileColName: return CompareNames(pathOf(0).c_str(), pathOf(1).c_str());
+        case kFileColModified:
+            byValue = Order(a.ModifiedDate, b.ModifiedDate);
+            return byValue != 0 ? byValue : CompareNames(a.Filename, b.Filename);
+        case kFileColPercent:
+        case kFileColSize: byValue = Order(a.SubFoldersTotSize, b.SubFoldersTotSize); break;
+        case kFileColAttributes: byValue = Order(a.DOSAttrib, b.DOSAttrib); break;
+        case kFileColAllocated: byValue = Order(a.SubFoldersTotSizeAlloc, b.SubFoldersTotSizeAlloc); break;
+        default: return 0;
+    }
+    return byValue != 0 ? byValue : CompareNames(pathOf(0).c_str(), pathOf(1).c_str());
+}
+
+}  // namespace
+
+void TFileListModel::HeaderClick(int column) {
+    if (column < 0 || column >= kFileColumnCount) return;
+    if (column == FSortColumn) {
+        FSortDescending = !FSortDescending;
+    } else {
+        FSortColumn = column;
+        FSortDescending = column != kFileColName && column != kFileColAttributes;
+    }
+    SortRows();
+}
+
+void TFileListModel::SortRows() {
+    if (FRows.size() < 2 || !FScan) return;
+    std::vector<std::optional<std::u16string>> paths(FRows.size());
+    const auto pathOf = [&](uint32_t row) -> const std::u16string& {
+        std::optional<std::u16string>& slot = paths[row];
+        if (!slot) slot = FScan->GetFullPath(FRows[row]);
+        return *slot;
+    };
+    const bool descending = FSortDescending;
+    const int column = FSortColumn;
+    const auto sortsBefore = [&](uint32_t x, uint32_t y) {
+        const auto paths = [&](int side) -> const std::u16string& { return pathOf(side == 0 ? x : y); };
+        const int c = CompareFileRows(*FRows[x], *FRows[y], column, paths);
+        return descending ? c > 0 : c < 0;
+    };
+    std::vector<uint32_t> order(FRows.size());
+    std::iota(order.begin(), order.end(), 0u);
+    if (std::is_sorted(order.begin(), order.end(), sortsBefore)) return;
+    std::stable_sort(order.begin(), order.end(), sortsBefore);
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> newRow(FRows.size());
+    std::vector<const TMFT_RECORD*> sorted(FRows.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        sorted[k] = FRows[order[k]];
+        newRow[order[k]] = static_cast<int>(k);
+    }
+    QModelIndexList after;
+    for (const QModelIndex& i : before) after.push_back(index(newRow[static_cast<size_t>(i.row())], i.column()));
+    FRows = std::move(sorted);
+    RebuildPrefix();
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+}  // namespace dorvale
