@@ -7,13 +7,13 @@
 
 #include "dump_file.h"
 
-#include "../platform/byte_source.h"
 #include "exception_text.h"
 #include "le_bytes.h"
 #include "mft_mapping.h"
 #include "mft_record_query.h"
 #include "ntfs_files.h"
 #include "ntfs_layout.h"
+#include "platform/byte_source.h"
 #include "whole_read.h"
 
 namespace dorvale {

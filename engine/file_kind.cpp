@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "../platform/byte_source.h"
 #include "dump_file.h"
 #include "ntfs_layout.h"
+#include "platform/byte_source.h"
 #include "whole_read.h"
 
 namespace dorvale {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <exception>
 
-#include "../platform/dir_calls.h"
-#include "../platform/folder_path.h"
-#include "../platform/names.h"
-#include "../platform/process_limits.h"
 #include "exception_text.h"
+#include "platform/dir_calls.h"
+#include "platform/folder_path.h"
+#include "platform/names.h"
+#include "platform/process_limits.h"
 
 namespace dorvale {
 

@@ -1,8 +1,8 @@
 #include "folder_walk_entry.h"
 
-#include "../platform/names.h"
 #include "filetime.h"
 #include "mft_record.h"
+#include "platform/names.h"
 
 namespace dorvale {
 

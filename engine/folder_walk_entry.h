@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "../platform/dir_listing.h"
+#include "platform/dir_listing.h"
 
 namespace dorvale {
 

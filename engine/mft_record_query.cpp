@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "../platform/byte_source.h"
 #include "le_bytes.h"
 #include "ntfs_layout.h"
+#include "platform/byte_source.h"
 #include "record_parse.h"
 
 namespace dorvale {

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "../platform/byte_source.h"
 #include "mft_mapping.h"
 #include "mft_record_query.h"
 #include "ntfs_files.h"
+#include "platform/byte_source.h"
 #include "upcase.h"
 #include "whole_read.h"
 

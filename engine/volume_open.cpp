@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../platform/byte_source.h"
-#include "../platform/mountinfo.h"
-#include "../platform/names.h"
 #include "file_kind.h"
 #include "le_bytes.h"
 #include "mft_mapping.h"
 #include "mft_record_query.h"
 #include "ntfs_files.h"
+#include "platform/byte_source.h"
+#include "platform/mountinfo.h"
+#include "platform/names.h"
 #include "record_parse.h"
 #include "whole_read.h"
 
