@@ -62,6 +62,7 @@ void TNTFS_FILES::ProcessMFTRecords(bool /*IncludeNTFSSpecialFiles*/) {
     ErrorMEssage.clear();
     if (FSlowMode) {
         WalkFolders();
+        FStore.ReleaseSpare();
         return;
     }
     FUnreadableRecords = 0;
@@ -75,6 +76,7 @@ void TNTFS_FILES::ProcessMFTRecords(bool /*IncludeNTFSSpecialFiles*/) {
     } catch (const std::exception& e) {
         if (!WasError) SetError(ExceptionText(e));
     }
+    FStore.ReleaseSpare();
     ReportLostRecords();
     CloseSource();
 }

@@ -17,11 +17,17 @@ void* NewBlock(size_t bytes) {
     if (!block) throw std::bad_alloc();
     return block;
 }
+
+void* NewBlock(TLargeBlockSupply& supply) {
+    void* block = supply.Take();
+    if (!block) throw std::bad_alloc();
+    return block;
+}
 }  // namespace
 
 TMFT_RECORD* TRecordStore::NewRecord() {
     if (FUsedInLastBlock == kRecordsPerBlock) {
-        FRecordBlocks.emplace_back(static_cast<TMFT_RECORD*>(NewBlock(kBlockBytes)));
+        FRecordBlocks.emplace_back(static_cast<TMFT_RECORD*>(NewBlock(FRecordSupply)));
         FUsedInLastBlock = 0;
     }
     return new (FRecordBlocks.back().get() + FUsedInLastBlock++) TMFT_RECORD();
@@ -39,7 +45,7 @@ char16_t* TRecordStore::CopyName(const char16_t* name, size_t len) {
                            std::move(own));
     } else {
         if (units > kNameBlockUnits - FNameUsed) {
-            FNameBlocks.emplace_back(static_cast<char16_t*>(NewBlock(kBlockBytes)));
+            FNameBlocks.emplace_back(static_cast<char16_t*>(NewBlock(FNameSupply)));
             FNameUsed = 0;
         }
         dest = FNameBlocks.back().get() + FNameUsed;
@@ -59,6 +65,11 @@ void TRecordStore::Clear() {
     FNameBlocks.clear();
     FUsedInLastBlock = kRecordsPerBlock;
     FNameUsed = kNameBlockUnits;
+}
+
+void TRecordStore::ReleaseSpare() {
+    FRecordSupply.DropReady();
+    FNameSupply.DropReady();
 }
 
 void SetRecordName(TRecordStore& store, TMFT_RECORD& rec, const char16_t* name, size_t len) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "huge_pages_ahead.h"
 #include "mft_record.h"
 
 namespace dorvale {
@@ -22,6 +23,8 @@ public:
     char16_t* CopyName(const char16_t* name, size_t len);
     // Destroys every record and name handed out.
     void Clear();
+    // Gives back the memory made ready for records and names to come; call when filling ends.
+    void ReleaseSpare();
 
 private:
     static constexpr size_t kBlockBytes = 4 * 1024 * 1024;
@@ -37,6 +40,8 @@ private:
     size_t FUsedInLastBlock = kRecordsPerBlock;
     std::vector<std::unique_ptr<char16_t, TBlockDelete>> FNameBlocks;
     size_t FNameUsed = kNameBlockUnits;
+    TLargeBlockSupply FRecordSupply{kBlockBytes};
+    TLargeBlockSupply FNameSupply{kBlockBytes};
 };
 
 // Gives `rec` a copy of `len` code units of `name`.

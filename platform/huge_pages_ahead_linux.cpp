@@ -1,0 +1,87 @@
+#include "huge_pages_ahead.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <system_error>
+
+#include "huge_pages.h"
+
+namespace dorvale {
+
+namespace {
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Takes the block's page faults now; kernels without MADV_POPULATE_WRITE get one write per page.
+void* PreparedBlock(size_t bytes) {
+    auto* block = static_cast<volatile unsigned char*>(AllocateLargeBlock(bytes));
+    if (!block) return nullptr;
+    if (::madvise(const_cast<unsigned char*>(block), bytes, MADV_POPULATE_WRITE) != 0) {
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        for (size_t off = 0; off < bytes; off += page) block[off] = 0;
+    }
+    return const_cast<unsigned char*>(block);
+}
+
+}  // namespace
+
+TLargeBlockSupply::~TLargeBlockSupply() {
+    {
+        std::lock_guard<std::mutex> hold(FLock);
+        FStop = true;
+    }
+    FWake.notify_one();
+    if (FHelper.joinable()) FHelper.join();
+    FreeLargeBlock(FReady, FBytes);
+}
+
+void* TLargeBlockSupply::Take() {
+    std::unique_lock<std::mutex> hold(FLock);
+    if (!FHelper.joinable() && !FNoHelper) StartHelper();
+    if (FNoHelper) {
+        hold.unlock();
+        return AllocateLargeBlock(FBytes);
+    }
+    // The block in preparation is usually nearly done; waiting beats faulting a second one here.
+    FDone.wait(hold, [this] { return !FWanted; });
+    void* block = FReady;
+    FReady = nullptr;
+    FWanted = true;
+    hold.unlock();
+    FWake.notify_one();
+    return block ? block : AllocateLargeBlock(FBytes);
+}
+
+void TLargeBlockSupply::DropReady() {
+    std::unique_lock<std::mutex> hold(FLock);
+    FDone.wait(hold, [this] { return !FWanted; });
+    FreeLargeBlock(FReady, FBytes);
+    FReady = nullptr;
+}
+
+void TLargeBlockSupply::StartHelper() {
+    try {
+        FHelper = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        FNoHelper = true;
+    }
+}
+
+void TLargeBlockSupply::Run() {
+    std::unique_lock<std::mutex> hold(FLock);
+    for (;;) {
+        FWake.wait(hold, [this] { return FWanted || FStop; });
+        if (FStop) return;
+        hold.unlock();
+        void* block = PreparedBlock(FBytes);
+        hold.lock();
+        FReady = block;
+        FWanted = false;
+        FDone.notify_all();
+    }
+}
+
+}  // namespace dorvale
