@@ -2,8 +2,8 @@
 //
 // Call order: Create (volume, image or dump) or CreateSlow (folder) ->
 // ProcessMFTRecords -> CalculateDirSizes -> SortTreeSizeOrder -> read the lists.
-// Threading: during ProcessMFTRecords the calling thread reads and parses the source
-// while one worker thread enters the records into the table; other threads may only
+// Threading: during ProcessMFTRecords the calling thread reads the source, a pool parses
+// what it read and one worker thread enters the records into the table; other threads may only
 // read the progress counts (FileCount, DirCount) and call CancelProcess. Everything
 // else runs on the calling thread (SortTreeSizeOrder borrows helper threads inside).
 #pragma once
@@ -28,6 +28,8 @@ class TDirCalls;
 class TMftRecordQuery;
 enum class TFetch;
 class TNTFS_ProcessThread;
+class TJobPool;
+struct TReadBatch;
 
 // (percent, first count, second count): each producer says what it passes.
 using TNFTS_OnProgress = std::function<void(int32_t percent, int64_t a, int64_t b)>;
@@ -148,11 +150,10 @@ private:
     bool ReadAndDecodeUpcase(std::string& error);
     bool UseDefaultUpcase(const std::string& why);
     void ReadMFTChunks();
-    void ReadChunksInto(TNTFS_ProcessThread& worker, uint8_t* const* buffers,
-                        std::vector<TParsedRecord>* parsed);
+    void ReadChunksInto(TNTFS_ProcessThread& worker, TReadBatch* batches, TJobPool& parsers);
+    uint64_t ReadChunk(uint64_t next, uint64_t room, uint8_t* buffer, bool* fixedUp);
     TFetch FetchRecord(uint64_t n, uint8_t* buffer);
     void RereadRecords(uint64_t first, uint64_t count, size_t gotBytes, uint8_t* buffer, bool* fixedUp);
-    void CheckRecordNumber(const uint8_t* record, uint64_t n, TParsedRecord& parsed);
     void ReportLostRecords();
     void ProcessDeferred(std::vector<TMFT_RECORD>& links);
     void EnterDecoded(TMFT_RECORD& rec, std::vector<TMFT_RECORD>& links);

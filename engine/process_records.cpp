@@ -1,10 +1,12 @@
-// ProcessMFTRecords: reading chunks on the calling thread, decoding on one worker,
+// ProcessMFTRecords: reading chunks on the calling thread, parsing them on a pool, entering on one worker,
 // then the deferred pass, orphan removal and closing the source.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "../platform/byte_source.h"
 #include "exception_text.h"
+#include "job_pool.h"
 #include "le_bytes.h"
 #include "mft_mapping.h"
 #include "mft_record_query.h"
@@ -23,6 +26,8 @@ namespace dorvale {
 namespace {
 
 constexpr uint64_t kChunkRecords = 512;
+// Records handed to the worker at once: fewer hand-overs, and parsing spread over the pool.
+constexpr uint64_t kBatchRecords = 8 * kChunkRecords;
 constexpr int kChunksPerProgress = 10;
 constexpr size_t kPageSize = 4096;
 
@@ -112,21 +117,45 @@ void TNTFS_FILES::RereadRecords(uint64_t first, uint64_t count, size_t gotBytes,
         fixedUp[i] = FetchRecord(first + i, buffer + i * R) == TFetch::InUse;
 }
 
+namespace {
+
 // An in-use record whose header names another number was read from the wrong place.
-void TNTFS_FILES::CheckRecordNumber(const uint8_t* record, uint64_t n, TParsedRecord& parsed) {
-    if (!parsed.IsFile || (parsed.Flags & kRecInUse) == 0 || ReadU16(record + 0x04) < 0x30) return;
-    if (ReadU32(record + 0x2C) == static_cast<uint32_t>(n)) return;
+bool LeaveOutMisnumbered(const uint8_t* record, uint64_t n, TParsedRecord& parsed) {
+    if (!parsed.IsFile || (parsed.Flags & kRecInUse) == 0 || ReadU16(record + 0x04) < 0x30) return false;
+    if (ReadU32(record + 0x2C) == static_cast<uint32_t>(n)) return false;
     parsed.IsFile = false;
-    ++FMisnumberedRecords;
+    return true;
 }
+
+}  // namespace
+
+// Chunks read one after another into one buffer, parsed on the pool, entered by the worker at once.
+struct TReadBatch {
+    explicit TReadBatch(size_t recordBytes)
+        : Buffer(kBatchRecords * recordBytes), Parsed(kBatchRecords), FixedUp(new bool[kBatchRecords]()) {}
+    TChunkBuffer Buffer;
+    std::vector<TParsedRecord> Parsed;
+    std::unique_ptr<bool[]> FixedUp;
+    std::atomic<uint64_t> Misnumbered{0};
+
+    // Parses records [from, to) of the batch, whose first record is number `first`.
+    void Parse(size_t R, uint64_t first, uint64_t from, uint64_t to) {
+        uint64_t wrong = 0;
+        for (uint64_t i = from; i < to; ++i) {
+            uint8_t* record = Buffer.data() + i * R;
+            ParseRecord(record, R, FixedUp[i], Parsed[i]);
+            if (LeaveOutMisnumbered(record, first + i, Parsed[i])) ++wrong;
+        }
+        if (wrong > 0) Misnumbered += wrong;
+    }
+};
 
 void TNTFS_FILES::ReadMFTChunks() {
     try {
         const uint32_t R = FVolData.BytesPerFileRecordSegment;
-        TChunkBuffer buffers[2] = {TChunkBuffer(kChunkRecords * R), TChunkBuffer(kChunkRecords * R)};
-        // Parsing happens here, on the reading thread, so the worker only enters records.
-        std::vector<TParsedRecord> parsed[2] = {std::vector<TParsedRecord>(kChunkRecords),
-                                                std::vector<TParsedRecord>(kChunkRecords)};
+        TReadBatch batches[2] = {TReadBatch(R), TReadBatch(R)};
+        // Destroyed before the batches: both work in their buffers.
+        TJobPool parsers(ParserThreadCount());
         std::optional<TNTFS_ProcessThread> worker;
         try {
             worker.emplace(*this);
@@ -134,22 +163,56 @@ void TNTFS_FILES::ReadMFTChunks() {
             SetError(std::string("Could not start the decoding thread: ") + e.what());
             return;
         }
-        uint8_t* const data[2] = {buffers[0].data(), buffers[1].data()};
-        ReadChunksInto(*worker, data, parsed);
+        ReadChunksInto(*worker, batches, parsers);
+        worker.reset();
+        for (TReadBatch& batch : batches) FMisnumberedRecords += batch.Misnumbered;
     } catch (const std::exception& e) {
         if (!WasError) SetError(ExceptionText(e));
     }
 }
 
-void TNTFS_FILES::ReadChunksInto(TNTFS_ProcessThread& worker, uint8_t* const* buffers,
-                                 std::vector<TParsedRecord>* parsed) {
+// Reads the records from `next` on, at most `room`, into `buffer`; returns how many it placed.
+uint64_t TNTFS_FILES::ReadChunk(uint64_t next, uint64_t room, uint8_t* buffer, bool* fixedUp) {
     const uint32_t R = FVolData.BytesPerFileRecordSegment;
-    const uint32_t C = FVolData.BytesPerCluster;
+    uint64_t count = 0;
+    uint64_t offset = 0;
+    if (FMFTFile) {
+        const uint64_t inFile = FMFTFile->Size() / R;
+        // A file that ends before the announced records is a truncated dump.
+        if (inFile <= next) throw std::runtime_error("Did not read correct number of bytes");
+        count = inFile - next;
+        offset = next * R;
+    } else if (!FUseReadMFTFunction) {
+        const auto at = RecordToVolumeOffset(FMFT.DataRuns(), next, R, FVolData.BytesPerCluster);
+        if (at) {
+            count = at->Left;
+            offset = at->VolumeOffset;
+        } else {
+            FUseReadMFTFunction = true;
+        }
+    }
+    if (FVolume && (FUseReadMFTFunction || count < 1)) {
+        fixedUp[0] = FetchRecord(next, buffer) == TFetch::InUse;
+        return 1;
+    }
+    const uint64_t n = std::min({count, kChunkRecords, room});
+    std::fill_n(fixedUp, n, false);
+    TByteSource& source = FMFTFile ? *FMFTFile : *FVolume;
+    const size_t want = static_cast<size_t>(n * R);
+    const size_t got = source.ReadFully(buffer, want, offset);
+    if (got != want) {
+        if (FMFTFile) throw std::runtime_error("Did not read correct number of bytes");
+        RereadRecords(next, n, got, buffer, fixedUp);
+    }
+    return n;
+}
+
+void TNTFS_FILES::ReadChunksInto(TNTFS_ProcessThread& worker, TReadBatch* batches, TJobPool& parsers) {
+    const uint32_t R = FVolData.BytesPerFileRecordSegment;
     uint64_t N = static_cast<uint64_t>(FVolData.MftValidDataLength) / R;
     int current = 0;
     uint64_t next = 0;
-    bool fixedUp[kChunkRecords];
-    if (FVolume && !FUseReadMFTFunction && !RecordToVolumeOffset(FMFT.DataRuns(), 0, R, C))
+    if (FVolume && !FUseReadMFTFunction && !RecordToVolumeOffset(FMFT.DataRuns(), 0, R, FVolData.BytesPerCluster))
         FUseReadMFTFunction = true;
     if (OnProgress) OnProgress(0, 0, 0);
     try {
@@ -162,55 +225,35 @@ void TNTFS_FILES::ReadChunksInto(TNTFS_ProcessThread& worker, uint8_t* const* bu
         FDirListIndex.assign(expected, 0);
         int chunks = 0;
         while (next < N) {
-            uint8_t* buffer = buffers[current];
-            uint64_t count = 0;
-            uint64_t offset = 0;
-            if (FMFTFile) {
-                const uint64_t inFile = FMFTFile->Size() / R;
-                // A file that ends before the announced records is a truncated dump.
-                if (inFile <= next) throw std::runtime_error("Did not read correct number of bytes");
-                count = inFile - next;
-                offset = next * R;
-            } else if (!FUseReadMFTFunction) {
-                const auto at = RecordToVolumeOffset(FMFT.DataRuns(), next, R, C);
-                if (at) {
-                    count = at->Left;
-                    offset = at->VolumeOffset;
-                } else {
-                    FUseReadMFTFunction = true;
+            TReadBatch& batch = batches[current];
+            const uint64_t first = next;
+            uint64_t fill = 0;
+            uint64_t parsedTo = 0;
+            while (fill < kBatchRecords && next < N) {
+                const uint64_t n = ReadChunk(next, kBatchRecords - fill, batch.Buffer.data() + fill * R,
+                                             batch.FixedUp.get() + fill);
+                fill += n;
+                next += n;
+                if (FCancelled) N = next;
+                // Single records from the record query are gathered into one job.
+                if (fill - parsedTo >= kChunkRecords || fill == kBatchRecords || next >= N) {
+                    parsers.Submit([&batch, R, first, from = parsedTo, to = fill] { batch.Parse(R, first, from, to); });
+                    parsedTo = fill;
+                }
+                if (++chunks % kChunksPerProgress == 0 && OnProgress) {
+                    const double base = static_cast<double>(N + static_cast<uint64_t>(FOOSCount.load()));
+                    OnProgress(static_cast<int32_t>(static_cast<double>(next) / base * 100.0),
+                               FFileCount.load() - FDirCount.load(), FDirCount.load());
                 }
             }
-            uint64_t n = 1;
-            if (FVolume && (FUseReadMFTFunction || count < 1)) {
-                fixedUp[0] = FetchRecord(next, buffer) == TFetch::InUse;
-            } else {
-                n = std::min(count, kChunkRecords);
-                std::fill_n(fixedUp, n, false);
-                TByteSource& source = FMFTFile ? *FMFTFile : *FVolume;
-                const size_t want = static_cast<size_t>(n * R);
-                const size_t got = source.ReadFully(buffer, want, offset);
-                if (got != want) {
-                    if (FMFTFile) throw std::runtime_error("Did not read correct number of bytes");
-                    RereadRecords(next, n, got, buffer, fixedUp);
-                }
-            }
+            if (const std::exception_ptr failed = parsers.WaitAll()) std::rethrow_exception(failed);
             if (worker.WasError()) throw std::runtime_error(worker.ErrorMessage());
-            for (uint64_t i = 0; i < n; ++i) {
-                ParseRecord(buffer + i * R, R, fixedUp[i], parsed[current][i]);
-                CheckRecordNumber(buffer + i * R, next + i, parsed[current][i]);
-            }
-            worker.StartChunk(next, static_cast<int32_t>(n), buffer, parsed[current].data());
+            worker.StartChunk(first, static_cast<int32_t>(fill), batch.Buffer.data(), batch.Parsed.data());
             current ^= 1;
-            next += n;
-            if (FCancelled) N = next;
-            if (++chunks % kChunksPerProgress == 0 && OnProgress) {
-                const double base = static_cast<double>(N + static_cast<uint64_t>(FOOSCount.load()));
-                OnProgress(static_cast<int32_t>(static_cast<double>(next) / base * 100.0),
-                           FFileCount.load() - FDirCount.load(), FDirCount.load());
-            }
         }
     } catch (const std::exception& e) {
         SetError(ExceptionText(e));
+        parsers.WaitAll();
     }
     worker.WaitIdle();
     if (worker.WasError() && !WasError) SetError(worker.ErrorMessage());
