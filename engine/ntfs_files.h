@@ -9,6 +9,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -152,6 +153,8 @@ private:
     void ReadMFTChunks();
     void ReadChunksInto(TNTFS_ProcessThread& worker, TReadBatch* batches, TJobPool& parsers);
     uint64_t ReadChunk(uint64_t next, uint64_t room, uint8_t* buffer, bool* fixedUp);
+    uint64_t FillBatch(TReadBatch& batch, uint64_t& next, uint64_t& N, TJobPool& parsers, int& chunks,
+                       uint64_t& progressAt, std::exception_ptr& failed);
     TFetch FetchRecord(uint64_t n, uint8_t* buffer);
     void RereadRecords(uint64_t first, uint64_t count, size_t gotBytes, uint8_t* buffer, bool* fixedUp);
     void ReportLostRecords();

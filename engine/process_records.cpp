@@ -154,8 +154,8 @@ void TNTFS_FILES::ReadMFTChunks() {
     try {
         const uint32_t R = FVolData.BytesPerFileRecordSegment;
         TReadBatch batches[2] = {TReadBatch(R), TReadBatch(R)};
-        // Destroyed before the batches: both work in their buffers.
-        TJobPool parsers(ParserThreadCount());
+        // Both are destroyed before the batches they work in. The worker is started first:
+        // where threads are scarce, it is the one the scan cannot do without.
         std::optional<TNTFS_ProcessThread> worker;
         try {
             worker.emplace(*this);
@@ -163,6 +163,7 @@ void TNTFS_FILES::ReadMFTChunks() {
             SetError(std::string("Could not start the decoding thread: ") + e.what());
             return;
         }
+        TJobPool parsers(ParserThreadCount());
         ReadChunksInto(*worker, batches, parsers);
         worker.reset();
         for (TReadBatch& batch : batches) FMisnumberedRecords += batch.Misnumbered;
@@ -207,6 +208,38 @@ uint64_t TNTFS_FILES::ReadChunk(uint64_t next, uint64_t room, uint8_t* buffer, b
     return n;
 }
 
+// Reads chunks into `batch` until it is full or the records end, handing each range read to
+// the parsers; returns how many records it holds. A failure ends the batch early. `progressAt`
+// is where the read stood after every tenth chunk, reported once the batch is handed over.
+uint64_t TNTFS_FILES::FillBatch(TReadBatch& batch, uint64_t& next, uint64_t& N, TJobPool& parsers,
+                                int& chunks, uint64_t& progressAt, std::exception_ptr& failed) {
+    const uint32_t R = FVolData.BytesPerFileRecordSegment;
+    const uint64_t first = next;
+    uint64_t fill = 0;
+    uint64_t parsedTo = 0;
+    try {
+        while (fill < kBatchRecords && next < N) {
+            const uint64_t n = ReadChunk(next, kBatchRecords - fill, batch.Buffer.data() + fill * R,
+                                         batch.FixedUp.get() + fill);
+            fill += n;
+            next += n;
+            if (FCancelled) N = next;
+            // Single records from the record query are gathered into one job.
+            if (fill - parsedTo >= kChunkRecords || fill == kBatchRecords || next >= N) {
+                parsers.Submit([&batch, R, first, from = parsedTo, to = fill] { batch.Parse(R, first, from, to); });
+                parsedTo = fill;
+            }
+            if (++chunks % kChunksPerProgress == 0) progressAt = next;
+        }
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (parsedTo < fill) {
+        parsers.Submit([&batch, R, first, from = parsedTo, to = fill] { batch.Parse(R, first, from, to); });
+    }
+    return fill;
+}
+
 void TNTFS_FILES::ReadChunksInto(TNTFS_ProcessThread& worker, TReadBatch* batches, TJobPool& parsers) {
     const uint32_t R = FVolData.BytesPerFileRecordSegment;
     uint64_t N = static_cast<uint64_t>(FVolData.MftValidDataLength) / R;
@@ -227,28 +260,21 @@ void TNTFS_FILES::ReadChunksInto(TNTFS_ProcessThread& worker, TReadBatch* batche
         while (next < N) {
             TReadBatch& batch = batches[current];
             const uint64_t first = next;
-            uint64_t fill = 0;
-            uint64_t parsedTo = 0;
-            while (fill < kBatchRecords && next < N) {
-                const uint64_t n = ReadChunk(next, kBatchRecords - fill, batch.Buffer.data() + fill * R,
-                                             batch.FixedUp.get() + fill);
-                fill += n;
-                next += n;
-                if (FCancelled) N = next;
-                // Single records from the record query are gathered into one job.
-                if (fill - parsedTo >= kChunkRecords || fill == kBatchRecords || next >= N) {
-                    parsers.Submit([&batch, R, first, from = parsedTo, to = fill] { batch.Parse(R, first, from, to); });
-                    parsedTo = fill;
-                }
-                if (++chunks % kChunksPerProgress == 0 && OnProgress) {
-                    const double base = static_cast<double>(N + static_cast<uint64_t>(FOOSCount.load()));
-                    OnProgress(static_cast<int32_t>(static_cast<double>(next) / base * 100.0),
-                               FFileCount.load() - FDirCount.load(), FDirCount.load());
-                }
-            }
-            if (const std::exception_ptr failed = parsers.WaitAll()) std::rethrow_exception(failed);
+            std::exception_ptr failed;
+            uint64_t progressAt = 0;
+            const uint64_t fill = FillBatch(batch, next, N, parsers, chunks, progressAt, failed);
+            if (const std::exception_ptr parseFailed = parsers.WaitAll()) std::rethrow_exception(parseFailed);
             if (worker.WasError()) throw std::runtime_error(worker.ErrorMessage());
-            worker.StartChunk(first, static_cast<int32_t>(fill), batch.Buffer.data(), batch.Parsed.data());
+            // The records read before a failed read are entered all the same.
+            if (fill > 0)
+                worker.StartChunk(first, static_cast<int32_t>(fill), batch.Buffer.data(), batch.Parsed.data());
+            if (failed) std::rethrow_exception(failed);
+            // Once the worker has taken this batch, the ones before are entered and counted.
+            if (progressAt > 0 && OnProgress) {
+                const double base = static_cast<double>(N + static_cast<uint64_t>(FOOSCount.load()));
+                OnProgress(static_cast<int32_t>(static_cast<double>(progressAt) / base * 100.0),
+                           FFileCount.load() - FDirCount.load(), FDirCount.load());
+            }
             current ^= 1;
         }
     } catch (const std::exception& e) {
