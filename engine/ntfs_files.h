@@ -31,6 +31,7 @@ enum class TFetch;
 class TNTFS_ProcessThread;
 class TJobPool;
 struct TReadBatch;
+struct TChunkPlan;
 
 // (percent, first count, second count): each producer says what it passes.
 using TNFTS_OnProgress = std::function<void(int32_t percent, int64_t a, int64_t b)>;
@@ -152,7 +153,9 @@ private:
     bool UseDefaultUpcase(const std::string& why);
     void ReadMFTChunks();
     void ReadChunksInto(TNTFS_ProcessThread& worker, TReadBatch* batches, TJobPool& parsers);
-    uint64_t ReadChunk(uint64_t next, uint64_t room, uint8_t* buffer, bool* fixedUp);
+    TChunkPlan PlanChunk(uint64_t next);
+    void ReadHere(uint64_t next, uint64_t n, uint64_t offset, uint8_t* buffer, bool* fixedUp);
+    void SettleShortReads(TReadBatch& batch, uint64_t first, uint64_t& fill, std::exception_ptr& failed);
     uint64_t FillBatch(TReadBatch& batch, uint64_t& next, uint64_t& N, TJobPool& parsers, int& chunks,
                        uint64_t& progressAt, std::exception_ptr& failed);
     TFetch FetchRecord(uint64_t n, uint8_t* buffer);

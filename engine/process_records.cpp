@@ -129,14 +129,39 @@ bool LeaveOutMisnumbered(const uint8_t* record, uint64_t n, TParsedRecord& parse
 
 }  // namespace
 
+// Where a chunk's records lie: `Count` records at `Offset` of the source, or (`Query`) one record
+// that only the record query can fetch.
+struct TChunkPlan {
+    uint64_t Count = 0;
+    uint64_t Offset = 0;
+    bool Query = false;
+};
+
 // Chunks read one after another into one buffer, parsed on the pool, entered by the worker at once.
 struct TReadBatch {
     explicit TReadBatch(size_t recordBytes)
-        : Buffer(kBatchRecords * recordBytes), Parsed(kBatchRecords), FixedUp(new bool[kBatchRecords]()) {}
+        : Buffer(kBatchRecords * recordBytes), Parsed(kBatchRecords), FixedUp(new bool[kBatchRecords]()) {
+        Reads.reserve(kBatchRecords);  // jobs hold indexes into it while it grows
+    }
     TChunkBuffer Buffer;
     std::vector<TParsedRecord> Parsed;
     std::unique_ptr<bool[]> FixedUp;
     std::atomic<uint64_t> Misnumbered{0};
+    // Chunks read by the parsers themselves; a short read is settled by the reading thread.
+    struct TChunkRead {
+        uint64_t From = 0;
+        uint64_t Count = 0;
+        uint64_t Offset = 0;
+        size_t Got = 0;
+    };
+    std::vector<TChunkRead> Reads;
+
+    void ReadAndParse(TByteSource& source, size_t R, uint64_t first, size_t read) {
+        TChunkRead& r = Reads[read];
+        const size_t want = static_cast<size_t>(r.Count * R);
+        r.Got = source.ReadFully(Buffer.data() + r.From * R, want, r.Offset);
+        if (r.Got == want) Parse(R, first, r.From, r.From + r.Count);
+    }
 
     // Parses records [from, to) of the batch, whose first record is number `first`.
     void Parse(size_t R, uint64_t first, uint64_t from, uint64_t to) {
@@ -172,32 +197,32 @@ void TNTFS_FILES::ReadMFTChunks() {
     }
 }
 
-// Reads the records from `next` on, at most `room`, into `buffer`; returns how many it placed.
-uint64_t TNTFS_FILES::ReadChunk(uint64_t next, uint64_t room, uint8_t* buffer, bool* fixedUp) {
+// Where the records from `next` on lie: a stretch of the source, or one record for the query.
+TChunkPlan TNTFS_FILES::PlanChunk(uint64_t next) {
     const uint32_t R = FVolData.BytesPerFileRecordSegment;
-    uint64_t count = 0;
-    uint64_t offset = 0;
+    TChunkPlan plan;
     if (FMFTFile) {
         const uint64_t inFile = FMFTFile->Size() / R;
         // A file that ends before the announced records is a truncated dump.
         if (inFile <= next) throw std::runtime_error("Did not read correct number of bytes");
-        count = inFile - next;
-        offset = next * R;
+        plan.Count = inFile - next;
+        plan.Offset = next * R;
     } else if (!FUseReadMFTFunction) {
         const auto at = RecordToVolumeOffset(FMFT.DataRuns(), next, R, FVolData.BytesPerCluster);
         if (at) {
-            count = at->Left;
-            offset = at->VolumeOffset;
+            plan.Count = at->Left;
+            plan.Offset = at->VolumeOffset;
         } else {
             FUseReadMFTFunction = true;
         }
     }
-    if (FVolume && (FUseReadMFTFunction || count < 1)) {
-        fixedUp[0] = FetchRecord(next, buffer) == TFetch::InUse;
-        return 1;
-    }
-    const uint64_t n = std::min({count, kChunkRecords, room});
-    std::fill_n(fixedUp, n, false);
+    plan.Query = FVolume && (FUseReadMFTFunction || plan.Count < 1);
+    return plan;
+}
+
+// Reads `n` records on this thread, again record by record after a short read of a volume.
+void TNTFS_FILES::ReadHere(uint64_t next, uint64_t n, uint64_t offset, uint8_t* buffer, bool* fixedUp) {
+    const uint32_t R = FVolData.BytesPerFileRecordSegment;
     TByteSource& source = FMFTFile ? *FMFTFile : *FVolume;
     const size_t want = static_cast<size_t>(n * R);
     const size_t got = source.ReadFully(buffer, want, offset);
@@ -205,7 +230,23 @@ uint64_t TNTFS_FILES::ReadChunk(uint64_t next, uint64_t room, uint8_t* buffer, b
         if (FMFTFile) throw std::runtime_error("Did not read correct number of bytes");
         RereadRecords(next, n, got, buffer, fixedUp);
     }
-    return n;
+}
+
+// The chunks the parsers read short: a dump ends the batch before the first of them, a volume's
+// are read again record by record and parsed here.
+void TNTFS_FILES::SettleShortReads(TReadBatch& batch, uint64_t first, uint64_t& fill, std::exception_ptr& failed) {
+    const uint32_t R = FVolData.BytesPerFileRecordSegment;
+    for (const TReadBatch::TChunkRead& r : batch.Reads) {
+        if (r.Got == r.Count * R) continue;
+        if (FMFTFile) {
+            fill = r.From;
+            failed = std::make_exception_ptr(std::runtime_error("Did not read correct number of bytes"));
+            break;
+        }
+        RereadRecords(first + r.From, r.Count, r.Got, batch.Buffer.data() + r.From * R, batch.FixedUp.get() + r.From);
+        batch.Parse(R, first, r.From, r.From + r.Count);
+    }
+    batch.Reads.clear();
 }
 
 // Reads chunks into `batch` until it is full or the records end, handing each range read to
@@ -217,26 +258,46 @@ uint64_t TNTFS_FILES::FillBatch(TReadBatch& batch, uint64_t& next, uint64_t& N, 
     const uint64_t first = next;
     uint64_t fill = 0;
     uint64_t parsedTo = 0;
+    TByteSource& source = FMFTFile ? *FMFTFile : *FVolume;
+    const bool readByParsers = source.ConcurrentReads();
+    const auto parseGathered = [&] {
+        if (parsedTo < fill)
+            parsers.Submit([&batch, R, first, from = parsedTo, to = fill] { batch.Parse(R, first, from, to); });
+        parsedTo = fill;
+    };
     try {
         while (fill < kBatchRecords && next < N) {
-            const uint64_t n = ReadChunk(next, kBatchRecords - fill, batch.Buffer.data() + fill * R,
-                                         batch.FixedUp.get() + fill);
+            const TChunkPlan plan = PlanChunk(next);
+            uint8_t* const at = batch.Buffer.data() + fill * R;
+            bool* const fixedUp = batch.FixedUp.get() + fill;
+            uint64_t n = 1;
+            if (plan.Query) {
+                fixedUp[0] = FetchRecord(next, at) == TFetch::InUse;
+            } else {
+                n = std::min({plan.Count, kChunkRecords, kBatchRecords - fill});
+                std::fill_n(fixedUp, n, false);
+                if (readByParsers) {
+                    parseGathered();
+                    batch.Reads.push_back({fill, n, plan.Offset, 0});
+                    parsers.Submit([&batch, &source, R, first, read = batch.Reads.size() - 1] {
+                        batch.ReadAndParse(source, R, first, read);
+                    });
+                    parsedTo = fill + n;
+                } else {
+                    ReadHere(next, n, plan.Offset, at, fixedUp);
+                }
+            }
             fill += n;
             next += n;
             if (FCancelled) N = next;
             // Single records from the record query are gathered into one job.
-            if (fill - parsedTo >= kChunkRecords || fill == kBatchRecords || next >= N) {
-                parsers.Submit([&batch, R, first, from = parsedTo, to = fill] { batch.Parse(R, first, from, to); });
-                parsedTo = fill;
-            }
+            if (fill - parsedTo >= kChunkRecords || fill == kBatchRecords || next >= N) parseGathered();
             if (++chunks % kChunksPerProgress == 0) progressAt = next;
         }
     } catch (...) {
         failed = std::current_exception();
     }
-    if (parsedTo < fill) {
-        parsers.Submit([&batch, R, first, from = parsedTo, to = fill] { batch.Parse(R, first, from, to); });
-    }
+    parseGathered();
     return fill;
 }
 
@@ -262,8 +323,9 @@ void TNTFS_FILES::ReadChunksInto(TNTFS_ProcessThread& worker, TReadBatch* batche
             const uint64_t first = next;
             std::exception_ptr failed;
             uint64_t progressAt = 0;
-            const uint64_t fill = FillBatch(batch, next, N, parsers, chunks, progressAt, failed);
+            uint64_t fill = FillBatch(batch, next, N, parsers, chunks, progressAt, failed);
             if (const std::exception_ptr parseFailed = parsers.WaitAll()) std::rethrow_exception(parseFailed);
+            SettleShortReads(batch, first, fill, failed);
             if (worker.WasError()) throw std::runtime_error(worker.ErrorMessage());
             // The records read before a failed read are entered all the same.
             if (fill > 0)
