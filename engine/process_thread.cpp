@@ -7,6 +7,18 @@
 
 namespace dorvale {
 
+namespace {
+
+constexpr int32_t kPrefetchAhead = 4;
+
+void Prefetch(const TParsedRecord& parsed) {
+    __builtin_prefetch(&parsed);
+    if (!parsed.Attributes.empty()) __builtin_prefetch(parsed.Attributes.data());
+    if (!parsed.Names.empty()) __builtin_prefetch(parsed.Names.data());
+}
+
+}  // namespace
+
 TNTFS_ProcessThread::TNTFS_ProcessThread(TNTFS_FILES& nf) : FNF(nf) {
     FThread = std::thread([this] { Run(); });
 }
@@ -74,6 +86,8 @@ void TNTFS_ProcessThread::ProcessChunk() {
     const size_t R = FNF.FVolData.BytesPerFileRecordSegment;
     const uint64_t N = static_cast<uint64_t>(FNF.FVolData.MftValidDataLength) / R;
     for (int32_t i = 0; i < FRecordsToProcess; ++i) {
+        // A parser thread wrote these on another core; fetching them ahead hides the transfer.
+        if (i + kPrefetchAhead < FRecordsToProcess) Prefetch(FParsed[i + kPrefetchAhead]);
         uint8_t* record = FMFTData + static_cast<size_t>(i) * R;
         if (FNF.EnterParsedRecord(FParsed[i], record, FTemp, FFromMFTRecNo, FLinks, false, false))
             FNF.EnterDecoded(FTemp, FLinks);
