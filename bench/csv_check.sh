@@ -38,7 +38,7 @@ mkdir -p "$dir"
 
 dump="$dir/check-$records.mft"
 if [ ! -s "$dump" ]; then
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVALE_BENCH=ON \
+  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVALE_BENCH=ON \
     -DDORVALE_ENGINE_ONLY=ON > "$dir/cmake.log"
   cmake --build "$build" -j 4 --target make-mft-dump > "$dir/build.log"
   "$build/bench/make-mft-dump" "$dump" --records="$records" 2> "$dump.counts"

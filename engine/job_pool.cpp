@@ -27,7 +27,11 @@ TJobPool::~TJobPool() {
 
 void TJobPool::Submit(std::function<void()> job) {
     if (FThreads.empty()) {
-        job();
+        try {
+            job();
+        } catch (...) {
+            if (!FFailure) FFailure = std::current_exception();
+        }
         return;
     }
     {

@@ -1,7 +1,8 @@
 // A few threads that run independent jobs handed over one by one; the caller waits for all of
 // them before it uses their results. Jobs must touch nothing but their own data.
 // Call order: Submit ... -> WaitAll (returns the first job's exception) -> Submit ... -> destroy.
-// Submit and WaitAll are called by one thread. Without threads, Submit runs the job itself.
+// Submit and WaitAll are called by one thread. Without threads, Submit runs the job itself
+// (its exception, too, comes back from WaitAll).
 #pragma once
 #include <condition_variable>
 #include <cstddef>
