@@ -27,7 +27,7 @@ namespace {
 
 constexpr uint64_t kChunkRecords = 512;
 // Records handed to the worker at once: fewer hand-overs, and parsing spread over the pool.
-constexpr uint64_t kBatchRecords = 8 * kChunkRecords;
+constexpr uint64_t kBatchRecords = 4 * kChunkRecords;
 constexpr int kChunksPerProgress = 10;
 constexpr size_t kPageSize = 4096;
 

@@ -45,7 +45,7 @@ char16_t* TRecordStore::CopyName(const char16_t* name, size_t len) {
                            std::move(own));
     } else {
         if (units > kNameBlockUnits - FNameUsed) {
-            FNameBlocks.emplace_back(static_cast<char16_t*>(NewBlock(FNameSupply)));
+            FNameBlocks.emplace_back(static_cast<char16_t*>(NewBlock(kBlockBytes)));
             FNameUsed = 0;
         }
         dest = FNameBlocks.back().get() + FNameUsed;
@@ -69,7 +69,6 @@ void TRecordStore::Clear() {
 
 void TRecordStore::ReleaseSpare() {
     FRecordSupply.DropReady();
-    FNameSupply.DropReady();
 }
 
 void SetRecordName(TRecordStore& store, TMFT_RECORD& rec, const char16_t* name, size_t len) {

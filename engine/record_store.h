@@ -23,7 +23,7 @@ public:
     char16_t* CopyName(const char16_t* name, size_t len);
     // Destroys every record and name handed out.
     void Clear();
-    // Gives back the memory made ready for records and names to come; call when filling ends.
+    // Gives back the memory made ready for records to come; call when filling ends.
     void ReleaseSpare();
 
 private:
@@ -40,8 +40,9 @@ private:
     size_t FUsedInLastBlock = kRecordsPerBlock;
     std::vector<std::unique_ptr<char16_t, TBlockDelete>> FNameBlocks;
     size_t FNameUsed = kNameBlockUnits;
+    // Only records are made ready ahead: names fill blocks several times slower, and a spare
+    // block for them would cost more memory than their faults cost time.
     TLargeBlockSupply FRecordSupply{kBlockBytes};
-    TLargeBlockSupply FNameSupply{kBlockBytes};
 };
 
 // Gives `rec` a copy of `len` code units of `name`.
