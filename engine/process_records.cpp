@@ -67,12 +67,13 @@ void TNTFS_FILES::ProcessMFTRecords(bool /*IncludeNTFSSpecialFiles*/) {
     ErrorMEssage.clear();
     if (FSlowMode) {
         WalkFolders();
-        FStore.ReleaseSpare();
         return;
     }
     FUnreadableRecords = 0;
     FMisnumberedRecords = 0;
+    FStore.PrepareAhead();
     ReadMFTChunks();
+    FStore.StopPreparingAhead();
     try {
         std::vector<TMFT_RECORD> links;
         ProcessDeferred(links);
@@ -81,7 +82,6 @@ void TNTFS_FILES::ProcessMFTRecords(bool /*IncludeNTFSSpecialFiles*/) {
     } catch (const std::exception& e) {
         if (!WasError) SetError(ExceptionText(e));
     }
-    FStore.ReleaseSpare();
     ReportLostRecords();
     CloseSource();
 }

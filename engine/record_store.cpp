@@ -27,7 +27,8 @@ void* NewBlock(TLargeBlockSupply& supply) {
 
 TMFT_RECORD* TRecordStore::NewRecord() {
     if (FUsedInLastBlock == kRecordsPerBlock) {
-        FRecordBlocks.emplace_back(static_cast<TMFT_RECORD*>(NewBlock(FRecordSupply)));
+        FRecordBlocks.emplace_back(
+            static_cast<TMFT_RECORD*>(FAhead ? NewBlock(FRecordSupply) : NewBlock(kBlockBytes)));
         FUsedInLastBlock = 0;
     }
     return new (FRecordBlocks.back().get() + FUsedInLastBlock++) TMFT_RECORD();
@@ -67,7 +68,8 @@ void TRecordStore::Clear() {
     FNameUsed = kNameBlockUnits;
 }
 
-void TRecordStore::ReleaseSpare() {
+void TRecordStore::StopPreparingAhead() {
+    FAhead = false;
     FRecordSupply.DropReady();
 }
 
