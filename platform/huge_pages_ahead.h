@@ -17,7 +17,8 @@ public:
     TLargeBlockSupply& operator=(const TLargeBlockSupply&) = delete;
 
     // A zeroed block of the size given at construction (free it with FreeLargeBlock), or null
-    // when no memory is left. The first call starts the helper; without one, blocks are made here.
+    // when no memory is left. The first call starts the helper; when its block is not ready yet
+    // (or there is no helper), the block is made here.
     void* Take();
     // Frees the block waiting ready, so memory the caller will not fill is not held.
     void DropReady();

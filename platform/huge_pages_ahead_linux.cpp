@@ -45,13 +45,14 @@ void* TLargeBlockSupply::Take() {
         hold.unlock();
         return AllocateLargeBlock(FBytes);
     }
-    // The block in preparation is usually nearly done; waiting beats faulting a second one here.
-    FDone.wait(hold, [this] { return !FWanted; });
+    // While the helper is still preparing, this thread makes its own block instead of waiting:
+    // the two fault pages in at once, and the helper's block serves the next call.
     void* block = FReady;
     FReady = nullptr;
+    const bool wake = !FWanted;
     FWanted = true;
     hold.unlock();
-    FWake.notify_one();
+    if (wake) FWake.notify_one();
     return block ? block : AllocateLargeBlock(FBytes);
 }
 
