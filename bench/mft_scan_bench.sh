@@ -38,7 +38,7 @@ if [ -z "$dir" ]; then
 fi
 mkdir -p "$dir"
 
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVALE_BENCH=ON \
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVALE_BENCH=ON \
   -DDORVALE_ENGINE_ONLY=ON > "$dir/cmake.log"
 cmake --build "$build" -j "$(nproc)" --target dorvale-cli make-mft-dump > "$dir/build.log"
 cli="$build/cli/dorvale-cli"

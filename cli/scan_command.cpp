@@ -121,11 +121,17 @@ void WriteReport(const TNTFS_FILES& scan, const TPhaseTimes& times, const TCliAr
 
 }  // namespace
 
+// The table is left to the process's exit: giving back its memory at once is far quicker than
+// destroying it record by record. Kept reachable here, so leak checkers do not count it.
+TNTFS_FILES* gScannerKeptUntilExit = nullptr;
+
 int RunScan(const TCliArgs& args) {
     ShareThreadHeaps();
     std::string error;
-    auto scanner = CreateScanner(args, error);
-    if (!scanner) return Fail(error);
+    std::unique_ptr<TNTFS_FILES> created = CreateScanner(args, error);
+    if (!created) return Fail(error);
+    gScannerKeptUntilExit = created.release();
+    TNTFS_FILES* const scanner = gScannerKeptUntilExit;
     TProgressLine progress(!args.NoProgress);
     auto lastShown = std::chrono::steady_clock::time_point{};
     if (progress.Active())

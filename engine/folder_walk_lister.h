@@ -7,7 +7,10 @@
 // Threading: one thread (the walk's) calls the public members; with `threads` = 1 it lists
 // everything itself and no other thread exists, with more it lists only what no listing thread
 // has taken yet.
+// Written in three files: scheduling (folder_walk_lister.cpp), the descriptor budget (_fds)
+// and reading one folder with its statx work split (_stat).
 #pragma once
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -151,6 +154,7 @@ private:
     TWalkNode* TakeNext();
     bool MayList(const TWalkNode* node) const;
     static bool Within(const TWalkNode* node, const TWalkNode* top);
+    static bool OutOfDescriptors(int fd) { return fd == -EMFILE || fd == -ENFILE; }
     TOpenPlan PlanOpen(TWalkNode* node);
     TOpened ExecuteOpen(const TOpenPlan& plan, const TWalkNode* node);
     bool FinishOpen(const TOpenPlan& plan, TWalkNode* node, const TOpened& opened, TThreadWork& work);

@@ -2,14 +2,15 @@
 //
 // Call order: Create (volume, image or dump) or CreateSlow (folder) ->
 // ProcessMFTRecords -> CalculateDirSizes -> SortTreeSizeOrder -> read the lists.
-// Threading: during ProcessMFTRecords the calling thread reads and parses the source
-// while one worker thread enters the records into the table through the record decoder;
-// other threads may only read the progress counts (FileCount, DirCount) and call
+// Threading: during ProcessMFTRecords the calling thread reads the source, a pool parses
+// what it read and one worker thread enters the records into the table through the record
+// decoder; other threads may only read the progress counts (FileCount, DirCount) and call
 // CancelProcess. Everything else runs on the calling thread (SortTreeSizeOrder borrows
 // helper threads inside).
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -29,6 +30,9 @@ class TDirCalls;
 class TMftRecordQuery;
 enum class TFetch;
 class TNTFS_ProcessThread;
+class TJobPool;
+struct TReadBatch;
+struct TChunkPlan;
 
 // (percent, first count, second count): each producer says what it passes.
 using TNFTS_OnProgress = std::function<void(int32_t percent, int64_t a, int64_t b)>;
@@ -150,11 +154,14 @@ private:
     bool ReadAndDecodeUpcase(std::string& error);
     bool UseDefaultUpcase(const std::string& why);
     void ReadMFTChunks();
-    void ReadChunksInto(TNTFS_ProcessThread& worker, uint8_t* const* buffers,
-                        std::vector<TParsedRecord>* parsed);
+    void ReadChunksInto(TNTFS_ProcessThread& worker, TReadBatch* batches, TJobPool& parsers);
+    TChunkPlan PlanChunk(uint64_t next);
+    void ReadHere(uint64_t next, uint64_t n, uint64_t offset, uint8_t* buffer, bool* fixedUp);
+    void SettleShortReads(TReadBatch& batch, uint64_t first, uint64_t& fill, std::exception_ptr& failed);
+    uint64_t FillBatch(TReadBatch& batch, uint64_t& next, uint64_t& N, TJobPool& parsers, int& chunks,
+                       uint64_t& progressAt, std::exception_ptr& failed);
     TFetch FetchRecord(uint64_t n, uint8_t* buffer);
     void RereadRecords(uint64_t first, uint64_t count, size_t gotBytes, uint8_t* buffer, bool* fixedUp);
-    void CheckRecordNumber(const uint8_t* record, uint64_t n, TParsedRecord& parsed);
     void ReportLostRecords();
     void ProcessDeferred(std::vector<TMFT_RECORD>& links);
     void WalkFolders();

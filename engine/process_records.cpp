@@ -1,21 +1,25 @@
-// ProcessMFTRecords: reading chunks on the calling thread, decoding on one worker,
+// ProcessMFTRecords: reading chunks on the calling thread, parsing them on a pool, entering on one worker,
 // then the deferred pass, orphan removal and closing the source.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
-#include "../platform/byte_source.h"
 #include "exception_text.h"
+#include "job_pool.h"
 #include "le_bytes.h"
 #include "mft_mapping.h"
 #include "mft_record_query.h"
 #include "ntfs_files.h"
+#include "ntfs_layout.h"
+#include "platform/byte_source.h"
 #include "process_thread.h"
 
 namespace dorvale {
@@ -23,6 +27,8 @@ namespace dorvale {
 namespace {
 
 constexpr uint64_t kChunkRecords = 512;
+// Records handed to the worker at once: fewer hand-overs, and parsing spread over the pool.
+constexpr uint64_t kBatchRecords = 4 * kChunkRecords;
 constexpr int kChunksPerProgress = 10;
 constexpr size_t kPageSize = 4096;
 
@@ -59,7 +65,9 @@ void TNTFS_FILES::ProcessMFTRecords(bool /*IncludeNTFSSpecialFiles*/) {
     }
     FUnreadableRecords = 0;
     FMisnumberedRecords = 0;
+    Store().PrepareAhead();
     ReadMFTChunks();
+    Store().StopPreparingAhead();
     try {
         std::vector<TMFT_RECORD> links;
         ProcessDeferred(links);
@@ -103,21 +111,72 @@ void TNTFS_FILES::RereadRecords(uint64_t first, uint64_t count, size_t gotBytes,
         fixedUp[i] = FetchRecord(first + i, buffer + i * R) == TFetch::InUse;
 }
 
+namespace {
+
 // An in-use record whose header names another number was read from the wrong place.
-void TNTFS_FILES::CheckRecordNumber(const uint8_t* record, uint64_t n, TParsedRecord& parsed) {
-    if (!parsed.IsFile || (parsed.Flags & kRecInUse) == 0 || ReadU16(record + 0x04) < 0x30) return;
-    if (ReadU32(record + 0x2C) == static_cast<uint32_t>(n)) return;
+bool LeaveOutMisnumbered(const uint8_t* record, uint64_t n, TParsedRecord& parsed) {
+    namespace rh = ntfs::record;
+    if (!parsed.IsFile || (parsed.Flags & kRecInUse) == 0 || ReadU16(record + rh::kUsaOffset) < rh::kHeaderSize)
+        return false;
+    if (ReadU32(record + rh::kRecordNumber) == static_cast<uint32_t>(n)) return false;
     parsed.IsFile = false;
-    ++FMisnumberedRecords;
+    return true;
 }
+
+}  // namespace
+
+// Where a chunk's records lie: `Count` records at `Offset` of the source, or (`Query`) one record
+// that only the record query can fetch.
+struct TChunkPlan {
+    uint64_t Count = 0;
+    uint64_t Offset = 0;
+    bool Query = false;
+};
+
+// Chunks read one after another into one buffer, parsed on the pool, entered by the worker at once.
+struct TReadBatch {
+    explicit TReadBatch(size_t recordBytes)
+        : Buffer(kBatchRecords * recordBytes), Parsed(kBatchRecords), FixedUp(new bool[kBatchRecords]()) {
+        Reads.reserve(kBatchRecords);  // jobs hold indexes into it while it grows
+    }
+    TChunkBuffer Buffer;
+    std::vector<TParsedRecord> Parsed;
+    std::unique_ptr<bool[]> FixedUp;
+    std::atomic<uint64_t> Misnumbered{0};
+    // Chunks read by the parsers themselves; a short read is settled by the reading thread.
+    struct TChunkRead {
+        uint64_t From = 0;
+        uint64_t Count = 0;
+        uint64_t Offset = 0;
+        size_t Got = 0;
+    };
+    std::vector<TChunkRead> Reads;
+
+    void ReadAndParse(TByteSource& source, size_t R, uint64_t first, size_t read) {
+        TChunkRead& r = Reads[read];
+        const size_t want = static_cast<size_t>(r.Count * R);
+        r.Got = source.ReadFully(Buffer.data() + r.From * R, want, r.Offset);
+        if (r.Got == want) Parse(R, first, r.From, r.From + r.Count);
+    }
+
+    // Parses records [from, to) of the batch, whose first record is number `first`.
+    void Parse(size_t R, uint64_t first, uint64_t from, uint64_t to) {
+        uint64_t wrong = 0;
+        for (uint64_t i = from; i < to; ++i) {
+            uint8_t* record = Buffer.data() + i * R;
+            ParseRecord(record, R, FixedUp[i], Parsed[i]);
+            if (LeaveOutMisnumbered(record, first + i, Parsed[i])) ++wrong;
+        }
+        if (wrong > 0) Misnumbered += wrong;
+    }
+};
 
 void TNTFS_FILES::ReadMFTChunks() {
     try {
         const uint32_t R = FVolData.BytesPerFileRecordSegment;
-        TChunkBuffer buffers[2] = {TChunkBuffer(kChunkRecords * R), TChunkBuffer(kChunkRecords * R)};
-        // Parsing happens here, on the reading thread, so the worker only enters records.
-        std::vector<TParsedRecord> parsed[2] = {std::vector<TParsedRecord>(kChunkRecords),
-                                                std::vector<TParsedRecord>(kChunkRecords)};
+        TReadBatch batches[2] = {TReadBatch(R), TReadBatch(R)};
+        // Both are destroyed before the batches they work in. The worker is started first:
+        // where threads are scarce, it is the one the scan cannot do without.
         std::optional<TNTFS_ProcessThread> worker;
         try {
             worker.emplace(FDecoder, static_cast<uint64_t>(FVolData.MftValidDataLength) / R);
@@ -125,22 +184,125 @@ void TNTFS_FILES::ReadMFTChunks() {
             SetError(std::string("Could not start the decoding thread: ") + e.what());
             return;
         }
-        uint8_t* const data[2] = {buffers[0].data(), buffers[1].data()};
-        ReadChunksInto(*worker, data, parsed);
+        TJobPool parsers(ParserThreadCount());
+        ReadChunksInto(*worker, batches, parsers);
+        worker.reset();
+        for (TReadBatch& batch : batches) FMisnumberedRecords += batch.Misnumbered;
     } catch (const std::exception& e) {
         if (!WasError) SetError(ExceptionText(e));
     }
 }
 
-void TNTFS_FILES::ReadChunksInto(TNTFS_ProcessThread& worker, uint8_t* const* buffers,
-                                 std::vector<TParsedRecord>* parsed) {
+// Where the records from `next` on lie: a stretch of the source, or one record for the query.
+TChunkPlan TNTFS_FILES::PlanChunk(uint64_t next) {
     const uint32_t R = FVolData.BytesPerFileRecordSegment;
-    const uint32_t C = FVolData.BytesPerCluster;
+    TChunkPlan plan;
+    if (FMFTFile) {
+        const uint64_t inFile = FMFTFile->Size() / R;
+        // A file that ends before the announced records is a truncated dump.
+        if (inFile <= next) throw std::runtime_error("Did not read correct number of bytes");
+        plan.Count = inFile - next;
+        plan.Offset = next * R;
+    } else if (!FUseReadMFTFunction) {
+        const auto at = RecordToVolumeOffset(FMFT.DataRuns(), next, R, FVolData.BytesPerCluster);
+        if (at) {
+            plan.Count = at->Left;
+            plan.Offset = at->VolumeOffset;
+        } else {
+            FUseReadMFTFunction = true;
+        }
+    }
+    plan.Query = FVolume && (FUseReadMFTFunction || plan.Count < 1);
+    return plan;
+}
+
+// Reads `n` records on this thread, again record by record after a short read of a volume.
+void TNTFS_FILES::ReadHere(uint64_t next, uint64_t n, uint64_t offset, uint8_t* buffer, bool* fixedUp) {
+    const uint32_t R = FVolData.BytesPerFileRecordSegment;
+    TByteSource& source = FMFTFile ? *FMFTFile : *FVolume;
+    const size_t want = static_cast<size_t>(n * R);
+    const size_t got = source.ReadFully(buffer, want, offset);
+    if (got != want) {
+        if (FMFTFile) throw std::runtime_error("Did not read correct number of bytes");
+        RereadRecords(next, n, got, buffer, fixedUp);
+    }
+}
+
+// The chunks the parsers read short: a dump ends the batch before the first of them, a volume's
+// are read again record by record and parsed here.
+void TNTFS_FILES::SettleShortReads(TReadBatch& batch, uint64_t first, uint64_t& fill, std::exception_ptr& failed) {
+    const uint32_t R = FVolData.BytesPerFileRecordSegment;
+    for (const TReadBatch::TChunkRead& r : batch.Reads) {
+        if (r.Got == r.Count * R) continue;
+        if (FMFTFile) {
+            fill = r.From;
+            failed = std::make_exception_ptr(std::runtime_error("Did not read correct number of bytes"));
+            break;
+        }
+        RereadRecords(first + r.From, r.Count, r.Got, batch.Buffer.data() + r.From * R, batch.FixedUp.get() + r.From);
+        batch.Parse(R, first, r.From, r.From + r.Count);
+    }
+    batch.Reads.clear();
+}
+
+// Reads chunks into `batch` until it is full or the records end, handing each range read to
+// the parsers; returns how many records it holds. A failure ends the batch early. `progressAt`
+// is where the read stood after every tenth chunk, reported once the batch is handed over.
+uint64_t TNTFS_FILES::FillBatch(TReadBatch& batch, uint64_t& next, uint64_t& N, TJobPool& parsers,
+                                int& chunks, uint64_t& progressAt, std::exception_ptr& failed) {
+    const uint32_t R = FVolData.BytesPerFileRecordSegment;
+    const uint64_t first = next;
+    uint64_t fill = 0;
+    uint64_t parsedTo = 0;
+    TByteSource& source = FMFTFile ? *FMFTFile : *FVolume;
+    const bool readByParsers = source.ConcurrentReads();
+    const auto parseGathered = [&] {
+        if (parsedTo < fill)
+            parsers.Submit([&batch, R, first, from = parsedTo, to = fill] { batch.Parse(R, first, from, to); });
+        parsedTo = fill;
+    };
+    try {
+        while (fill < kBatchRecords && next < N) {
+            const TChunkPlan plan = PlanChunk(next);
+            uint8_t* const at = batch.Buffer.data() + fill * R;
+            bool* const fixedUp = batch.FixedUp.get() + fill;
+            uint64_t n = 1;
+            if (plan.Query) {
+                fixedUp[0] = FetchRecord(next, at) == TFetch::InUse;
+            } else {
+                n = std::min({plan.Count, kChunkRecords, kBatchRecords - fill});
+                std::fill_n(fixedUp, n, false);
+                if (readByParsers) {
+                    parseGathered();
+                    batch.Reads.push_back({fill, n, plan.Offset, 0});
+                    parsers.Submit([&batch, &source, R, first, read = batch.Reads.size() - 1] {
+                        batch.ReadAndParse(source, R, first, read);
+                    });
+                    parsedTo = fill + n;
+                } else {
+                    ReadHere(next, n, plan.Offset, at, fixedUp);
+                }
+            }
+            fill += n;
+            next += n;
+            if (FCancelled) N = next;
+            // Single records from the record query are gathered into one job.
+            if (fill - parsedTo >= kChunkRecords || fill == kBatchRecords || next >= N) parseGathered();
+            if (++chunks % kChunksPerProgress == 0) progressAt = next;
+        }
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    parseGathered();
+    return fill;
+}
+
+void TNTFS_FILES::ReadChunksInto(TNTFS_ProcessThread& worker, TReadBatch* batches, TJobPool& parsers) {
+    const uint32_t R = FVolData.BytesPerFileRecordSegment;
     uint64_t N = static_cast<uint64_t>(FVolData.MftValidDataLength) / R;
     int current = 0;
     uint64_t next = 0;
-    bool fixedUp[kChunkRecords];
-    if (FVolume && !FUseReadMFTFunction && !RecordToVolumeOffset(FMFT.DataRuns(), 0, R, C))
+    if (FVolume && !FUseReadMFTFunction && !RecordToVolumeOffset(FMFT.DataRuns(), 0, R, FVolData.BytesPerCluster))
         FUseReadMFTFunction = true;
     if (OnProgress) OnProgress(0, 0, 0);
     try {
@@ -150,55 +312,29 @@ void TNTFS_FILES::ReadChunksInto(TNTFS_ProcessThread& worker, uint8_t* const* bu
         FTable.Prepare(expected);
         int chunks = 0;
         while (next < N) {
-            uint8_t* buffer = buffers[current];
-            uint64_t count = 0;
-            uint64_t offset = 0;
-            if (FMFTFile) {
-                const uint64_t inFile = FMFTFile->Size() / R;
-                // A file that ends before the announced records is a truncated dump.
-                if (inFile <= next) throw std::runtime_error("Did not read correct number of bytes");
-                count = inFile - next;
-                offset = next * R;
-            } else if (!FUseReadMFTFunction) {
-                const auto at = RecordToVolumeOffset(FMFT.DataRuns(), next, R, C);
-                if (at) {
-                    count = at->Left;
-                    offset = at->VolumeOffset;
-                } else {
-                    FUseReadMFTFunction = true;
-                }
-            }
-            uint64_t n = 1;
-            if (FVolume && (FUseReadMFTFunction || count < 1)) {
-                fixedUp[0] = FetchRecord(next, buffer) == TFetch::InUse;
-            } else {
-                n = std::min(count, kChunkRecords);
-                std::fill_n(fixedUp, n, false);
-                TByteSource& source = FMFTFile ? *FMFTFile : *FVolume;
-                const size_t want = static_cast<size_t>(n * R);
-                const size_t got = source.ReadFully(buffer, want, offset);
-                if (got != want) {
-                    if (FMFTFile) throw std::runtime_error("Did not read correct number of bytes");
-                    RereadRecords(next, n, got, buffer, fixedUp);
-                }
-            }
+            TReadBatch& batch = batches[current];
+            const uint64_t first = next;
+            std::exception_ptr failed;
+            uint64_t progressAt = 0;
+            uint64_t fill = FillBatch(batch, next, N, parsers, chunks, progressAt, failed);
+            if (const std::exception_ptr parseFailed = parsers.WaitAll()) std::rethrow_exception(parseFailed);
+            SettleShortReads(batch, first, fill, failed);
             if (worker.WasError()) throw std::runtime_error(worker.ErrorMessage());
-            for (uint64_t i = 0; i < n; ++i) {
-                ParseRecord(buffer + i * R, R, fixedUp[i], parsed[current][i]);
-                CheckRecordNumber(buffer + i * R, next + i, parsed[current][i]);
-            }
-            worker.StartChunk(next, static_cast<int32_t>(n), buffer, parsed[current].data());
-            current ^= 1;
-            next += n;
-            if (FCancelled) N = next;
-            if (++chunks % kChunksPerProgress == 0 && OnProgress) {
+            // The records read before a failed read are entered all the same.
+            if (fill > 0)
+                worker.StartChunk(first, static_cast<int32_t>(fill), batch.Buffer.data(), batch.Parsed.data());
+            if (failed) std::rethrow_exception(failed);
+            // Once the worker has taken this batch, the ones before are entered and counted.
+            if (progressAt > 0 && OnProgress) {
                 const double base = static_cast<double>(N + static_cast<uint64_t>(DeferredCount()));
-                OnProgress(static_cast<int32_t>(static_cast<double>(next) / base * 100.0),
+                OnProgress(static_cast<int32_t>(static_cast<double>(progressAt) / base * 100.0),
                            FileCount() - DirCount(), DirCount());
             }
+            current ^= 1;
         }
     } catch (const std::exception& e) {
         SetError(ExceptionText(e));
+        parsers.WaitAll();
     }
     worker.WaitIdle();
     if (worker.WasError() && !WasError) SetError(worker.ErrorMessage());

@@ -7,6 +7,18 @@
 
 namespace dorvale {
 
+namespace {
+
+constexpr int32_t kPrefetchAhead = 4;
+
+void Prefetch(const TParsedRecord& parsed) {
+    __builtin_prefetch(&parsed);
+    if (!parsed.Attributes.empty()) __builtin_prefetch(parsed.Attributes.data());
+    if (!parsed.Names.empty()) __builtin_prefetch(parsed.Names.data());
+}
+
+}  // namespace
+
 TNTFS_ProcessThread::TNTFS_ProcessThread(TRecordDecoder& decoder, uint64_t recordCount)
     : FDecoder(decoder), FRecordCount(recordCount) {
     FThread = std::thread([this] { Run(); });
@@ -74,6 +86,8 @@ void TNTFS_ProcessThread::Run() {
 void TNTFS_ProcessThread::ProcessChunk() {
     const size_t R = FDecoder.RecordSize();
     for (int32_t i = 0; i < FRecordsToProcess; ++i) {
+        // A parser thread wrote these on another core; fetching them ahead hides the transfer.
+        if (i + kPrefetchAhead < FRecordsToProcess) Prefetch(FParsed[i + kPrefetchAhead]);
         uint8_t* record = FMFTData + static_cast<size_t>(i) * R;
         if (FDecoder.EnterParsedRecord(FParsed[i], record, FTemp, FFromMFTRecNo, FLinks, false, false))
             FDecoder.EnterDecoded(FTemp, FLinks);

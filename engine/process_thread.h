@@ -1,4 +1,4 @@
-// TNTFS_ProcessThread: the one worker that enters the parsed records of each chunk.
+// TNTFS_ProcessThread: the one worker that enters the parsed records of each batch of chunks.
 // Call order: construct (thread starts, waits) -> StartChunk ... -> destroy (finishes the
 // chunk in hand, then ends). StartChunk and WaitIdle are called by the reading thread only.
 #pragma once

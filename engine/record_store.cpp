@@ -17,11 +17,18 @@ void* NewBlock(size_t bytes) {
     if (!block) throw std::bad_alloc();
     return block;
 }
+
+void* NewBlock(TLargeBlockSupply& supply) {
+    void* block = supply.Take();
+    if (!block) throw std::bad_alloc();
+    return block;
+}
 }  // namespace
 
 TMFT_RECORD* TRecordStore::NewRecord() {
     if (FUsedInLastBlock == kRecordsPerBlock) {
-        FRecordBlocks.emplace_back(static_cast<TMFT_RECORD*>(NewBlock(kBlockBytes)));
+        FRecordBlocks.emplace_back(
+            static_cast<TMFT_RECORD*>(FAhead ? NewBlock(FRecordSupply) : NewBlock(kBlockBytes)));
         FUsedInLastBlock = 0;
     }
     return new (FRecordBlocks.back().get() + FUsedInLastBlock++) TMFT_RECORD();
@@ -59,6 +66,11 @@ void TRecordStore::Clear() {
     FNameBlocks.clear();
     FUsedInLastBlock = kRecordsPerBlock;
     FNameUsed = kNameBlockUnits;
+}
+
+void TRecordStore::StopPreparingAhead() {
+    FAhead = false;
+    FRecordSupply.DropReady();
 }
 
 void SetRecordName(TRecordStore& store, TMFT_RECORD& rec, const char16_t* name, size_t len) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "huge_pages_ahead.h"
 #include "mft_record.h"
 
 namespace dorvale {
@@ -22,6 +23,10 @@ public:
     char16_t* CopyName(const char16_t* name, size_t len);
     // Destroys every record and name handed out.
     void Clear();
+    // From PrepareAhead on, the next record block is made ready on a helper thread; worth its
+    // spare block only while records come fast (the MFT read). StopPreparingAhead gives it back.
+    void PrepareAhead() { FAhead = true; }
+    void StopPreparingAhead();
 
 private:
     static constexpr size_t kBlockBytes = 4 * 1024 * 1024;
@@ -37,6 +42,10 @@ private:
     size_t FUsedInLastBlock = kRecordsPerBlock;
     std::vector<std::unique_ptr<char16_t, TBlockDelete>> FNameBlocks;
     size_t FNameUsed = kNameBlockUnits;
+    // Only records are made ready ahead: names fill blocks several times slower, and a spare
+    // block for them would cost more memory than their faults cost time.
+    TLargeBlockSupply FRecordSupply{kBlockBytes};
+    bool FAhead = false;
 };
 
 // Gives `rec` a copy of `len` code units of `name`.

@@ -1,5 +1,6 @@
 // Positioned, read-only access to a device, image or dump file.
-// The seam that lets tests inject short reads and errors. One thread at a time.
+// The seam that lets tests inject short reads and errors. One thread at a time, unless
+// ConcurrentReads() says reads may run on several threads at once.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@ public:
     virtual int64_t ReadAt(uint8_t* buffer, size_t len, uint64_t offset) = 0;
     virtual uint64_t Size() const = 0;
     virtual bool IsBlockDevice() const { return false; }
+    virtual bool ConcurrentReads() const { return false; }
 
     // Reads until `len` bytes arrived, the end, or an error; returns the count read.
     size_t ReadFully(uint8_t* buffer, size_t len, uint64_t offset);

@@ -26,6 +26,8 @@ public:
     }
     uint64_t Size() const override { return FSize; }
     bool IsBlockDevice() const override { return FBlock; }
+    // pread keeps no file position.
+    bool ConcurrentReads() const override { return true; }
 
 private:
     int FFd;
