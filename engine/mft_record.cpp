@@ -24,7 +24,7 @@ TRecordArrays& TMFT_RECORD::MutableArrays() {
 }
 
 // 64-bit layout of the fields CopyRecord copies; when this fails, copy the new field too.
-static_assert(sizeof(void*) != 8 || sizeof(TMFT_RECORD) == 160, "update CopyRecord and this size");
+static_assert(sizeof(void*) != 8 || sizeof(TMFT_RECORD) == 152, "update CopyRecord and this size");
 
 TMFT_RECORD CopyRecord(const TMFT_RECORD& f) {
     TMFT_RECORD c;

@@ -71,8 +71,9 @@ struct TMFT_RECORD {
     uint8_t FilenameLen = 0;
     bool DoNotCountFlag = false;
     bool Deleted = false;
-    bool IndexMe = false;
-    bool Marked = false;
+    // One byte for the two least used flags keeps the record at 152 bytes.
+    bool IndexMe : 1 = false;
+    bool Marked : 1 = false;
 
     bool IsFolder() const { return (FileRecFlags & kRecDirectory) != 0; }
     bool IsNamed() const { return FilenameLen > 0; }
