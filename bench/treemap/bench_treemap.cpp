@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "bench_tables.h"
 #include "table_builder.h"
 #include "tree_rows.h"
 #include "treemap_drawing.h"
@@ -14,23 +15,13 @@
 namespace dorvale {
 namespace {
 
+using bench::Name;
 using test::TTableBuilder;
 
 constexpr int kWidth = 1600, kHeight = 400;
 constexpr uint64_t kFiles = 1000000;
 const char* const kTypes[] = {".jpg", ".txt", ".mp4", ".dll", ".exe", ".png", ".log", ".zip",
                               ".pdf", ".iso", ".doc", ".c",   ".h",   ".o",   ".mkv", ".tmp"};
-
-std::u16string Name(const char* prefix, uint64_t n, const char* suffix = "") {
-    std::u16string name;
-    for (const char* p = prefix; *p; ++p) name.push_back(static_cast<char16_t>(*p));
-    do {
-        name.push_back(static_cast<char16_t>(u'a' + n % 26));
-        n /= 26;
-    } while (n);
-    for (const char* p = suffix; *p; ++p) name.push_back(static_cast<char16_t>(*p));
-    return name;
-}
 
 // Zipf-like: the n-th file of a scrambled order has size ~ 1 / rank.
 uint64_t ZipfSize(uint64_t n) {
