@@ -6,18 +6,6 @@
 namespace dorvale::test {
 namespace {
 
-TRecordBuilder Folder(uint64_t parent, std::u16string_view name) {
-    TRecordBuilder b;
-    b.Folder().StandardInfo(Ticks(2021, 1, 1)).FileName(Ref(parent), name);
-    return b;
-}
-
-TRecordBuilder File(uint64_t parent, std::u16string_view name, uint32_t size = 10) {
-    TRecordBuilder b;
-    b.StandardInfo(Ticks(2021, 1, 2)).FileName(Ref(parent), name).ResidentData(size);
-    return b;
-}
-
 bool HasRecNo(const TNTFS_FILES& s, uint64_t recno) {
     for (const TMFT_RECORD* r : s.FileList())
         if (r && r->RecNo == recno) return true;

@@ -10,18 +10,6 @@
 namespace dorvale::test {
 namespace {
 
-TRecordBuilder Folder(uint64_t parent, std::u16string_view name) {
-    TRecordBuilder b;
-    b.Folder().StandardInfo(Ticks(2021, 1, 1)).FileName(Ref(parent), name);
-    return b;
-}
-
-TRecordBuilder File(uint64_t parent, std::u16string_view name, uint32_t size) {
-    TRecordBuilder b;
-    b.StandardInfo(Ticks(2021, 1, 2)).FileName(Ref(parent), name).ResidentData(size);
-    return b;
-}
-
 void MarkFolder(TMftImage& mft, uint64_t recno) {
     std::vector<uint8_t> record = mft.Records().at(recno);
     record[ntfs::record::kFlags] |= kFlagFolder;
