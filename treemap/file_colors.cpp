@@ -20,19 +20,10 @@ TColorRef TFileColors::ColorOfKey(std::u16string_view key) const {
     return kOtherFilesColour;
 }
 
-// ExtensionKey's rule without a string per file: this runs once for every leaf of a drawing.
+// Runs once for every leaf of a drawing, so the key is made without a string.
 TColorRef TFileColors::ColorOf(std::u16string_view fileName) {
     char16_t buffer[kMaxExtensionKey];
-    std::u16string_view key;
-    const size_t dot = fileName.rfind(u'.');
-    if (dot != std::u16string_view::npos && fileName.size() - dot <= kMaxExtensionKey) {
-        const size_t length = fileName.size() - dot;
-        for (size_t i = 0; i < length; ++i) {
-            const char16_t c = fileName[dot + i];
-            buffer[i] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c;
-        }
-        key = std::u16string_view(buffer, length);
-    }
+    const std::u16string_view key = ExtensionKeyInto(fileName, buffer);
     if (key == FLastExt) return FLastResult;
     FLastResult = ColorOfKey(key);
     FLastExt = key;

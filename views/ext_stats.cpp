@@ -14,19 +14,11 @@ struct TKey {
     uint32_t Hash = 0;
 };
 
-// The key of a name lowered into `buffer` (kMaxExtensionKey units) and hashed on the way, so
-// that counting a file allocates nothing.
-TKey KeyInto(std::u16string_view name, char16_t* buffer) {
-    uint32_t hash = 2166136261u;
-    const size_t dot = name.rfind(u'.');
-    if (dot == std::u16string_view::npos || name.size() - dot > kMaxExtensionKey) return {{}, hash};
-    const size_t length = name.size() - dot;
-    for (size_t i = 0; i < length; ++i) {
-        const char16_t c = name[dot + i];
-        buffer[i] = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
-        hash = (hash ^ buffer[i]) * 16777619u;
-    }
-    return {{buffer, length}, hash};
+// The key of a name with its hash, so that counting a file allocates nothing.
+TKey KeyInto(std::u16string_view name, char16_t (&buffer)[kMaxExtensionKey]) {
+    TKey key{ExtensionKeyInto(name, buffer), 2166136261u};
+    for (char16_t c : key.Text) key.Hash = (key.Hash ^ c) * 16777619u;
+    return key;
 }
 
 // Open addressing from a key to its entry's position: a few hundred keys met a million times.
@@ -71,9 +63,20 @@ private:
 
 }  // namespace
 
+std::u16string_view ExtensionKeyInto(std::u16string_view name, char16_t (&buffer)[kMaxExtensionKey]) {
+    const size_t dot = name.rfind(u'.');
+    if (dot == std::u16string_view::npos || name.size() - dot > kMaxExtensionKey) return {};
+    const size_t length = name.size() - dot;
+    for (size_t i = 0; i < length; ++i) {
+        const char16_t c = name[dot + i];
+        buffer[i] = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
+    }
+    return {buffer, length};
+}
+
 std::u16string ExtensionKey(std::u16string_view name) {
     char16_t buffer[kMaxExtensionKey];
-    return std::u16string(KeyInto(name, buffer).Text);
+    return std::u16string(ExtensionKeyInto(name, buffer));
 }
 
 int CompareExtTotalDesc(const TExtSizeEntry& a, const TExtSizeEntry& b) {

@@ -29,6 +29,8 @@ constexpr size_t kMaxExtensionKey = 15;
 // The key of a file name: from its last "." on, A-Z lowered; empty without a dot or when
 // longer than 15 units.
 std::u16string ExtensionKey(std::u16string_view name);
+// The same key written into `buffer`, for callers that meet it once per file.
+std::u16string_view ExtensionKeyInto(std::u16string_view name, char16_t (&buffer)[kMaxExtensionKey]);
 
 // -1, 0 or 1: larger TotalSize first, equal totals equal.
 int CompareExtTotalDesc(const TExtSizeEntry& a, const TExtSizeEntry& b);
