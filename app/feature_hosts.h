@@ -1,14 +1,10 @@
-// Hosts for features that later fill them: the settings file, the update check, the folder
-// monitor and the actions on selected items. Each is a part already, so a feature arrives
+// Hosts for features that later fill them: the settings file, the folder monitor and the
+// actions on selected items. Each is a part already, so a feature arrives
 // by filling its host, not by adding fields to the window.
 #pragma once
 #include <string>
 
 #include "window_part.h"
-
-class QFrame;
-class QLabel;
-class QPushButton;
 
 namespace dorvale {
 
@@ -16,20 +12,6 @@ struct TActions;
 
 // Window settings beyond the two start-up keys; nothing is stored yet.
 class TSettingsHost : public TWindowPart {};
-
-// The update notice above the top panel and its buttons.
-class TUpdateHost : public TWindowPart {
-public:
-    TUpdateHost();
-    QFrame* Widget() const { return panUpdateAvailable; }
-    void ApplyCaptions() override;
-
-private:
-    QFrame* panUpdateAvailable = nullptr;
-    QLabel* lblUpdateAvailable = nullptr;
-    QPushButton* btnViewUpdate = nullptr;
-    QPushButton* btnDismiss = nullptr;
-};
 
 // The folder the monitor will watch: the last scanned folder or drive, kept across dumps.
 class TMonitorHost : public TWindowPart {

@@ -84,7 +84,8 @@ TfrmDorvaleMain::~TfrmDorvaleMain() {
 void TfrmDorvaleMain::CreateParts() {
     FSettings = std::make_unique<TSettingsHost>();
     FWarning = std::make_unique<TWarningPanel>(A, FServices.IsAdministrator(true));
-    FUpdate = std::make_unique<TUpdateHost>();
+    FUpdate = std::make_unique<TUpdateHost>(
+        A, [this](const QString& text, TMsgDlgType kind) { ShowMessageDlg(text, kind, TMsgDlgBtn::OK); });
     FTop = std::make_unique<TTopPanel>(FServices, FFormat, FStart.ElevationFailed);
     FTreemap = std::make_unique<TTreemapPanel>(A, FFormat);
     FFileTypes = std::make_unique<TFileTypesPanel>(A, FFormat);
@@ -143,6 +144,8 @@ void TfrmDorvaleMain::showEvent(QShowEvent* event) {
     if (event->spontaneous()) return;
     ShowDriveInfo();
     FWarning->ApplyVisibility();
+    // The daily check; it belongs at the end of the settings restore once that exists.
+    FUpdate->CheckForUpdates(false, false);
 }
 
 bool TfrmDorvaleMain::event(QEvent* event) {

@@ -28,6 +28,7 @@
 #include "top_panel.h"
 #include "tree_page.h"
 #include "treemap_panel.h"
+#include "update_host.h"
 #include "warning_panel.h"
 #include "window_services.h"
 
@@ -56,6 +57,7 @@ public:
     const TNTFS_FILES* Scan() const { return m.get(); }
     const TFolderTreeModel& TreeModel() const { return FTree->Model(); }
     TTreemapPanel& Treemap() { return *FTreemap; }
+    TUpdateHost& Update() { return *FUpdate; }
     bool ScanInProgress() const { return FBusy.Busy(); }
     const std::string& CurrentDrive() const { return FCurrentDrive; }
 
