@@ -27,6 +27,13 @@ bool IsHttpStatus(QNetworkReply::NetworkError error) {
            (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
 }
 
+// Qt ends a reply that outlived its transfer time-out as cancelled; nothing else cancels one
+// whose size was within bounds, so the user is told what really happened.
+QString ErrorText(const QNetworkReply& reply) {
+    if (reply.error() == QNetworkReply::OperationCanceledError) return Tr("请求超时.");
+    return reply.errorString();
+}
+
 std::string DocumentText(const QByteArray& body) {
     QString text = QString::fromUtf8(body);
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
@@ -59,9 +66,6 @@ TUpdateHost::TUpdateHost(const TActions& actions, TReport report)
     QObject::connect(FActions.actCheckForUpdatesNow, &QAction::triggered, this,
                      [this] { CheckForUpdates(true, true); });
 }
-
-// Replies still in flight end with the manager, before the widgets their handlers touch.
-TUpdateHost::~TUpdateHost() { delete nhttp; }
 
 void TUpdateHost::ApplyCaptions() {
     btnViewUpdate->setText(Tr("查看更新"));
@@ -117,11 +121,12 @@ void TUpdateHost::WatchSize(QNetworkReply* reply) {
 
 void TUpdateHost::HandleReply(QNetworkReply* reply, bool reportAlways) {
     reply->deleteLater();
-    const QByteArray body = reply->read(kMaxUpdateDocumentBytes + 1);
+    // An aborted reply is closed and has nothing to read.
+    const QByteArray body = reply->isOpen() ? reply->read(kMaxUpdateDocumentBytes + 1) : QByteArray();
     if (reply->property("tooLarge").toBool() || body.size() > kMaxUpdateDocumentBytes)
         HandleUpdateResponse(QByteArray(), reportAlways);
     else if (!IsHttpStatus(reply->error())) {
-        if (reportAlways) FReport(Tr("检查更新时出错:") + " " + reply->errorString(), TMsgDlgType::Error);
+        if (reportAlways) FReport(Tr("检查更新时出错:") + " " + ErrorText(*reply), TMsgDlgType::Error);
     } else
         HandleUpdateResponse(body, reportAlways);
     emit CheckFinished();

@@ -30,7 +30,6 @@ class TUpdateHost : public QObject, public TWindowPart {
 public:
     using TReport = std::function<void(const QString& text, TMsgDlgType kind)>;
     TUpdateHost(const TActions& actions, TReport report);
-    ~TUpdateHost() override;
     QFrame* Widget() const { return panUpdateAvailable; }
     void ApplyCaptions() override;
 

@@ -1,0 +1,57 @@
+// The update check in the window: its command, its messages and its notice.
+#include "http_test_server.h"
+#include "window_support.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace dorvale {
+
+TEST(WindowUpdate, CheckNowWithoutAnAddressSaysSo) {
+    auto window = MakeWindow({"dorvale"});
+    ShowActive(*window);
+    QString text;
+    AnswerNextDialog<QMessageBox>([&text](QMessageBox& box) {
+        text = box.informativeText();
+        box.button(QMessageBox::Ok)->click();
+    });
+    Find<QAction>(*window, "actCheckForUpdatesNow")->trigger();
+    EXPECT_EQ(text, "No update address is configured.");
+    EXPECT_FALSE(Find<QFrame>(*window, "panUpdateAvailable")->isVisible());
+}
+
+TEST(WindowUpdate, ANewerVersionShowsTheNoticeUntilDismissed) {
+    THttpTestServer server({{"/update.txt", {.Body = "VERSION=3.11\nINFOURL=https://example.org/new\n"}}});
+    auto window = MakeWindow({"dorvale"});
+    ShowActive(*window);
+    window->Update().SetUpdateEndpoint(server.Url("/update.txt"));
+    QSignalSpy finished(&window->Update(), &TUpdateHost::CheckFinished);
+    Find<QAction>(*window, "actCheckForUpdatesNow")->trigger();
+    ASSERT_TRUE(finished.wait(20000));
+    auto* panel = Find<QFrame>(*window, "panUpdateAvailable");
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(Find<QLabel>(*window, "lblUpdateAvailable")->text(),
+              "An update is available (v3.11). Click on the \"View Update\" button to learn more.");
+    EXPECT_EQ(Find<QPushButton>(*window, "btnViewUpdate")->text(), "View Update");
+    Find<QPushButton>(*window, "btnDismiss")->click();
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST(WindowUpdate, NothingNewerIsReportedWhenAsked) {
+    THttpTestServer server({{"/update.txt", {.Body = "VERSION=3.9\nINFOURL=https://example.org/new\n"}}});
+    auto window = MakeWindow({"dorvale"});
+    ShowActive(*window);
+    window->Update().SetUpdateEndpoint(server.Url("/update.txt"));
+    QString text;
+    AnswerNextDialog<QMessageBox>([&text](QMessageBox& box) {
+        text = box.informativeText();
+        box.button(QMessageBox::Ok)->click();
+    });
+    QSignalSpy finished(&window->Update(), &TUpdateHost::CheckFinished);
+    Find<QAction>(*window, "actCheckForUpdatesNow")->trigger();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(text, "No update found.");
+    EXPECT_FALSE(Find<QFrame>(*window, "panUpdateAvailable")->isVisible());
+}
+
+}  // namespace dorvale
