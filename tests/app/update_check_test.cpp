@@ -4,11 +4,13 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <vector>
@@ -120,14 +122,28 @@ TEST(UpdateCheck, AnAutomaticCheckShowsOnlyNews) {
     EXPECT_EQ(f.Label(), "An update is available (v4). Click on the \"View Update\" button to learn more.");
 }
 
-TEST(UpdateCheck, ARedirectIsFollowed) {
+TEST(UpdateCheck, ARedirectIsFollowedOnlyToTheWeb) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile local(folder.filePath("update.txt"));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write("VERSION=3.11\nINFOURL=https://example.org/new\n");
+    local.close();
     THttpTestServer server({{"/old", {.Status = 301, .Location = "/new"}},
-                            {"/new", {.Body = "VERSION=3.11\r\nINFOURL=https://example.org/new\r\n"}}});
+                            {"/new", {.Body = "VERSION=3.11\r\nINFOURL=https://example.org/new\r\n"}},
+                            {"/local", {.Status = 302, .Location = QUrl::fromLocalFile(local.fileName()).toEncoded()}}});
     TUpdateFixture f;
     f.Host.SetUpdateEndpoint(server.Url("/old"));
     ASSERT_TRUE(f.CheckAndWait(true, true));
     EXPECT_TRUE(f.PanelShown());
     EXPECT_EQ(server.Requests(), 2);
+
+    TUpdateFixture toFile;
+    toFile.Host.SetUpdateEndpoint(server.Url("/local"));
+    ASSERT_TRUE(toFile.CheckAndWait(true, true));
+    EXPECT_FALSE(toFile.PanelShown());
+    ASSERT_EQ(toFile.Reports.size(), 1u);
+    EXPECT_EQ(toFile.Reports[0].Kind, TMsgDlgType::Error) << toFile.Reports[0].Text.toStdString();
 }
 
 TEST(UpdateCheck, AnErrorIsReportedOnceAndOnlyWhenAsked) {
