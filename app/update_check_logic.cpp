@@ -30,10 +30,13 @@ bool AllDigits(std::string_view text) {
 }
 
 // The parts as digit strings without leading zeros, trailing zero parts dropped, so that
-// "3.10.0" equals "3.10"; empty for text that is not a dotted number (reads as 0).
+// "3.10.0" equals "3.10"; empty for text that is not a dotted number (reads as 0). A leading
+// "+" and a final "." are allowed, as numbers such as "+4" and "4." always were.
 std::vector<std::string_view> VersionParts(std::string_view text) {
     std::vector<std::string_view> parts;
     text = TrimBlanks(text);
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.size() > 1 && text.ends_with('.')) text.remove_suffix(1);
     for (;;) {
         const size_t dot = text.find('.');
         std::string_view part = text.substr(0, dot);

@@ -41,6 +41,8 @@ TEST(UpdateVersions, NewerThanThisProgram) {
         {"3.11", true}, {"4", true},   {"10", true},    {"3.10.1", true}, {"3.10", false}, {"3.1", false},
         {"3.05", false}, {"2.99", false}, {"3.9", false}, {"3.2", false},  {"", false},     {"abc", false},
         {"3.x", false}, {"-4", false}, {"3..1", false}, {"3,11", false},  {"v4", false},   {"4 5", false},
+        {"+4", true},   {"4.", true},  {"3.11.", true}, {".", false},     {"+", false},    {"4..", false},
+        {"++4", false}, {".4", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Offered);
