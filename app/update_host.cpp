@@ -7,7 +7,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
-#include <memory>
 
 #include "actions.h"
 #include "part_widgets.h"
