@@ -51,7 +51,8 @@ TLanguageChoice BuildLanguageChoice(const std::vector<std::string>& folders, con
 }
 
 std::string CodeOfEntry(const TLanguageEntry& entry) {
-    if (entry.TableRow < 0) return entry.Caption.size() < 2 ? std::string() : entry.Caption.substr(1, entry.Caption.size() - 2);
+    if (entry.TableRow < 0)
+        return entry.Caption.size() < 2 ? std::string() : entry.Caption.substr(1, entry.Caption.size() - 2);
     const std::string_view row = kLanguageTable[static_cast<size_t>(entry.TableRow)];
     return std::string(row.substr(0, row.find(' ')));
 }

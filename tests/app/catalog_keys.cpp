@@ -177,7 +177,8 @@ std::set<std::string> ShownKeys(std::string_view source) {
     std::set<std::string> keys;
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i].Kind == TTokenKind::String && HasChinese(tokens[i].Text)) keys.insert(tokens[i].Text);
-        if (IsLookup(tokens[i]) && i + 1 < tokens.size() && tokens[i + 1].Text == "(") AddLiteralArguments(tokens, i + 1, keys);
+        if (IsLookup(tokens[i]) && i + 1 < tokens.size() && tokens[i + 1].Text == "(")
+            AddLiteralArguments(tokens, i + 1, keys);
     }
     return keys;
 }
@@ -263,7 +264,7 @@ std::map<std::string, std::string> ReadCatalog(std::string_view po) {
     size_t start = 0;
     while (start <= po.size()) {
         const auto end = po.find('\n', start);
-        const std::string_view line = po.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        const std::string_view line = po.substr(start, end == std::string_view::npos ? end : end - start);
         reader.Line(line.substr(0, line.find_last_not_of(" \r\t") + 1));
         if (end == std::string_view::npos) break;
         start = end + 1;
@@ -271,7 +272,8 @@ std::map<std::string, std::string> ReadCatalog(std::string_view po) {
     return reader.Finish();
 }
 
-std::vector<std::string> MissingKeys(const std::set<std::string>& keys, const std::map<std::string, std::string>& catalog) {
+std::vector<std::string> MissingKeys(const std::set<std::string>& keys,
+                                     const std::map<std::string, std::string>& catalog) {
     std::vector<std::string> missing;
     for (const std::string& key : keys) {
         const auto it = catalog.find(key);

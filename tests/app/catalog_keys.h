@@ -23,6 +23,7 @@ std::set<std::string> ShownKeysOfTree(const std::string& root);
 std::map<std::string, std::string> ReadCatalog(std::string_view po);
 
 // The keys that have no entry in `catalog` or an empty text, in key order.
-std::vector<std::string> MissingKeys(const std::set<std::string>& keys, const std::map<std::string, std::string>& catalog);
+std::vector<std::string> MissingKeys(const std::set<std::string>& keys,
+                                     const std::map<std::string, std::string>& catalog);
 
 }  // namespace dorvale

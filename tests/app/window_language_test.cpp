@@ -85,8 +85,8 @@ TEST_F(WindowLanguage, SwitchingChangesEveryCaptionAndStoresTheCode) {
           "(Warnung: kann langsam sein!)", "ALLE", "Baumansicht", "Ordner", "Anteil am Laufwerk", "Dateityp",
           "Dorvale v3.10"}},
         {"zh_CHS",
-         {"文件(&F)", "选择文件夹...", "语言... (zh_CHS Chinese - Simplified)", "扫描", "选择驱动器:", "就绪...", "不适用",
-          "(警告: 可能很慢!)", "全部", "树视图", "目录", "占驱动器百分比", "文件类型", "Dorvale v3.10"}},
+         {"文件(&F)", "选择文件夹...", "语言... (zh_CHS Chinese - Simplified)", "扫描", "选择驱动器:", "就绪...",
+          "不适用", "(警告: 可能很慢!)", "全部", "树视图", "目录", "占驱动器百分比", "文件类型", "Dorvale v3.10"}},
         {"en",
          {"&File", "Select Folder...", "Language... (en English)", "Scan", "Select Drive:", "Ready...", "n/a",
           "(Warning: can be slow!)", "ALL", "Tree View", "Folder", "Percent of Drive", "File Type", "Dorvale v3.10"}},
@@ -101,9 +101,12 @@ TEST_F(WindowLanguage, SwitchingChangesEveryCaptionAndStoresTheCode) {
 
 QStringList MenuTexts(const QMenu& menu) {
     QStringList texts{menu.title()};
-    for (const QAction* action : menu.actions())
-        if (action->menu()) texts << MenuTexts(*action->menu());
-        else if (!action->isSeparator() && action->isVisible()) texts << action->text();
+    for (const QAction* action : menu.actions()) {
+        if (action->menu())
+            texts << MenuTexts(*action->menu());
+        else if (!action->isSeparator() && action->isVisible())
+            texts << action->text();
+    }
     return texts;
 }
 
@@ -181,9 +184,10 @@ TEST_F(WindowLanguage, QtsOwnTextsFollowEveryShippedLanguage) {
         const char* Code;
         const char* Cancel;
     };
-    for (const TCase& c : {TCase{"de", "Abbrechen"}, TCase{"de_AT", "Abbrechen"}, TCase{"zh_CHS", "取消"},
-                           TCase{"en", "Cancel"}}) {
-        if (!App().LoadQtTranslations(c.Code)) GTEST_SKIP() << "Qt has no catalog for " << c.Code << " (qt6-translations-l10n)";
+    for (const TCase& c :
+         {TCase{"de", "Abbrechen"}, TCase{"de_AT", "Abbrechen"}, TCase{"zh_CHS", "取消"}, TCase{"en", "Cancel"}}) {
+        if (!App().LoadQtTranslations(c.Code))
+            GTEST_SKIP() << "Qt has no catalog for " << c.Code << " (qt6-translations-l10n)";
         EXPECT_EQ(QtCancelText(), c.Cancel) << c.Code;
     }
 }

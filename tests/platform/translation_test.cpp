@@ -44,9 +44,12 @@ TEST_F(Translation, SwitchesByCodeWhateverTheSystemLocale) {
 // A catalog folder as users leave it: folders of any case, a hidden one, a plain file.
 void MakeCatalogFolder(const TTempDir& dir) {
     namespace fs = std::filesystem;
-    for (const char* name : {"xx", "EN", "de", ".git", "zh_chs"}) fs::create_directories(dir.File(name) + "/LC_MESSAGES");
-    fs::copy_file(std::string(DORVALE_TEST_LOCALE_DIR) + "/xx/LC_MESSAGES/default.mo", dir.File("EN/LC_MESSAGES/default.mo"));
-    fs::copy_file(std::string(DORVALE_TEST_LOCALE_DIR) + "/de/LC_MESSAGES/default.mo", dir.File("zh_chs/LC_MESSAGES/default.mo"));
+    for (const char* name : {"xx", "EN", "de", ".git", "zh_chs"})
+        fs::create_directories(dir.File(name) + "/LC_MESSAGES");
+    fs::copy_file(std::string(DORVALE_TEST_LOCALE_DIR) + "/xx/LC_MESSAGES/default.mo",
+                  dir.File("EN/LC_MESSAGES/default.mo"));
+    fs::copy_file(std::string(DORVALE_TEST_LOCALE_DIR) + "/de/LC_MESSAGES/default.mo",
+                  dir.File("zh_chs/LC_MESSAGES/default.mo"));
     WriteText(dir.File("README"), "not a language\n");
 }
 
@@ -59,8 +62,8 @@ TEST_F(Translation, LanguageFoldersAreListedSortedAndFoundWhateverTheirCase) {
         const char* Name;
         const char* Folder;
     };
-    for (const TCase& c : std::vector<TCase>{{"en", "EN"}, {"EN", "EN"}, {"De", "de"}, {"zh_CHS", "zh_chs"},
-                                             {"fr", ""}, {"", ""}, {".git", ""}})
+    for (const TCase& c : std::vector<TCase>{
+             {"en", "EN"}, {"EN", "EN"}, {"De", "de"}, {"zh_CHS", "zh_chs"}, {"fr", ""}, {"", ""}, {".git", ""}})
         EXPECT_EQ(FindCatalogFolder(dir.Path(), c.Name), c.Folder) << c.Name;
 
     SetTranslationCatalogDir(dir.Path());
