@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "catalog_keys.h"
+#include "po_catalog.h"
 
 namespace dorvale {
 namespace {
