@@ -52,6 +52,8 @@ public:
     void actScanExecute(TScanSender sender);
     int ShowMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons);
     void ApplyCaptions();
+    // The language dialog's work after OK: lookup, Qt's own texts, captions, the stored key.
+    void SwitchLanguage(const std::string& code);
     void ShowDriveInfo();
 
     const TNTFS_FILES* Scan() const { return m.get(); }
@@ -90,6 +92,9 @@ private:
     void actSelectFolderExecute();
     QString SelectFolderDialog();
     QString OpenDumpDialog();
+
+    // The language dialog, in main_window_language.cpp.
+    void actLanguageExecute();
 
     // Window events, in main_window.cpp.
     void OnActivated();

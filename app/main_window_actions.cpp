@@ -51,6 +51,7 @@ void TfrmDorvaleMain::ConnectCommands() {
     connect(FTop->cbDrive, &QComboBox::activated, this, [this] { FTop->btnScan->click(); });
     connect(A.DisplayGroup, &QActionGroup::triggered, this, [this] { actDisplayUnitExecute(); });
     connect(A.miExit, &QAction::triggered, this, &QWidget::close);
+    connect(A.actLanguage, &QAction::triggered, this, [this] { actLanguageExecute(); });
 
     FTree->ConnectCommands(A);
 }

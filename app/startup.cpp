@@ -22,9 +22,8 @@ void ReadStartSettings(const TArguments& args, const std::string& path, TStartSt
         TIniFile ini(path);
         state.RunAsAdminAtStart = ini.ReadString(kSection, "actRunAsAdmin_Checked", "TRUE") == "TRUE";
         if (IsSetLanguage(args)) {
-            ini.WriteString(kSection, "language", args[2]);
-            std::string error;
-            if (!ini.UpdateFile(error)) return;
+            if (!StoreLanguageCode(path, args[2])) return;
+            ini = TIniFile(path);
         }
         state.LanguageCode = ini.ReadString(kSection, "language", "en");
         SetTranslationLanguage(state.LanguageCode);
@@ -33,6 +32,17 @@ void ReadStartSettings(const TArguments& args, const std::string& path, TStartSt
 }
 
 }  // namespace
+
+bool StoreLanguageCode(const std::string& path, const std::string& code) {
+    try {
+        TIniFile ini(path);
+        ini.WriteString(kSection, "language", code);
+        std::string error;
+        return ini.UpdateFile(error);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 TStartOutcome RunStartup(const TArguments& args, const TStartupServices& services, TStartState& state) {
     state = TStartState{};

@@ -28,6 +28,10 @@ struct TStartState {
     std::string LanguageCode = "en";
 };
 
+// Writes `code` as the stored language into the settings file at `path`; false when the file
+// could not be written.
+bool StoreLanguageCode(const std::string& path, const std::string& code);
+
 // Switches the translation lookup to the stored language as a side effect.
 TStartOutcome RunStartup(const TArguments& args, const TStartupServices& services, TStartState& state);
 

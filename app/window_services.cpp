@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 
 #include "elevation.h"
+#include "settings_path.h"
+#include "startup.h"
 
 namespace dorvale {
 
@@ -15,6 +17,7 @@ TWindowServices SystemWindowServices(const TArguments& args) {
     s.IsAdministrator = [args](bool trustMarker) { return IsAdministrator(args, trustMarker); };
     s.DriveSpace = QueryDriveSpace;
     s.ShiftHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
+    s.StoreLanguage = [](const std::string& code) { StoreLanguageCode(GetSettingsFilePath(), code); };
     return s;
 }
 

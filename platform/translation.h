@@ -9,7 +9,9 @@
 namespace dorvale {
 
 void SetTranslationCatalogDir(const std::string& dir);
-// An empty code leaves the choice to the system locale.
+const std::string& TranslationCatalogDir();
+// A code finds its folder whatever the folder's case, and a regional code falls back to its
+// language's folder. An empty code leaves the choice to the system locale.
 void SetTranslationLanguage(const std::string& code);
 // The current language's text for `key` (UTF-8), or `key` itself when there is no entry.
 std::string Translate(const std::string& key);

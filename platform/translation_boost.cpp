@@ -1,11 +1,13 @@
 #include <sys/stat.h>
 
-#include <boost/locale/generator.hpp>
+#include <boost/locale/gnu_gettext.hpp>
 #include <boost/locale/message.hpp>
+#include <boost/locale/util.hpp>
 #include <climits>
 #include <locale>
 #include <optional>
 
+#include "catalog_folders.h"
 #include "program_dir.h"
 #include "translation.h"
 
@@ -28,18 +30,36 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The folder of `code` ("de_AT.UTF-8@euro" looks for de_AT, then de), whatever its case.
+std::string CatalogFolderOf(const std::string& dir, const std::string& code) {
+    const std::string name = code.substr(0, code.find_first_of(".@"));
+    if (std::string folder = FindCatalogFolder(dir, name); !folder.empty()) return folder;
+    const auto underscore = name.find('_');
+    return underscore == std::string::npos ? std::string() : FindCatalogFolder(dir, name.substr(0, underscore));
+}
+
+std::locale CatalogLocale(const std::string& dir, const std::string& folder) {
+    boost::locale::gnu_gettext::messages_info info;
+    info.language = folder;  // the folder as it is named on disk
+    info.encoding = "UTF-8";
+    info.paths = {dir};
+    info.domains = {boost::locale::gnu_gettext::messages_info::domain("default")};
+    return std::locale(std::locale::classic(), boost::locale::gnu_gettext::create_messages_facet<char>(info));
+}
+
 }  // namespace
 
 void SetTranslationCatalogDir(const std::string& dir) { State().Dir = dir; }
+
+const std::string& TranslationCatalogDir() { return State().Dir; }
 
 void SetTranslationLanguage(const std::string& code) {
     auto& state = State();
     state.Locale.reset();
     try {
-        boost::locale::generator gen;
-        gen.add_messages_path(state.Dir);
-        gen.add_messages_domain("default");
-        state.Locale = gen(code.empty() ? std::string() : code + ".UTF-8");
+        const std::string folder =
+            CatalogFolderOf(state.Dir, code.empty() ? boost::locale::util::get_system_locale() : code);
+        if (!folder.empty()) state.Locale = CatalogLocale(state.Dir, folder);
     } catch (const std::exception&) {
         // An unusable code or catalog leaves the keys as the texts.
     }

@@ -70,6 +70,17 @@ TEST(Startup, SetLanguageStoresTheCodeAndEnds) {
     EXPECT_EQ(alone.State.LanguageCode, "de");
 }
 
+TEST(Startup, TheChosenLanguageIsStoredBesideTheOtherSettings) {
+    TTempDir dir;
+    const std::string ini = dir.File("Dorvale3.ini");
+    EXPECT_TRUE(StoreLanguageCode(ini, "zh_CHS"));
+    EXPECT_EQ(ReadText(ini), "[frmDorvaleMain]\nlanguage=zh_CHS\n");
+    WriteText(ini, "[frmDorvaleMain]\ncol0width=300\nlanguage=en\n[other]\nx=1\n");
+    EXPECT_TRUE(StoreLanguageCode(ini, ""));
+    EXPECT_EQ(ReadText(ini), "[frmDorvaleMain]\ncol0width=300\nlanguage=\n[other]\nx=1\n");
+    EXPECT_FALSE(StoreLanguageCode(dir.File("missing/Dorvale3.ini"), "de"));
+}
+
 TEST(Startup, ElevatesWhenAskedAndGoesOnUnelevatedWhenTheCopyDoesNotTakeOver) {
     TTempDir dir;
     const std::string ini = dir.File("Dorvale3.ini");
