@@ -1,5 +1,5 @@
-// Hosts for features that later fill them: the settings file, the update check, the folder
-// monitor and the actions on selected items. Each is a part already, so a feature arrives
+// Hosts for features that later fill them: the update check, the folder monitor and the
+// actions on selected items. Each is a part already, so a feature arrives
 // by filling its host, not by adding fields to the window.
 #pragma once
 #include <string>
@@ -13,9 +13,6 @@ class QPushButton;
 namespace dorvale {
 
 struct TActions;
-
-// Window settings beyond the two start-up keys; nothing is stored yet.
-class TSettingsHost : public TWindowPart {};
 
 // The update notice above the top panel and its buttons.
 class TUpdateHost : public TWindowPart {

@@ -82,7 +82,7 @@ TfrmDorvaleMain::~TfrmDorvaleMain() {
 // Where a new view plugs in: it becomes a part here, in creation order, and its widget is
 // placed by the layout; from then on it hears captions, the busy state and the result.
 void TfrmDorvaleMain::CreateParts() {
-    FSettings = std::make_unique<TSettingsHost>();
+    FSettings = std::make_unique<TSettingsHost>(*this, SettingsBindings());
     FWarning = std::make_unique<TWarningPanel>(A, FServices.IsAdministrator(true));
     FUpdate = std::make_unique<TUpdateHost>();
     FTop = std::make_unique<TTopPanel>(FServices, FFormat, FStart.ElevationFailed);
@@ -100,6 +100,23 @@ void TfrmDorvaleMain::CreateParts() {
     FParts = {FSettings.get(), FWarning.get(),   FUpdate.get(),    FTop.get(),     FTreemap.get(),     FFileTypes.get(),
               FTree.get(),     FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()};
 }
+
+// The parts these reach exist by the time the settings are first restored.
+TSettingsBindings TfrmDorvaleMain::SettingsBindings() {
+    TSettingsBindings b;
+    b.Path = FServices.SettingsPath;
+    b.LanguageCode = [this] { return FStart.LanguageCode; };
+    b.Palette = [this] { return FTreemap->FileColors().Palette(); };
+    b.SetPalette = [this](const TTypePalette& palette) { FTreemap->FileColors().SetPalette(palette); };
+    b.Restored = [this] {
+        actDisplayUnitExecute();
+        FWarning->ApplyVisibility();
+    };
+    b.Warn = [this](const QString& text) { FTop->lblStatus->setText(text); };
+    return b;
+}
+
+void TfrmDorvaleMain::SaveSettingsNow() { FSettings->SaveSettingsNow(); }
 
 // The treemap refresh builds the extension statistics; the file-types table shows them.
 void TfrmDorvaleMain::ConnectStatistics() {
@@ -141,6 +158,10 @@ void TfrmDorvaleMain::actDisplayUnitExecute() {
 void TfrmDorvaleMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (event->spontaneous()) return;
+    if (!FSettingsRestored) {
+        FSettingsRestored = true;
+        FSettings->Restore();
+    }
     ShowDriveInfo();
     FWarning->ApplyVisibility();
 }
@@ -169,6 +190,7 @@ void TfrmDorvaleMain::OnActivated() {
     if (a.empty() || !std::filesystem::is_directory(a, ec)) return;
     const int drive = FTop->FindDriveEntry(a);
     FTop->cbDrive->setCurrentIndex(drive >= 0 ? drive : FTop->FindFolderEntry());
+    FSettings->Restore();
     actScanExecute(TScanSender::None);
 }
 
@@ -185,6 +207,7 @@ void TfrmDorvaleMain::closeEvent(QCloseEvent* event) {
         FBusy.WhenIdle([this] { QTimer::singleShot(0, this, &QWidget::close); });
         return;
     }
+    FSettings->SaveOnClose();
     event->accept();
 }
 

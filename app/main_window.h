@@ -24,6 +24,7 @@
 #include "message_dialog.h"
 #include "scan_plan.h"
 #include "scan_status.h"
+#include "settings_host.h"
 #include "startup.h"
 #include "top_panel.h"
 #include "tree_page.h"
@@ -52,6 +53,8 @@ public:
     int ShowMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons);
     void ApplyCaptions();
     void ShowDriveInfo();
+    // Writes every setting to the settings file now.
+    void SaveSettingsNow();
 
     const TNTFS_FILES* Scan() const { return m.get(); }
     const TFolderTreeModel& TreeModel() const { return FTree->Model(); }
@@ -91,6 +94,7 @@ private:
 
     // Window events, in main_window.cpp.
     void OnActivated();
+    TSettingsBindings SettingsBindings();
     void actDisplayUnitExecute();
     void ShowTreeSelectionInfo();
 
@@ -124,6 +128,7 @@ private:
     // Activation counts when the window is first shown and when it becomes active again after
     // another window of this program (a dialog), not after the user switched programs.
     bool FActivatedOnce = false;
+    bool FSettingsRestored = false;
     bool FLeftForOwnWindow = false;
 
     QStringList FDumpFilters;

@@ -53,6 +53,7 @@ void TfrmDorvaleMain::ConnectCommands() {
     connect(A.miExit, &QAction::triggered, this, &QWidget::close);
 
     FTree->ConnectCommands(A);
+    FSettings->ConnectSaves(A);
 }
 
 }  // namespace dorvale

@@ -40,6 +40,7 @@ TSettingsHost::TSettingsHost(QWidget& window, TSettingsBindings bindings)
 }
 
 void TSettingsHost::Restore() {
+    if (FBindings.Path.empty()) return;
     FIni = std::make_unique<TIniFile>(FBindings.Path);
     if (!FIni->LoadError().empty() && FBindings.Warn)
         FBindings.Warn(Tr("Settings file not read, defaults used:") + " " + FromStd(FIni->LoadError()));

@@ -22,7 +22,7 @@ namespace dorvale {
 struct TActions;
 
 struct TSettingsBindings {
-    std::string Path;  // empty: nothing is read or written
+    std::string Path;  // empty: the window keeps its design values and nothing is written
     std::function<std::string()> LanguageCode;
     std::function<TTypePalette()> Palette;
     std::function<void(const TTypePalette&)> SetPalette;

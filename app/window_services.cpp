@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "elevation.h"
+#include "settings_path.h"
 
 namespace dorvale {
 
@@ -15,6 +16,7 @@ TWindowServices SystemWindowServices(const TArguments& args) {
     s.IsAdministrator = [args](bool trustMarker) { return IsAdministrator(args, trustMarker); };
     s.DriveSpace = QueryDriveSpace;
     s.ShiftHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
+    s.SettingsPath = GetSettingsFilePath();
     return s;
 }
 

@@ -16,6 +16,8 @@ struct TWindowServices {
     std::function<TDriveSpace(const std::string& mountPoint)> DriveSpace;
     // Whether Shift is held as a scan starts; null counts as not held.
     std::function<bool()> ShiftHeld;
+    // The settings file; empty: the window keeps its design values and writes none.
+    std::string SettingsPath;
 };
 
 TWindowServices SystemWindowServices(const TArguments& args);
