@@ -61,6 +61,7 @@ public:
     TTreemapPanel& Treemap() { return *FTreemap; }
     bool ScanInProgress() const { return FBusy.Busy(); }
     const std::string& CurrentDrive() const { return FCurrentDrive; }
+    TDisplayUnit DisplayUnit() const { return FFormat.Unit; }
 
 protected:
     bool event(QEvent* event) override;

@@ -26,7 +26,7 @@ struct TSettingsContext {
     int64_t LastUpdateCheck = 0;
     // The visual column order of each table as it was built, for positions that do not fit.
     std::map<std::string, std::vector<int64_t>> DesignOrder;
-    // A hidden panel keeps the size it had when shown.
+    // Panel sizes restored, for panels not laid out yet.
     std::map<std::string, int> PanelSizes;
 };
 

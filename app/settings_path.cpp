@@ -25,19 +25,6 @@ std::string WithIniExtension(const std::string& fileName) {
     return (dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot)) + ".ini";
 }
 
-void MakeFolders(const std::string& path) {
-    const auto owner = InvokingUser();
-    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
-        const std::string part = slash == std::string::npos ? path : path.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) == 0) {
-            if (owner && ::chown(part.c_str(), owner->Uid, owner->Gid) != 0) return;
-        } else if (errno != EEXIST) {
-            return;
-        }
-        if (slash == std::string::npos) return;
-    }
-}
-
 }  // namespace
 
 std::string SettingsFilePathFor(const std::string& exe, const std::vector<std::string>& prefixes,
@@ -72,11 +59,24 @@ std::optional<TFileOwner> InvokingUser() {
     return TFileOwner{pw->pw_uid, pw->pw_gid};
 }
 
+void MakeSettingsFolders(const std::string& path) {
+    const auto owner = InvokingUser();
+    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+        const std::string part = slash == std::string::npos ? path : path.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) == 0) {
+            if (owner && ::chown(part.c_str(), owner->Uid, owner->Gid) != 0) return;
+        } else if (errno != EEXIST) {
+            return;
+        }
+        if (slash == std::string::npos) return;
+    }
+}
+
 std::string GetSettingsFilePath() {
     const std::string configHome = UserConfigHome();
     const std::string path = SettingsFilePathFor(ProgramPath(), kInstallPrefixes, configHome);
     if (!configHome.empty() && path.rfind(configHome + "/", 0) == 0)
-        MakeFolders(path.substr(0, path.rfind('/')));
+        MakeSettingsFolders(path.substr(0, path.rfind('/')));
     return path;
 }
 

@@ -26,5 +26,7 @@ struct TFileOwner {
     gid_t Gid = 0;
 };
 std::optional<TFileOwner> InvokingUser();
+// Creates the folder and its missing parents, each given to InvokingUser when there is one.
+void MakeSettingsFolders(const std::string& folder);
 
 }  // namespace dorvale

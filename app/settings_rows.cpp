@@ -73,13 +73,12 @@ TSettingRow PanelKey(TSettingsContext& c, const std::string& panel, const std::s
         c.PanelSizes[panel] = size;
         SetShare(*s, s->indexOf(p), size);
     };
-    const auto save = [&c, panel, splitter, key, fallback](TSettingsWriter& w) {
-        auto* s = Control<QSplitter>(c, splitter);
-        auto* p = Control<QWidget>(c, panel);
-        if (!s || !p) return;
-        const int index = s->indexOf(p);
-        const QList<int> sizes = s->sizes();
-        if (!p->isHidden() && index >= 0 && index < sizes.size() && sizes[index] > 0) c.PanelSizes[panel] = sizes[index];
+    const auto save = [&c, panel, key, fallback, along](TSettingsWriter& w) {
+        const auto* p = Control<QWidget>(c, panel);
+        if (!p) return;
+        // A hidden panel keeps the size it was last laid out with.
+        const int laidOut = along == Qt::Vertical ? p->height() : p->width();
+        if (p->testAttribute(Qt::WA_Resized) && laidOut > 0) c.PanelSizes[panel] = laidOut;
         const auto known = c.PanelSizes.find(panel);
         w.Int(key, known != c.PanelSizes.end() ? known->second : fallback);
     };
