@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "ini_file.h"
+#include "settings_path.h"
 #include "translation.h"
 #include "upcase.h"
 
@@ -23,6 +24,7 @@ void ReadStartSettings(const TArguments& args, const std::string& path, TStartSt
         state.RunAsAdminAtStart = ini.ReadString(kSection, "actRunAsAdmin_Checked", "TRUE") == "TRUE";
         if (IsSetLanguage(args)) {
             ini.WriteString(kSection, "language", args[2]);
+            if (const auto owner = InvokingUser()) ini.SetOwner(owner->Uid, owner->Gid);
             std::string error;
             if (!ini.UpdateFile(error)) return;
         }

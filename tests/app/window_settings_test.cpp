@@ -191,6 +191,22 @@ TEST(WindowSettings, AMaximisedWindowComesBackMaximised) {
     EXPECT_TRUE(ShownWindow(path)->isMaximized());
 }
 
+TEST(WindowSettings, ThePlacementSavedForThisDesktopSizeIsPreferred) {
+    TTempDir dir;
+    const std::string path = dir.File("Dorvale3.ini");
+    const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+    const std::string sized = "NormPos(" + std::to_string(desktop.width()) + "x" + std::to_string(desktop.height()) + ")";
+    WriteText(path, "[frmDorvaleMain]\nNormPos=5,5,900,300\n" + sized + "=0,10,870,300\n");
+    // The offscreen screen is narrower than the window's minimum, so only heights tell.
+    auto window = ShownWindow(path);
+    EXPECT_EQ(window->geometry().top(), 10);
+    EXPECT_EQ(window->geometry().height(), 290);
+    WriteText(path, "[frmDorvaleMain]\nNormPos=5,5,900,300\nNormPos(1x1)=0,10,870,300\n");
+    window = ShownWindow(path);
+    EXPECT_EQ(window->geometry().top(), 5);
+    EXPECT_EQ(window->geometry().height(), 295);
+}
+
 TEST(WindowSettings, AFileThatCannotBeReadGivesTheDefaultsAndOneWarning) {
     TTempDir dir;
     std::filesystem::create_directory(dir.File("folder.ini"));
