@@ -77,6 +77,12 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The old file's permissions carry over to the new one.
+mode_t ModeFor(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0644;
+}
+
 // The rename itself reaches the disk only with its folder.
 void SyncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -176,7 +182,7 @@ bool TIniFile::UpdateFile(std::string& error) const {
         error = SystemMessage(errno);
         return false;
     }
-    bool written = ::fchmod(fd, 0644) == 0 && (!FOwned || ::fchown(fd, FOwnerUid, FOwnerGid) == 0) &&
+    bool written = ::fchmod(fd, ModeFor(FPath)) == 0 && (!FOwned || ::fchown(fd, FOwnerUid, FOwnerGid) == 0) &&
                    WriteAll(fd, text) && ::fsync(fd) == 0;
     int failure = errno;
     if (::close(fd) != 0 && written) {

@@ -35,15 +35,18 @@ TEST(IniFileFaults, AFileThatCannotBeUsedReadsAsEmptyWithItsReason) {
     EXPECT_TRUE(missing.LoadError().empty());
 }
 
-TEST(IniFileFaults, ASavedFileIsReadableByAllAndTheTemporaryFileIsGone) {
+TEST(IniFileFaults, ASavedFileKeepsItsPermissionsAndTheTemporaryFileIsGone) {
     TTempDir dir;
     TIniFile ini(dir.File("Dorvale3.ini"));
     ini.WriteString("frmDorvaleMain", "pageindex", "1");
     std::string error;
     ASSERT_TRUE(ini.UpdateFile(error)) << error;
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"Dorvale3.ini"});
-    EXPECT_EQ(std::filesystem::status(dir.File("Dorvale3.ini")).permissions(),
-              std::filesystem::perms(0644));
+    const auto mode = [&] { return std::filesystem::status(dir.File("Dorvale3.ini")).permissions(); };
+    EXPECT_EQ(mode(), std::filesystem::perms(0644));
+    std::filesystem::permissions(dir.File("Dorvale3.ini"), std::filesystem::perms(0600));
+    ASSERT_TRUE(ini.UpdateFile(error)) << error;
+    EXPECT_EQ(mode(), std::filesystem::perms(0600)) << "a private file stays private";
 }
 
 // A tmpfs of a few pages, so the disk really runs full; needs root (CI runs as root).
