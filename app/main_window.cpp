@@ -190,6 +190,8 @@ void TfrmDorvaleMain::OnActivated() {
     if (a.empty() || !std::filesystem::is_directory(a, ec)) return;
     const int drive = FTop->FindDriveEntry(a);
     FTop->cbDrive->setCurrentIndex(drive >= 0 ? drive : FTop->FindFolderEntry());
+    // Running work ignores the scan, and a restored page must not change under it.
+    if (FBusy.Busy()) return;
     FSettings->Restore();
     actScanExecute(TScanSender::None);
 }
