@@ -48,7 +48,9 @@ TArguments ElevatedRelaunchCommand(const std::string& exe, const std::string& pa
                                    const TArguments& args, const std::string& reportName,
                                    const std::function<const char*(const char*)>& getenv) {
     TArguments command = {"pkexec", "env"};
-    for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"})
+    // The user's folders too, so the elevated copy reads and writes the user's settings.
+    for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                             "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
         if (const char* value = getenv(name)) command.push_back(std::string(name) + "=" + value);
     command.push_back(std::string(kReportVariable) + "=" + reportName);
     command.push_back(exe);

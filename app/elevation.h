@@ -19,9 +19,10 @@ bool IsAdministratorFor(const TArguments& args, bool trustMarker, const std::vec
                         const std::function<bool(const std::string&)>& canOpen);
 bool IsAdministrator(const TArguments& args, bool trustMarker);
 
-// pkexec env DISPLAY=… XAUTHORITY=… WAYLAND_DISPLAY=… DORVALE_ELEVATION_REPORT=<report>
-// <exe> [<path>] <switches…> --runningas; `getenv` supplies the display variables (unset
-// ones are left out), `reportName` the name the copy reports its start under.
+// pkexec env DISPLAY=… XAUTHORITY=… WAYLAND_DISPLAY=… HOME=… XDG_CONFIG_HOME=… XDG_DATA_HOME=…
+// XDG_CACHE_HOME=… XDG_RUNTIME_DIR=… DORVALE_ELEVATION_REPORT=<report> <exe> [<path>]
+// <switches…> --runningas; `getenv` supplies the variables (unset ones are left out),
+// `reportName` the name the copy reports its start under.
 TArguments ElevatedRelaunchCommand(const std::string& exe, const std::string& path,
                                    const TArguments& args, const std::string& reportName,
                                    const std::function<const char*(const char*)>& getenv);

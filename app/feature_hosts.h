@@ -1,4 +1,4 @@
-// Hosts for features that later fill them: the settings file, the folder monitor and the
+// Hosts for features that later fill them: the folder monitor and the
 // actions on selected items. Each is a part already, so a feature arrives
 // by filling its host, not by adding fields to the window.
 #pragma once
@@ -10,8 +10,6 @@ namespace dorvale {
 
 struct TActions;
 
-// Window settings beyond the two start-up keys; nothing is stored yet.
-class TSettingsHost : public TWindowPart {};
 
 // The folder the monitor will watch: the last scanned folder or drive, kept across dumps.
 class TMonitorHost : public TWindowPart {

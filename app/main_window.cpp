@@ -82,7 +82,7 @@ TfrmDorvaleMain::~TfrmDorvaleMain() {
 // Where a new view plugs in: it becomes a part here, in creation order, and its widget is
 // placed by the layout; from then on it hears captions, the busy state and the result.
 void TfrmDorvaleMain::CreateParts() {
-    FSettings = std::make_unique<TSettingsHost>();
+    FSettings = std::make_unique<TSettingsHost>(*this, SettingsBindings());
     FWarning = std::make_unique<TWarningPanel>(A, FServices.IsAdministrator(true));
     FUpdate = std::make_unique<TUpdateHost>(
         A, [this](const QString& text, TMsgDlgType kind) { ShowMessageDlg(text, kind, TMsgDlgBtn::OK); });
@@ -101,6 +101,28 @@ void TfrmDorvaleMain::CreateParts() {
     FParts = {FSettings.get(), FWarning.get(),   FUpdate.get(),    FTop.get(),     FTreemap.get(),     FFileTypes.get(),
               FTree.get(),     FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()};
 }
+
+// The parts these reach exist by the time the settings are first restored.
+TSettingsBindings TfrmDorvaleMain::SettingsBindings() {
+    TSettingsBindings b;
+    b.Path = FServices.SettingsPath;
+    b.LanguageCode = [this] { return FStart.LanguageCode; };
+    b.Palette = [this] { return FTreemap->FileColors().Palette(); };
+    b.SetPalette = [this](const TTypePalette& palette) { FTreemap->FileColors().SetPalette(palette); };
+    b.LastUpdateCheck = {[this] { return FUpdate->LastUpdateCheck(); },
+                         [this](const int64_t& day) { FUpdate->SetLastUpdateCheck(day); }};
+    b.UpdateEndpoint = {[this] { return FUpdate->UpdateEndpoint().toStdString(); },
+                        [this](const std::string& address) { FUpdate->SetUpdateEndpoint(QString::fromStdString(address)); }};
+    b.Restored = [this] {
+        actDisplayUnitExecute();
+        FWarning->ApplyVisibility();
+        FUpdate->CheckForUpdates(false, false);
+    };
+    b.Warn = [this](const QString& text) { FTop->lblStatus->setText(text); };
+    return b;
+}
+
+void TfrmDorvaleMain::SaveSettingsNow() { FSettings->SaveSettingsNow(); }
 
 // The treemap refresh builds the extension statistics; the file-types table shows them.
 void TfrmDorvaleMain::ConnectStatistics() {
@@ -142,10 +164,12 @@ void TfrmDorvaleMain::actDisplayUnitExecute() {
 void TfrmDorvaleMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (event->spontaneous()) return;
+    if (!FSettingsRestored) {
+        FSettingsRestored = true;
+        FSettings->Restore();
+    }
     ShowDriveInfo();
     FWarning->ApplyVisibility();
-    // The daily check; it belongs at the end of the settings restore once that exists.
-    FUpdate->CheckForUpdates(false, false);
 }
 
 bool TfrmDorvaleMain::event(QEvent* event) {
@@ -172,6 +196,9 @@ void TfrmDorvaleMain::OnActivated() {
     if (a.empty() || !std::filesystem::is_directory(a, ec)) return;
     const int drive = FTop->FindDriveEntry(a);
     FTop->cbDrive->setCurrentIndex(drive >= 0 ? drive : FTop->FindFolderEntry());
+    // Running work ignores the scan, and a restored page must not change under it.
+    if (FBusy.Busy()) return;
+    FSettings->Restore();
     actScanExecute(TScanSender::None);
 }
 
@@ -188,6 +215,7 @@ void TfrmDorvaleMain::closeEvent(QCloseEvent* event) {
         FBusy.WhenIdle([this] { QTimer::singleShot(0, this, &QWidget::close); });
         return;
     }
+    FSettings->SaveOnClose();
     event->accept();
 }
 

@@ -24,6 +24,7 @@
 #include "message_dialog.h"
 #include "scan_plan.h"
 #include "scan_status.h"
+#include "settings_host.h"
 #include "startup.h"
 #include "top_panel.h"
 #include "tree_page.h"
@@ -55,6 +56,8 @@ public:
     // The language dialog's work after OK: lookup, Qt's own texts, captions, the stored key.
     void SwitchLanguage(const std::string& code);
     void ShowDriveInfo();
+    // Writes every setting to the settings file now.
+    void SaveSettingsNow();
 
     const TNTFS_FILES* Scan() const { return m.get(); }
     const TFolderTreeModel& TreeModel() const { return FTree->Model(); }
@@ -62,6 +65,7 @@ public:
     TUpdateHost& Update() { return *FUpdate; }
     bool ScanInProgress() const { return FBusy.Busy(); }
     const std::string& CurrentDrive() const { return FCurrentDrive; }
+    TDisplayUnit DisplayUnit() const { return FFormat.Unit; }
 
 protected:
     bool event(QEvent* event) override;
@@ -98,6 +102,7 @@ private:
 
     // Window events, in main_window.cpp.
     void OnActivated();
+    TSettingsBindings SettingsBindings();
     void actDisplayUnitExecute();
     void ShowTreeSelectionInfo();
 
@@ -131,6 +136,7 @@ private:
     // Activation counts when the window is first shown and when it becomes active again after
     // another window of this program (a dialog), not after the user switched programs.
     bool FActivatedOnce = false;
+    bool FSettingsRestored = false;
     bool FLeftForOwnWindow = false;
 
     QStringList FDumpFilters;

@@ -54,6 +54,7 @@ void TfrmDorvaleMain::ConnectCommands() {
     connect(A.actLanguage, &QAction::triggered, this, [this] { actLanguageExecute(); });
 
     FTree->ConnectCommands(A);
+    FSettings->ConnectSaves(A);
 }
 
 }  // namespace dorvale

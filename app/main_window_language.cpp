@@ -20,7 +20,7 @@ void TfrmDorvaleMain::SwitchLanguage(const std::string& code) {
     SetTranslationLanguage(code);
     if (auto* app = dynamic_cast<TDorvaleApplication*>(QCoreApplication::instance())) app->LoadQtTranslations(code);
     ApplyCaptions();
-    if (FServices.StoreLanguage) FServices.StoreLanguage(code);
+    SaveSettingsNow();
 }
 
 }  // namespace dorvale

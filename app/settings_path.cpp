@@ -25,14 +25,6 @@ std::string WithIniExtension(const std::string& fileName) {
     return (dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot)) + ".ini";
 }
 
-void MakeFolders(const std::string& path) {
-    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
-        const std::string part = slash == std::string::npos ? path : path.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
-        if (slash == std::string::npos) return;
-    }
-}
-
 }  // namespace
 
 std::string SettingsFilePathFor(const std::string& exe, const std::vector<std::string>& prefixes,
@@ -55,11 +47,36 @@ std::string UserConfigHome() {
     return pw && pw->pw_dir && pw->pw_dir[0] == '/' ? std::string(pw->pw_dir) + "/.config" : std::string();
 }
 
+std::optional<TFileOwner> InvokingUser() {
+    const char* text = std::getenv("PKEXEC_UID");
+    if (!text || !*text) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long uid = std::strtoul(text, &end, 10);
+    if (errno != 0 || *end != '\0' || text[0] == '-' || uid != static_cast<uid_t>(uid)) return std::nullopt;
+    const passwd* pw = ::getpwuid(static_cast<uid_t>(uid));
+    if (!pw) return std::nullopt;
+    return TFileOwner{pw->pw_uid, pw->pw_gid};
+}
+
+void MakeSettingsFolders(const std::string& path) {
+    const auto owner = InvokingUser();
+    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+        const std::string part = slash == std::string::npos ? path : path.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) == 0) {
+            if (owner && ::chown(part.c_str(), owner->Uid, owner->Gid) != 0) return;
+        } else if (errno != EEXIST) {
+            return;
+        }
+        if (slash == std::string::npos) return;
+    }
+}
+
 std::string GetSettingsFilePath() {
     const std::string configHome = UserConfigHome();
     const std::string path = SettingsFilePathFor(ProgramPath(), kInstallPrefixes, configHome);
     if (!configHome.empty() && path.rfind(configHome + "/", 0) == 0)
-        MakeFolders(path.substr(0, path.rfind('/')));
+        MakeSettingsFolders(path.substr(0, path.rfind('/')));
     return path;
 }
 

@@ -2,6 +2,9 @@
 // installed under /usr, /usr/local or /opt, $XDG_CONFIG_HOME/Dorvale3/<program name>.ini.
 // Call GetSettingsFilePath on any thread; it may create the per-user folder.
 #pragma once
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,5 +18,15 @@ std::string SettingsFilePathFor(const std::string& exe, const std::vector<std::s
 // (the portable rule then applies).
 std::string UserConfigHome();
 std::string GetSettingsFilePath();
+
+// The user who started an elevated copy through pkexec (PKEXEC_UID, with that user's primary
+// group): files and folders the copy creates for the settings are given to that user.
+struct TFileOwner {
+    uid_t Uid = 0;
+    gid_t Gid = 0;
+};
+std::optional<TFileOwner> InvokingUser();
+// Creates the folder and its missing parents, each given to InvokingUser when there is one.
+void MakeSettingsFolders(const std::string& folder);
 
 }  // namespace dorvale

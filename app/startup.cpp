@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "ini_file.h"
+#include "settings_path.h"
 #include "translation.h"
 #include "upcase.h"
 
@@ -37,6 +38,7 @@ bool StoreLanguageCode(const std::string& path, const std::string& code) {
     try {
         TIniFile ini(path);
         ini.WriteString(kSection, "language", code);
+        if (const auto owner = InvokingUser()) ini.SetOwner(owner->Uid, owner->Gid);
         std::string error;
         return ini.UpdateFile(error);
     } catch (const std::exception&) {

@@ -4,7 +4,6 @@
 
 #include "elevation.h"
 #include "settings_path.h"
-#include "startup.h"
 
 namespace dorvale {
 
@@ -17,7 +16,7 @@ TWindowServices SystemWindowServices(const TArguments& args) {
     s.IsAdministrator = [args](bool trustMarker) { return IsAdministrator(args, trustMarker); };
     s.DriveSpace = QueryDriveSpace;
     s.ShiftHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
-    s.StoreLanguage = [](const std::string& code) { StoreLanguageCode(GetSettingsFilePath(), code); };
+    s.SettingsPath = GetSettingsFilePath();
     return s;
 }
 

@@ -16,8 +16,8 @@ struct TWindowServices {
     std::function<TDriveSpace(const std::string& mountPoint)> DriveSpace;
     // Whether Shift is held as a scan starts; null counts as not held.
     std::function<bool()> ShiftHeld;
-    // Stores the language chosen in the language dialog; null stores nothing.
-    std::function<void(const std::string& code)> StoreLanguage;
+    // The settings file; empty: the window keeps its design values and writes none.
+    std::string SettingsPath;
 };
 
 TWindowServices SystemWindowServices(const TArguments& args);

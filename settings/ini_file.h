@@ -1,7 +1,9 @@
 // A plain INI file: sections, key=value lines, other lines kept as they are.
-// Call order: construct (reads the file if it exists) -> Read/Write -> UpdateFile.
+// Call order: construct (reads the file if it exists; see LoadError) -> Read/Write -> UpdateFile.
 // Section and key names compare without regard to ASCII case. One thread at a time.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -14,10 +16,17 @@ public:
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& fallback) const;
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
-    // Writes the file through a temporary file beside it. False with `error` on failure.
+    // Writes the file through a temporary file beside it, flushed to the disk before it
+    // replaces the old one, so a failure at any point leaves the old file whole. False with
+    // `error` on failure.
     bool UpdateFile(std::string& error) const;
+    // Files written from now on belong to this user (an elevated copy writing a user's file).
+    void SetOwner(uid_t uid, gid_t gid);
 
     const std::string& Path() const { return FPath; }
+    // Empty when the file was read or does not exist; else why it could not be used (the
+    // contents are then empty).
+    const std::string& LoadError() const { return FLoadError; }
 
 private:
     // Index of the section's header line, or -1.
@@ -26,8 +35,14 @@ private:
     int FindKey(int header, const std::string& key) const;
     int SectionEnd(int header) const;
 
+    void Load();
+
     std::string FPath;
     std::vector<std::string> FLines;
+    std::string FLoadError;
+    bool FOwned = false;
+    uid_t FOwnerUid = 0;
+    gid_t FOwnerGid = 0;
 };
 
 }  // namespace dorvale

@@ -61,6 +61,21 @@ TEST(Relaunch, PassesTheDisplayThroughEnvAndEverySwitch) {
                           "DORVALE_ELEVATION_REPORT=R2", "/usr/bin/dorvale", "--runningas"}));
 }
 
+TEST(Relaunch, PassesTheUsersFoldersSoTheElevatedCopyKeepsTheUsersSettings) {
+    const std::map<std::string, std::string> env = {
+        {"HOME", "/home/ann"},           {"XDG_CONFIG_HOME", "/home/ann/cfg"}, {"XDG_DATA_HOME", "/home/ann/data"},
+        {"XDG_CACHE_HOME", "/home/ann/c"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}, {"LD_PRELOAD", "/tmp/x.so"}};
+    const auto getenv = [&](const char* name) -> const char* {
+        const auto found = env.find(name);
+        return found == env.end() ? nullptr : found->second.c_str();
+    };
+    EXPECT_EQ(ElevatedRelaunchCommand("/usr/bin/dorvale", "", {"dorvale"}, "R3", getenv),
+              (TArguments{"pkexec", "env", "HOME=/home/ann", "XDG_CONFIG_HOME=/home/ann/cfg",
+                          "XDG_DATA_HOME=/home/ann/data", "XDG_CACHE_HOME=/home/ann/c",
+                          "XDG_RUNTIME_DIR=/run/user/1000", "DORVALE_ELEVATION_REPORT=R3", "/usr/bin/dorvale",
+                          "--runningas"}));
+}
+
 // Real processes: pkexec's refusals end it with 126 or 127, and a copy that runs reports in.
 TEST(Relaunch, WaitingEndsOnAReportOrWhenTheProgramEnds) {
     const std::string name = "DorvaleTestReport-" + std::to_string(::getpid());

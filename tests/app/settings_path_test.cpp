@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "ini_file.h"
 #include "settings_path.h"
+#include "temp_dir.h"
 
 namespace dorvale {
 namespace {
@@ -25,6 +32,49 @@ TEST(SettingsPath, InstalledCopiesUseTheUserFolderPortableOnesTheirOwn) {
 
 TEST(SettingsPath, UnknownUserFolderFallsBackToThePortableFile) {
     EXPECT_EQ(SettingsFilePathFor("/usr/bin/dorvale", {"/usr"}, ""), "/usr/bin/Dorvale3.ini");
+}
+
+// PKEXEC_UID for the length of one test.
+class InvokingUserTest : public ::testing::Test {
+protected:
+    void TearDown() override { ::unsetenv("PKEXEC_UID"); }
+    static uid_t OwnerOf(const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+    }
+};
+
+TEST_F(InvokingUserTest, IsThePkexecUserWithThatUsersGroup) {
+    EXPECT_FALSE(InvokingUser());
+    for (const char* bad : {"", "abc", "-1", "12x", "99999999999999999999"}) {
+        ::setenv("PKEXEC_UID", bad, 1);
+        EXPECT_FALSE(InvokingUser()) << bad;
+    }
+    ::setenv("PKEXEC_UID", "0", 1);
+    const auto root = InvokingUser();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->Uid, 0u);
+    EXPECT_EQ(root->Gid, 0u);
+}
+
+TEST_F(InvokingUserTest, AnElevatedCopyGivesTheFoldersAndTheFileItCreatesToThatUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving files away needs root";
+    ::setenv("PKEXEC_UID", "65534", 1);
+    const auto nobody = InvokingUser();
+    if (!nobody) GTEST_SKIP() << "no user 65534 on this system";
+    TTempDir dir;
+    const std::string folder = dir.File("config/Dorvale3");
+    MakeSettingsFolders(folder);
+    EXPECT_EQ(OwnerOf(dir.File("config")), nobody->Uid);
+    EXPECT_EQ(OwnerOf(folder), nobody->Uid);
+    EXPECT_EQ(OwnerOf(dir.Path()), 0u) << "a folder that existed stays as it was";
+
+    TIniFile ini(folder + "/dorvale.ini");
+    ini.WriteString("frmDorvaleMain", "language", "de");
+    ini.SetOwner(nobody->Uid, nobody->Gid);
+    std::string error;
+    ASSERT_TRUE(ini.UpdateFile(error)) << error;
+    EXPECT_EQ(OwnerOf(folder + "/dorvale.ini"), nobody->Uid);
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include <QTreeView>
 
 #include "dorvale_application.h"
+#include "ini_file.h"
 #include "select_language.h"
+#include "temp_dir.h"
 #include "translation.h"
 #include "window_support.h"
 
@@ -38,11 +40,14 @@ protected:
         services.ListDrives = [] { return std::vector<TDrive>{}; };
         services.IsAdministrator = [](bool) { return true; };
         services.DriveSpace = [](const std::string&) { return TDriveSpace{}; };
-        services.StoreLanguage = [this](const std::string& code) { Stored.push_back(code); };
+        services.SettingsPath = Settings();
         return std::make_unique<TfrmDorvaleMain>(TArguments{"dorvale"}, start, services);
     }
 
-    std::vector<std::string> Stored;
+    std::string Settings() const { return Dir.File("Dorvale3.ini"); }
+    std::string StoredLanguage() const { return TIniFile(Settings()).ReadString("frmDorvaleMain", "language", "-"); }
+
+    TTempDir Dir;
 };
 
 QString Header(const QObject& window, const char* view, int column) {
@@ -95,8 +100,8 @@ TEST_F(WindowLanguage, SwitchingChangesEveryCaptionAndStoresTheCode) {
     for (const TCase& c : cases) {
         window->SwitchLanguage(c.Code);
         EXPECT_EQ(SampleCaptions(*window), c.Captions) << c.Code;
+        EXPECT_EQ(StoredLanguage(), c.Code);
     }
-    EXPECT_EQ(Stored, (std::vector<std::string>{"de", "zh_CHS", "en"}));
 }
 
 QStringList MenuTexts(const QMenu& menu) {
@@ -163,7 +168,7 @@ TEST_F(WindowLanguage, TheDialogListsTheCatalogsAndSwitchesToTheChosenOne) {
     EXPECT_EQ(captions, (QStringList{"Language", "Language", "OK", "Cancel"}));
     EXPECT_EQ(Find<QAction>(*window, "actLanguage")->text(), "Sprache... (de German)");
     EXPECT_EQ(Find<QPushButton>(*window, "btnScan")->text(), "Scannen");
-    EXPECT_EQ(Stored, std::vector<std::string>{"de"});
+    EXPECT_EQ(StoredLanguage(), "de");
     if (QtCancelText() == "Cancel") GTEST_SKIP() << "Qt's German catalog is missing (qt6-translations-l10n)";
     EXPECT_EQ(QtCancelText(), "Abbrechen");
 
@@ -176,7 +181,7 @@ TEST_F(WindowLanguage, TheDialogListsTheCatalogsAndSwitchesToTheChosenOne) {
     Find<QAction>(*window, "actLanguage")->trigger();
     EXPECT_EQ(captions, (QStringList{"Sprache", "OK"}));
     EXPECT_EQ(Find<QPushButton>(*window, "btnScan")->text(), "Scannen");
-    EXPECT_EQ(Stored, std::vector<std::string>{"de"});
+    EXPECT_EQ(StoredLanguage(), "de");
 }
 
 TEST_F(WindowLanguage, QtsOwnTextsFollowEveryShippedLanguage) {

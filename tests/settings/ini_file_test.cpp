@@ -24,7 +24,7 @@ TEST(IniFile, ReadsAndWritesKeysKeepingEverythingElse) {
     EXPECT_EQ(ReadText(path),
               "; comment\n[frmDorvaleMain]\nLANGUAGE=pt_BR\ncol0width=372\npageindex=2\n\n[Other]\nlanguage=fr\n"
               "[New]\nx=1\n");
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(IniFile, AMissingFileReadsAsEmptyAndAnUnwritableOneReportsAnError) {

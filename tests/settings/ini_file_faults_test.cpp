@@ -1,0 +1,90 @@
+// The settings file when the disk or the file itself is at fault.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "ini_file.h"
+#include "temp_dir.h"
+
+namespace dorvale {
+namespace {
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(IniFileFaults, AFileThatCannotBeUsedReadsAsEmptyWithItsReason) {
+    TTempDir dir;
+    std::filesystem::create_directory(dir.File("folder.ini"));
+    WriteText(dir.File("binary.ini"), "[frmDorvaleMain]\nlanguage=de\n" + std::string(3, '\0'));
+    for (const char* name : {"folder.ini", "binary.ini"}) {
+        TIniFile ini(dir.File(name));
+        EXPECT_FALSE(ini.LoadError().empty()) << name;
+        EXPECT_EQ(ini.ReadString("frmDorvaleMain", "language", "en"), "en") << name;
+    }
+    TIniFile missing(dir.File("none.ini"));
+    EXPECT_TRUE(missing.LoadError().empty());
+}
+
+TEST(IniFileFaults, ASavedFileKeepsItsPermissionsAndTheTemporaryFileIsGone) {
+    TTempDir dir;
+    TIniFile ini(dir.File("Dorvale3.ini"));
+    ini.WriteString("frmDorvaleMain", "pageindex", "1");
+    std::string error;
+    ASSERT_TRUE(ini.UpdateFile(error)) << error;
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"Dorvale3.ini"});
+    const auto mode = [&] { return std::filesystem::status(dir.File("Dorvale3.ini")).permissions(); };
+    EXPECT_EQ(mode(), std::filesystem::perms(0644));
+    std::filesystem::permissions(dir.File("Dorvale3.ini"), std::filesystem::perms(0600));
+    ASSERT_TRUE(ini.UpdateFile(error)) << error;
+    EXPECT_EQ(mode(), std::filesystem::perms(0600)) << "a private file stays private";
+}
+
+// A tmpfs of a few pages, so the disk really runs full; needs root (CI runs as root).
+class FullDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+        if (::mount("tmpfs", FDir.Path().c_str(), "tmpfs", 0, "size=64k") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        FMounted = true;
+    }
+    void TearDown() override {
+        if (FMounted) ::umount2(FDir.Path().c_str(), MNT_DETACH);
+    }
+    // Fills the disk until a write fails.
+    void Fill() {
+        std::ofstream filler(FDir.File("filler"), std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size()) && filler.flush()) {
+        }
+    }
+    TTempDir FDir;
+    bool FMounted = false;
+};
+
+TEST_F(FullDisk, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryFile) {
+    const std::string path = FDir.File("Dorvale3.ini");
+    const std::string old = "[frmDorvaleMain]\ncol0width=372\nlanguage=de\n";
+    WriteText(path, old);
+    Fill();
+    TIniFile ini(path);
+    ini.WriteString("frmDorvaleMain", "language", std::string(64 * 1024, 'z'));
+    std::string error;
+    EXPECT_FALSE(ini.UpdateFile(error));
+    EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+    EXPECT_EQ(ReadText(path), old);
+    EXPECT_EQ(FolderEntries(FDir.Path()), (std::vector<std::string>{"Dorvale3.ini", "filler"}));
+}
+
+}  // namespace
+}  // namespace dorvale
