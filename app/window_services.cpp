@@ -15,6 +15,7 @@ TWindowServices SystemWindowServices(const TArguments& args) {
     s.IsAdministrator = [args](bool trustMarker) { return IsAdministrator(args, trustMarker); };
     s.DriveSpace = QueryDriveSpace;
     s.ShiftHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
+    s.RestartAsAdministrator = [args](const std::string& path) { return RestartAsAdministrator(path, args); };
     return s;
 }
 

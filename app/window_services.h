@@ -1,5 +1,5 @@
 // What the main window asks of the system: the drives, the administrator test, drive
-// space and the keyboard's Shift state. Tests replace them; SystemWindowServices gives the real ones. UI thread.
+// space, the keyboard's Shift state and the elevated relaunch. Tests replace them; SystemWindowServices gives the real ones. UI thread.
 #pragma once
 #include <functional>
 #include <string>
@@ -16,6 +16,8 @@ struct TWindowServices {
     std::function<TDriveSpace(const std::string& mountPoint)> DriveSpace;
     // Whether Shift is held as a scan starts; null counts as not held.
     std::function<bool()> ShiftHeld;
+    // Starts an elevated copy on `path`; true once it runs. Null counts as declined.
+    std::function<bool(const std::string& path)> RestartAsAdministrator;
 };
 
 TWindowServices SystemWindowServices(const TArguments& args);

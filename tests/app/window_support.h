@@ -25,6 +25,7 @@ struct TFakeSystem {
     bool Admin = true;
     TDriveSpace Space{250'000'000, 1'000'000'000};
     std::shared_ptr<int> ShiftQueries;  // counts the Shift queries; set: Shift is held
+    std::function<bool(const std::string& path)> RestartAsAdministrator;
 };
 
 inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const TFakeSystem& system = {},
@@ -33,6 +34,7 @@ inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const
     services.ListDrives = [drives = system.Drives] { return drives; };
     services.IsAdministrator = [admin = system.Admin](bool) { return admin; };
     services.DriveSpace = [space = system.Space](const std::string&) { return space; };
+    services.RestartAsAdministrator = system.RestartAsAdministrator;
     if (system.ShiftQueries)
         services.ShiftHeld = [queries = system.ShiftQueries] {
             ++*queries;
