@@ -88,7 +88,7 @@ bool UpdateFileManagerIntegration(bool enable, const std::string& programPath, c
     for (const auto& file : kFiles) {
         const std::string path = dataHome + "/" + file.Path;
         if (!enable) {
-            if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
                 return error = Failure("Could not remove", path, errno), false;
             continue;
         }

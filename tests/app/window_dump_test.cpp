@@ -2,12 +2,14 @@
 // (byte for byte the command-line program's), and failures that leave nothing behind.
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QMessageBox>
+#include <cstring>
 #include <filesystem>
 
 #include "temp_dir.h"
@@ -188,7 +190,9 @@ TEST(WindowDump, AsRootALinkOrADeviceIsNoOutput) {
     TTempDir dir;
     WriteText(dir.File("precious"), "keep");
     fs::create_symlink(dir.File("precious"), dir.File("link.MFT"));
-    for (const std::string& output : {dir.File("link.MFT"), std::string("/dev/null")}) {
+    // The null device under another name: writing into it would lose nothing.
+    ASSERT_EQ(::mknod(dir.File("device.MFT").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0) << std::strerror(errno);
+    for (const std::string& output : {dir.File("link.MFT"), dir.File("device.MFT")}) {
         auto window = WindowOnTheImage();
         ChooseFileInNextDialog(output);
         const auto answered = AnswerMessages(1);
@@ -200,7 +204,8 @@ TEST(WindowDump, AsRootALinkOrADeviceIsNoOutput) {
     }
     EXPECT_EQ(ReadText(dir.File("precious")), "keep");
     EXPECT_TRUE(fs::is_symlink(dir.File("link.MFT")));
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_character_file(dir.File("device.MFT")));
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"device.MFT", "link.MFT", "precious"}));
 }
 
 // Run through pkexec, the dump belongs to the user who asked for it.
