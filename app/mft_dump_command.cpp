@@ -37,6 +37,11 @@ QString Megabytes(int64_t bytes, const QLocale& locale) {
 
 }  // namespace
 
+QString DumpProgressStatus(int percent, int64_t done, int64_t total, const QLocale& locale) {
+    return Tr("正在转储文件") + " " + QString::number(percent) + "% (" + Megabytes(done, locale) + "/" +
+           Megabytes(total, locale) + " MB)";
+}
+
 TMftDumpCommand::TMftDumpCommand(const TActions& actions, TTopPanel& top, TBusyState& busy,
                                  TWindowServices& services, const TFormatContext& format, TShowMessage showMessage,
                                  std::function<void(bool)> notifyBusy, QWidget* dialogOwner)
@@ -157,9 +162,7 @@ void TMftDumpCommand::ShowProgress(const TDumpProgress& progress) {
     const int percent = progress.Percent;
     if (!FThrottle.Pass(percent, FTop.ProgressBar1->value(), TProgressThrottle::TClock::now())) return;
     FTop.ProgressBar1->setValue(std::clamp(percent, 0, 100));
-    FTop.lblStatus->setText(Tr("正在转储文件") + " " + QString::number(percent) + "% (" +
-                            Megabytes(progress.Done, FFormat.Locale) + "/" + Megabytes(progress.Total, FFormat.Locale) +
-                            " MB)");
+    FTop.lblStatus->setText(DumpProgressStatus(percent, progress.Done, progress.Total, FFormat.Locale));
 }
 
 }  // namespace dorvale

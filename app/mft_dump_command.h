@@ -3,7 +3,9 @@
 // events run, under the window's busy state; the result of the current scan is not touched.
 // UI thread.
 #pragma once
+#include <QLocale>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -22,6 +24,9 @@ struct TActions;
 struct TDumpProgress;
 class TMftDumpJob;
 class TTopPanel;
+
+// "Dumping file 45% (123.4/274.0 MB)", the megabytes with one decimal and grouped digits.
+QString DumpProgressStatus(int percent, int64_t done, int64_t total, const QLocale& locale);
 
 class TMftDumpCommand : public TWindowPart {
 public:

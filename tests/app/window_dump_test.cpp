@@ -118,6 +118,35 @@ TEST(WindowDump, ACancelledDialogWritesNothing) {
     EXPECT_TRUE(Names(dir.Path()).empty());
 }
 
+TEST(WindowDump, TheProgressTextGivesMegabytesWithOneDecimal) {
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const int64_t mb = 1048576;
+    EXPECT_EQ(DumpProgressStatus(0, 0, 0, us), "Dumping file 0% (0.0/0.0 MB)");
+    EXPECT_EQ(DumpProgressStatus(45, 123 * mb + mb / 2, 274 * mb, us), "Dumping file 45% (123.5/274.0 MB)");
+    EXPECT_EQ(DumpProgressStatus(99, 1234 * mb, 2048 * mb, us), "Dumping file 99% (1,234.0/2,048.0 MB)");
+}
+
+// Closing the window while the dump runs cancels it: nothing is left behind and no message comes.
+TEST(WindowDump, ClosingTheWindowCancelsTheDump) {
+    SKIP_WITHOUT_NTFS_FIXTURES();
+    TTempDir dir;
+    auto window = WindowOnTheImage();
+    TfrmDorvaleMain* target = window.get();
+    AnswerNextDialog<QFileDialog>([target, &dir](QFileDialog& dialog) {
+        if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
+        dialog.selectFile(QString::fromStdString(dir.File("volume.MFT")));
+        // Arrives once the dump runs and lets window events in.
+        QMetaObject::invokeMethod(target, &QWidget::close, Qt::QueuedConnection);
+        dialog.QDialog::accept();
+    });
+    Dump(*window);
+    EXPECT_EQ(Status(*window), "MFT dump cancelled...");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QTest::qWait(0);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(Names(dir.Path()).empty());
+}
+
 // Without the rights, or on an entry that is no NTFS drive, only the warning comes.
 TEST(WindowDump, TheChecksComeBeforeTheDialog) {
     TTempDir dir;
