@@ -1,8 +1,12 @@
 #include "shell_integration.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <cstdlib>
+#include <future>
+#include <system_error>
+#include <thread>
 
 #include "actions.h"
 #include "file_manager_integration.h"
@@ -48,10 +52,28 @@ void TShellIntegration::actRunAsAdminExecute(bool checked) {
     if (checked && !FServices.IsAdministrator(true)) FActions.actRestartAsAdmin->trigger();
 }
 
+// The password prompt may stay open for minutes; meanwhile the window keeps painting and
+// answering, and the busy state keeps scans and dumps from starting under it.
+bool TShellIntegration::ElevateWhileEventsRun(const std::string& path) {
+    const TBusyState::TGuard busy(FBusy, [] {});
+    std::promise<bool> elevated;
+    std::future<bool> result = elevated.get_future();
+    std::thread waiter;
+    try {
+        waiter = std::thread([&] { elevated.set_value(FServices.RestartAsAdministrator(path)); });
+    } catch (const std::system_error&) {
+        return FServices.RestartAsAdministrator(path);
+    }
+    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    waiter.join();
+    return result.get();
+}
+
 // This window closes only once the elevated copy runs: a declined prompt keeps it open.
 void TShellIntegration::actRestartAsAdminExecute() {
     if (FBusy.Busy()) return;
-    if (FServices.RestartAsAdministrator && FServices.RestartAsAdministrator(FCurrentDrive())) {
+    if (FServices.RestartAsAdministrator && ElevateWhileEventsRun(FCurrentDrive())) {
         FCloseWindow();
         return;
     }

@@ -36,6 +36,7 @@ private:
     void actWindowsContextMenuExecute(bool checked);
     void actRunAsAdminExecute(bool checked);
     void actRestartAsAdminExecute();
+    bool ElevateWhileEventsRun(const std::string& path);
 
     const TActions& FActions;
     TTopPanel& FTop;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMessageBox>
 #include <filesystem>
+#include <future>
 
 #include "file_manager_integration.h"
 #include "process_launch.h"
@@ -102,6 +103,28 @@ TEST(WindowShell, RestartAsAdministratorClosesTheWindowOnlyWhenTheElevatedCopyRu
             EXPECT_EQ(Status(*window), "Not restarted as Administrator; running without administrator rights");
         }
     }
+}
+
+// While the password prompt is open the window answers events, as busy as during a scan.
+TEST(WindowShell, TheWindowAnswersWhileThePromptIsOpen) {
+    auto answered = std::make_shared<std::promise<void>>();
+    TFakeSystem system;
+    system.Admin = false;
+    system.RestartAsAdministrator = [answered](const std::string&) {
+        answered->get_future().wait();
+        return false;
+    };
+    auto window = MakeWindow({"dorvale"}, system);
+    ShowActive(*window);
+    bool busyMeanwhile = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        busyMeanwhile = window->ScanInProgress();
+        answered->set_value();
+    });
+    Find<QAction>(*window, "actRestartAsAdmin")->trigger();
+    EXPECT_TRUE(busyMeanwhile);
+    EXPECT_FALSE(window->ScanInProgress());
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST(WindowShell, TurningAlwaysRunAsAdministratorOnRestartsOnlyWithoutTheRights) {
