@@ -174,6 +174,27 @@ TEST(WindowDump, TheChecksComeBeforeTheDialog) {
     }
 }
 
+// A drive that cannot be opened as a volume ends the command with the reason; the status
+// does not stay at "please wait" and no file is made.
+TEST(WindowDump, AVolumeThatCannotBeOpenedIsReported) {
+    TTempDir dir;
+    fs::create_directories(dir.File("drive"));
+    fs::create_directories(dir.File("out"));
+    TFakeSystem system;
+    system.Drives = {NtfsDrive(dir.File("drive"), "Data")};
+    auto window = MakeWindow({"dorvale"}, system);
+    ShowActive(*window);
+    Find<QComboBox>(*window, "cbDrive")->setCurrentIndex(0);
+    ChooseFileInNextDialog(dir.File("out/volume.MFT"));
+    const auto answered = AnswerMessages(1);
+    Dump(*window);
+    ASSERT_EQ(answered->Messages.size(), 1);
+    EXPECT_TRUE(answered->Messages[0].startsWith("Error|MFT dump failed: ")) << answered->Messages[0].toStdString();
+    EXPECT_TRUE(Status(*window).startsWith("MFT dump failed: ")) << Status(*window).toStdString();
+    EXPECT_TRUE(Names(dir.File("out")).empty());
+    EXPECT_TRUE(Find<QWidget>(*window, "panTop")->isEnabled());
+}
+
 // A folder on a file system too small for the dump, mounted for the test.
 class TSmallDisk {
 public:
