@@ -43,10 +43,18 @@ bool WriteAll(int fd, const std::string& text) {
     for (size_t done = 0; done < text.size();) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+// errno of the first failure, else 0; the descriptor is closed either way.
+int WriteAndClose(int fd, const std::string& text, mode_t mode) {
+    int error = WriteAll(fd, text) && ::fchmod(fd, mode) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
 }
 
 // Written beside the target and renamed over it, so a reader never sees half a file and a
@@ -57,11 +65,9 @@ bool ReplaceFile(const std::string& path, const std::string& text, mode_t mode, 
     ::unlink(temporary.c_str());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) return error = Failure("Could not create", temporary, errno), false;
-    bool written = WriteAll(fd, text) && ::fchmod(fd, mode) == 0;
-    int e = errno;
-    if (::close(fd) != 0 && written) written = false, e = errno;
-    if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    if (written) e = errno;
+    int e = WriteAndClose(fd, text, mode);
+    if (e == 0 && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    if (e == 0) e = errno;
     ::unlink(temporary.c_str());
     return error = Failure("Could not write", path, e), false;
 }
