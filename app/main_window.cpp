@@ -97,6 +97,8 @@ void TfrmDorvaleMain::CreateParts() {
     FAboutPage = std::make_unique<TAboutPage>(ProductText());
     FMonitor = std::make_unique<TMonitorHost>();
     FItemActions = std::make_unique<TItemActionsHost>(A);
+    FParts = {FSettings.get(), FWarning.get(),   FUpdate.get(),    FTop.get(),     FTreemap.get(),     FFileTypes.get(),
+              FTree.get(),     FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()};
     const auto message = [this](const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) {
         return ShowMessageDlg(text, kind, buttons);
     };
@@ -104,9 +106,7 @@ void TfrmDorvaleMain::CreateParts() {
         A, *FTop, FBusy, FServices, message, [this] { return FCurrentDrive; }, [this] { close(); }, this);
     FDump = std::make_unique<TMftDumpCommand>(A, *FTop, FBusy, FServices, FFormat, message,
                                               [this](bool busy) { NotifyBusy(busy); }, this);
-    FParts = {FSettings.get(),   FWarning.get(),  FUpdate.get(),     FTop.get(),   FTreemap.get(),
-              FFileTypes.get(),  FTree.get(),     FFilesPage.get(),  FAboutPage.get(), FMonitor.get(),
-              FItemActions.get(), FShell.get(),   FDump.get()};
+    FParts.insert(FParts.end(), {FShell.get(), FDump.get()});
 }
 
 // The treemap refresh builds the extension statistics; the file-types table shows them.
