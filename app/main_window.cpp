@@ -100,6 +100,14 @@ void TfrmDorvaleMain::CreateParts() {
     FItemActions = std::make_unique<TItemActionsHost>(A);
     FParts = {FSettings.get(), FWarning.get(),   FUpdate.get(),    FTop.get(),     FTreemap.get(),     FFileTypes.get(),
               FTree.get(),     FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()};
+    const auto message = [this](const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) {
+        return ShowMessageDlg(text, kind, buttons);
+    };
+    FShell = std::make_unique<TShellIntegration>(
+        A, *FTop, FBusy, FServices, message, [this] { return FCurrentDrive; }, [this] { close(); }, this);
+    FDump = std::make_unique<TMftDumpCommand>(A, *FTop, FBusy, FServices, FFormat, message,
+                                              [this](bool busy) { NotifyBusy(busy); }, this);
+    FParts.insert(FParts.end(), {FShell.get(), FDump.get()});
 }
 
 // The parts these reach exist by the time the settings are first restored.
@@ -170,6 +178,7 @@ void TfrmDorvaleMain::showEvent(QShowEvent* event) {
     }
     ShowDriveInfo();
     FWarning->ApplyVisibility();
+    FShell->WindowShown();
 }
 
 bool TfrmDorvaleMain::event(QEvent* event) {

@@ -22,9 +22,11 @@
 #include "folder_tree_model.h"
 #include "format_context.h"
 #include "message_dialog.h"
+#include "mft_dump_command.h"
 #include "scan_plan.h"
 #include "scan_status.h"
 #include "settings_host.h"
+#include "shell_integration.h"
 #include "startup.h"
 #include "top_panel.h"
 #include "tree_page.h"
@@ -129,6 +131,8 @@ private:
     std::unique_ptr<TAboutPage> FAboutPage;
     std::unique_ptr<TMonitorHost> FMonitor;
     std::unique_ptr<TItemActionsHost> FItemActions;
+    std::unique_ptr<TShellIntegration> FShell;
+    std::unique_ptr<TMftDumpCommand> FDump;
     std::vector<TWindowPart*> FParts;
     int FScanGeneration = 0;
     TProgressThrottle FProgressThrottle;

@@ -16,7 +16,7 @@ std::vector<TSettingRow> SettingsTable(TSettingsContext& c) {
         CheckedKey(c, "actDisplayKB", false),
         CheckedKey(c, "actDisplayMB", false),
         CheckedKey(c, "actWindowsContextMenu", true),
-        CheckedKey(c, "actRunAsAdmin", true),
+        CheckedKey(c, "actRunAsAdmin", false),
         CheckedKey(c, "cbDontShowWarning", false),
         CheckedKey(c, "rbMatchFilename", true),
         CheckedKey(c, "rbMatchPath", false),

@@ -21,7 +21,8 @@ bool IsSetLanguage(const TArguments& args) {
 void ReadStartSettings(const TArguments& args, const std::string& path, TStartState& state) {
     try {
         TIniFile ini(path);
-        state.RunAsAdminAtStart = ini.ReadString(kSection, "actRunAsAdmin_Checked", "TRUE") == "TRUE";
+        // Off unless chosen: the first start asks for no password, the MFT can be read without.
+        state.RunAsAdminAtStart = ini.ReadString(kSection, "actRunAsAdmin_Checked", "FALSE") == "TRUE";
         if (IsSetLanguage(args)) {
             if (!StoreLanguageCode(path, args[2])) return;
             ini = TIniFile(path);

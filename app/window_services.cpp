@@ -17,6 +17,7 @@ TWindowServices SystemWindowServices(const TArguments& args) {
     s.DriveSpace = QueryDriveSpace;
     s.ShiftHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
     s.SettingsPath = GetSettingsFilePath();
+    s.RestartAsAdministrator = [args](const std::string& path) { return RestartAsAdministrator(path, args); };
     return s;
 }
 

@@ -1,5 +1,5 @@
 // What the main window asks of the system: the drives, the administrator test, drive
-// space and the keyboard's Shift state. Tests replace them; SystemWindowServices gives the real ones. UI thread.
+// space, the keyboard's Shift state and the elevated relaunch. Tests replace them; SystemWindowServices gives the real ones. UI thread.
 #pragma once
 #include <functional>
 #include <string>
@@ -18,6 +18,8 @@ struct TWindowServices {
     std::function<bool()> ShiftHeld;
     // The settings file; empty: the window keeps its design values and writes none.
     std::string SettingsPath;
+    // Starts an elevated copy on `path`; true once it runs. Null counts as declined.
+    std::function<bool(const std::string& path)> RestartAsAdministrator;
 };
 
 TWindowServices SystemWindowServices(const TArguments& args);

@@ -33,8 +33,9 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=$(cat "$work/display")
 [ -n "$display" ] || { echo "screenshot.sh: Xvfb did not start" >&2; exit 1; }
 
-# --runningas: a screenshot must not stop at an elevation prompt.
-DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$program" "$folder" --runningas >/dev/null 2>&1 &
+# --runningas: a screenshot must not stop at an elevation prompt. The window writes its
+# file-manager integration into the data home, which here is a temporary one.
+DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" "$program" "$folder" --runningas >/dev/null 2>&1 &
 app_pid=$!
 sleep "$wait_seconds"
 kill -0 "$app_pid" 2>/dev/null || { echo "screenshot.sh: the program ended early" >&2; exit 1; }

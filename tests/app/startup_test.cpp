@@ -38,10 +38,12 @@ TEST(Startup, SettingsDecideElevationAndLanguage) {
         const char* Language;
     };
     const std::vector<TCase> cases = {
-        {nullptr, true, "en"},
+        {nullptr, false, "en"},
+        {"[frmDorvaleMain]\nlanguage=en\n", false, "en"},
+        {"[frmDorvaleMain]\nactRunAsAdmin_Checked=TRUE\n", true, "en"},
         {"[frmDorvaleMain]\nactRunAsAdmin_Checked=FALSE\n", false, "en"},
         {"[frmDorvaleMain]\nactRunAsAdmin_Checked=true\nlanguage=de\n", false, "de"},
-        {"[other]\nlanguage=fr\n[FRMDORVALEMAIN]\nLANGUAGE = fr_BE \n", true, "fr_BE"},
+        {"[other]\nlanguage=fr\n[FRMDORVALEMAIN]\nLANGUAGE = fr_BE \nactRunAsAdmin_Checked=TRUE\n", true, "fr_BE"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(ini);
@@ -99,8 +101,11 @@ TEST(Startup, ElevatesWhenAskedAndGoesOnUnelevatedWhenTheCopyDoesNotTakeOver) {
     EXPECT_TRUE(Start({"dorvale", "--admin=yes"}, ini).Relaunches.empty());
     EXPECT_TRUE(Start({"dorvale"}, ini).Relaunches.empty());
 
-    // Without a settings file the option is on and asks by itself.
+    // The first start, without a settings file, asks for nothing; the stored option still does.
     std::filesystem::remove(ini);
+    EXPECT_EQ(Start({"dorvale"}, ini).Outcome, TStartOutcome::ShowWindow);
+    EXPECT_TRUE(Start({"dorvale"}, ini).Relaunches.empty());
+    WriteText(ini, "[frmDorvaleMain]\nactRunAsAdmin_Checked=TRUE\n");
     EXPECT_EQ(Start({"dorvale"}, ini).Outcome, TStartOutcome::HandedOver);
 }
 

@@ -68,7 +68,7 @@ TEST(WindowSettings, EveryKeyComesBackAfterARestart) {
     auto keys = Keys(path);
     const std::map<std::string, std::string> saved = {
         {"actDisplayMB_Checked", "TRUE"},     {"actDisplayDynamic_Checked", "FALSE"},
-        {"actWindowsContextMenu_Checked", "FALSE"}, {"actRunAsAdmin_Checked", "FALSE"},
+        {"actWindowsContextMenu_Checked", "FALSE"}, {"actRunAsAdmin_Checked", "TRUE"},
         {"actCheckForUpdates_Checked", "FALSE"},    {"cbDontShowWarning_Checked", "TRUE"},
         {"rbMatchFilename_Checked", "FALSE"},       {"rbMatchPath_Checked", "TRUE"},
         {"showtreemap", "FALSE"},                   {"showfiletypes", "FALSE"},
@@ -86,7 +86,8 @@ TEST(WindowSettings, EveryKeyComesBackAfterARestart) {
 
     auto window = ShownWindow(path);
     EXPECT_TRUE(Checked(*window, "actDisplayMB"));
-    for (const char* off : {"actDisplayDynamic", "actWindowsContextMenu", "actRunAsAdmin", "actCheckForUpdates",
+    EXPECT_TRUE(Checked(*window, "actRunAsAdmin"));
+    for (const char* off : {"actDisplayDynamic", "actWindowsContextMenu", "actCheckForUpdates",
                             "actShowTreemap", "actShowFileTypes", "rbMatchFilename"})
         EXPECT_FALSE(Checked(*window, off)) << off;
     EXPECT_TRUE(Checked(*window, "cbDontShowWarning"));
@@ -169,9 +170,10 @@ TEST(WindowSettings, AFirstStartShowsTheDefaultsAndAMinimisedWindowIsSavedNormal
     const std::string path = dir.File("Dorvale3.ini");
     auto window = ShownWindow(path);
     EXPECT_TRUE(Status(*window).contains("...")) << "no warning without a file";
-    for (const char* on : {"actDisplayDynamic", "actWindowsContextMenu", "actRunAsAdmin", "actCheckForUpdates",
-                           "actShowTreemap", "actShowFileTypes", "rbMatchFilename"})
+    for (const char* on : {"actDisplayDynamic", "actWindowsContextMenu", "actCheckForUpdates", "actShowTreemap",
+                           "actShowFileTypes", "rbMatchFilename"})
         EXPECT_TRUE(Checked(*window, on)) << on;
+    EXPECT_FALSE(Checked(*window, "actRunAsAdmin")) << "a first start asks for no rights";
     EXPECT_EQ(Find<QComboBox>(*window, "cbMaxFiles")->currentData().toInt(), 1000);
     window->showMinimized();
     window->close();
@@ -243,7 +245,7 @@ TEST(WindowSettings, OptionChangesAreSavedAtOnce) {
         EXPECT_EQ(keys.at(change.Key), change.Value) << change.Action;
     }
     Find<QAction>(*window, "actRunAsAdmin")->trigger();
-    EXPECT_EQ(Keys(path).at("actRunAsAdmin_Checked"), "TRUE") << "not saved at once";
+    EXPECT_EQ(Keys(path).at("actRunAsAdmin_Checked"), "FALSE") << "not saved at once";
 }
 
 }  // namespace

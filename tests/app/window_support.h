@@ -26,6 +26,7 @@ struct TFakeSystem {
     TDriveSpace Space{250'000'000, 1'000'000'000};
     std::shared_ptr<int> ShiftQueries;  // counts the Shift queries; set: Shift is held
     std::string SettingsPath;           // empty: no settings file
+    std::function<bool(const std::string& path)> RestartAsAdministrator;
 };
 
 inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const TFakeSystem& system = {},
@@ -35,6 +36,7 @@ inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const
     services.IsAdministrator = [admin = system.Admin](bool) { return admin; };
     services.DriveSpace = [space = system.Space](const std::string&) { return space; };
     services.SettingsPath = system.SettingsPath;
+    services.RestartAsAdministrator = system.RestartAsAdministrator;
     if (system.ShiftQueries)
         services.ShiftHeld = [queries = system.ShiftQueries] {
             ++*queries;

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <random>
 
-namespace dorvale::cli {
+namespace dorvale {
 
 namespace {
 
@@ -98,7 +98,7 @@ bool TTemporaryOutput::Create(const std::string& output) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = output + ".partial-" + std::to_string(random() % 1000000);
         // Owner-only: a dump lists every name on a volume that only privileged users may read.
-        FFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        FFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (FFd >= 0) {
             FName = name;
             std::memcpy(gName, name.c_str(), name.size() + 1);
@@ -137,4 +137,4 @@ void TTemporaryOutput::Remove() {
     gLive = 0;
 }
 
-}  // namespace dorvale::cli
+}  // namespace dorvale

@@ -4,7 +4,7 @@
 #include <streambuf>
 #include <vector>
 
-namespace dorvale::cli {
+namespace dorvale {
 
 class TFdOutputBuffer final : public std::streambuf {
 public:
@@ -26,4 +26,4 @@ private:
     std::vector<char> FBuffer;
 };
 
-}  // namespace dorvale::cli
+}  // namespace dorvale

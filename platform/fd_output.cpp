@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace dorvale::cli {
+namespace dorvale {
 
 TFdOutputBuffer::TFdOutputBuffer(int fd, size_t bufferSize) : FFd(fd), FBuffer(bufferSize) {
     setp(FBuffer.data(), FBuffer.data() + FBuffer.size());
@@ -53,4 +53,4 @@ std::streamsize TFdOutputBuffer::xsputn(const char* data, std::streamsize count)
 
 int TFdOutputBuffer::sync() { return Drain() ? 0 : -1; }
 
-}  // namespace dorvale::cli
+}  // namespace dorvale

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-namespace dorvale::cli {
+namespace dorvale {
 
 class TTemporaryOutput {
 public:
@@ -31,4 +31,4 @@ private:
     bool FHandlersInstalled = false;
 };
 
-}  // namespace dorvale::cli
+}  // namespace dorvale
