@@ -34,9 +34,8 @@ std::string Shown(int c) {
 
 TJsonReader::TJsonReader(TByteSource& source) : FSource(source), FBuffer(kBufferSize) {}
 
-void TJsonReader::Fail(const std::string& what) const {
-    throw TJsonError("line " + std::to_string(FTokenLine) + ", column " + std::to_string(FTokenColumn) + ": " +
-                     what);
+void TJsonReader::FailAt(TJsonPosition at, const std::string& what) {
+    throw TJsonError("line " + std::to_string(at.Line) + ", column " + std::to_string(at.Column) + ": " + what);
 }
 
 void TJsonReader::Refill() {
@@ -60,18 +59,15 @@ int TJsonReader::Next() {
     if (c == kEnd) return c;
     ++FPos;
     if (c == '\n') {
-        ++FLine;
-        FColumn = 1;
+        ++FHere.Line;
+        FHere.Column = 1;
     } else {
-        ++FColumn;
+        ++FHere.Column;
     }
     return c;
 }
 
-void TJsonReader::MarkToken() {
-    FTokenLine = FLine;
-    FTokenColumn = FColumn;
-}
+void TJsonReader::MarkToken() { FToken = FHere; }
 
 void TJsonReader::SkipSpace() {
     while (IsSpace(Peek())) Next();

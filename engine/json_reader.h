@@ -18,6 +18,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+struct TJsonPosition {
+    uint64_t Line = 1;
+    uint64_t Column = 1;  // in bytes
+};
+
 class TJsonReader {
 public:
     static constexpr int kEnd = -1;
@@ -43,7 +48,10 @@ public:
     // Nothing but white space follows.
     void ExpectEnd();
 
-    [[noreturn]] void Fail(const std::string& what) const;
+    // Throws with the position of the token read last, or with `at`.
+    [[noreturn]] void Fail(const std::string& what) const { FailAt(FToken, what); }
+    [[noreturn]] static void FailAt(TJsonPosition at, const std::string& what);
+    TJsonPosition TokenPosition() const { return FToken; }
     uint64_t Offset() const { return FBufferStart + FPos; }
 
 private:
@@ -70,10 +78,8 @@ private:
     size_t FPos = 0;
     size_t FLength = 0;
     bool FEnded = false;
-    uint64_t FLine = 1;
-    uint64_t FColumn = 1;
-    uint64_t FTokenLine = 1;
-    uint64_t FTokenColumn = 1;
+    TJsonPosition FHere;
+    TJsonPosition FToken;
 };
 
 }  // namespace dorvale

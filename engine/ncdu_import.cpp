@@ -100,6 +100,7 @@ void TNcduImport::ReadMetadata() {
 TNcduImport::TInfo TNcduImport::ReadInfo() {
     TInfo info;
     FReader.Expect('{');
+    const TJsonPosition start = FReader.TokenPosition();
     if (!FReader.Accept('}')) {
         do {
             const std::u16string key = FReader.ReadString(kMaxNameBytes);
@@ -108,8 +109,8 @@ TNcduImport::TInfo TNcduImport::ReadInfo() {
         } while (FReader.Accept(','));
         FReader.Expect('}');
     }
-    if (!info.Named) FReader.Fail("an entry has no name");
-    if (info.Name.empty()) FReader.Fail("an entry's name is empty");
+    if (!info.Named) TJsonReader::FailAt(start, "an entry has no name");
+    if (info.Name.empty()) TJsonReader::FailAt(start, "an entry's name is empty");
     return info;
 }
 
