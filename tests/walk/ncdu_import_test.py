@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """dorvale-cli scan of ncdu's and gdu's own exports of a real tree: the root's totals are du's
 (allocated counting each inode once, apparent counting every name as the table does; the
-folders' own sizes left out, as the table holds none), every name arrives with its bytes.
+folders' own sizes left out, as the table holds none), every name arrives with its bytes, and
+an export cut short fails with the position.
 
 Usage: ncdu_import_test.py DORVALE_CLI
 """
@@ -104,6 +105,14 @@ def main():
             expected = paths if tool == "ncdu" else {p.decode("utf-8", "replace").encode() for p in paths}
             check({r[0] for r in rows[1:]} == expected,
                   "%s export: paths differ: %r" % (tool, {r[0] for r in rows[1:]} ^ expected))
+            with open(out, "rb") as f:
+                whole = f.read()
+            cut = os.path.join(tmp, tool + "-cut.json")
+            with open(cut, "wb") as f:
+                f.write(whole[:len(whole) // 2])
+            p = subprocess.run([cli, "scan", cut, "--no-progress"], capture_output=True)
+            check(p.returncode == 1 and b"dorvale-cli: Cannot read the ncdu export: line " in p.stderr,
+                  "%s export cut in half: status %d, %s" % (tool, p.returncode, p.stderr.decode()))
             counted = [r for r in rows if r[0].endswith(b"f2") or r[0].endswith(b"f2-again") or r[0].endswith(b"f2-third")]
             check(sorted(r[1] for r in counted) == ["file", "link", "link"],
                   "%s export: the three names of one file: %s" % (tool, counted))
