@@ -78,7 +78,7 @@ int RunDumpMft(const TCliArgs& args) {
     if (!MayWrite(args, error)) return Fail(error);
     auto scanner = TNTFS_FILES::Create(args.Target, error);
     if (!scanner) return Fail(error);
-    if (scanner->IsDump()) return Fail(args.Target + " is not an NTFS volume");
+    if (scanner->IsDump() || scanner->IsImport()) return Fail(args.Target + " is not an NTFS volume");
     TTemporaryOutput file;
     if (!file.Create(args.Output)) {
         const int e = errno;

@@ -6,10 +6,11 @@ namespace dorvale {
 
 class TByteSource;
 
-enum class TFileKind { Volume, Dump, Neither, Unreadable };
+enum class TFileKind { Volume, Dump, NcduExport, Neither, Unreadable };
 
 // A volume image has an NTFS boot sector; a dump ends with the dump trailer or is a raw MFT
-// copy (whole 1024-byte records, a FILE record first). Unreadable with the system's message
+// copy (whole 1024-byte records, a FILE record first); an ncdu export is JSON text that opens
+// an array with a number (its major version, which the import checks). Unreadable with the system's message
 // in `failure` when the bytes that decide cannot be read.
 TFileKind ClassifyFile(TByteSource& file, std::string& failure);
 

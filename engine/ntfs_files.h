@@ -1,6 +1,6 @@
 // TNTFS_FILES: the scanner. Owns the source and one scan's table (file_table.h).
 //
-// Call order: Create (volume, image or dump) or CreateSlow (folder) ->
+// Call order: Create (volume, image, dump or ncdu export) or CreateSlow (folder) ->
 // ProcessMFTRecords -> CalculateDirSizes -> SortTreeSizeOrder -> read the lists.
 // Threading: during ProcessMFTRecords the calling thread reads the source, a pool parses
 // what it read and one worker thread enters the records into the table through the record
@@ -67,6 +67,8 @@ public:
                                                      const TCreateOptions& options = {});
     static std::unique_ptr<TNTFS_FILES> CreateDump(std::unique_ptr<TByteSource> dump,
                                                    const std::string& source, std::string& error);
+    // An ncdu JSON export (ncdu -o, gdu -o); its errors arrive with ProcessMFTRecords.
+    static std::unique_ptr<TNTFS_FILES> CreateNcdu(std::unique_ptr<TByteSource> file, const std::string& source);
     static std::unique_ptr<TNTFS_FILES> CreateSlow(const std::string& rootFolder,
                                                    const TWalkOptions& options = {});
 
@@ -132,6 +134,7 @@ public:
     const std::string& Source() const { return FSource; }
     bool SlowMode() const { return FSlowMode; }
     bool IsDump() const { return FMFTFile != nullptr; }
+    bool IsImport() const { return FExport != nullptr; }
     bool UsesRecordQuery() const { return FUseReadMFTFunction; }
     char16_t PathSeparator() const { return FPathSeparator; }
     TRecordStore& Store() { return FTable.Store(); }
@@ -165,6 +168,7 @@ private:
     void ReportLostRecords();
     void ProcessDeferred(std::vector<TMFT_RECORD>& links);
     void WalkFolders();
+    void ImportNcdu();
     void CloseSource();
     TFetch QueryFileRecord(uint64_t n, uint8_t* buffer, size_t size);
     int64_t CountFreeClusters();
@@ -176,6 +180,7 @@ private:
     std::string FSource;
     std::unique_ptr<TByteSource> FMFTFile;     // dump mode
     std::unique_ptr<TByteSource> FVolume;      // live volume or image
+    std::unique_ptr<TByteSource> FExport;      // ncdu export
     std::unique_ptr<TMftRecordQuery> FRecordQuery;
     std::u16string FRootName = u"C:";
     char16_t FPathSeparator = u'\\';

@@ -63,6 +63,10 @@ void TNTFS_FILES::ProcessMFTRecords(bool /*IncludeNTFSSpecialFiles*/) {
         WalkFolders();
         return;
     }
+    if (FExport) {
+        ImportNcdu();
+        return;
+    }
     FUnreadableRecords = 0;
     FMisnumberedRecords = 0;
     Store().PrepareAhead();

@@ -76,6 +76,8 @@ std::unique_ptr<TNTFS_FILES> TNTFS_FILES::Create(const std::string& source, std:
         return CreateVolume(std::move(file), source, u"C:", u'\\', error, options);
     case TFileKind::Dump:
         return CreateDump(std::move(file), source, error);
+    case TFileKind::NcduExport:
+        return CreateNcdu(std::move(file), source);
     case TFileKind::Unreadable:
         error = "Could not read " + source + ", Error: " + failure;
         return nullptr;

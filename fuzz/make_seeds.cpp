@@ -1,5 +1,6 @@
-// Writes the fuzz targets' seed inputs, built with the test record builder:
-//   make_seeds OUTDIR   ->  OUTDIR/record/*, OUTDIR/dump/*, OUTDIR/volume/*
+// Writes the fuzz targets' seed inputs, built with the test record builder (the ncdu exports
+// are text in the style ncdu and gdu write):
+//   make_seeds OUTDIR   ->  OUTDIR/record/*, OUTDIR/dump/*, OUTDIR/volume/*, OUTDIR/ncdu/*
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,33 @@ TMftImage RootUnderRecordZero(uint32_t R, uint32_t C) {
 
 constexpr size_t kFlagsOffset = ntfs::record::kFlags;
 
+std::vector<uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
+
+// ncdu writes every name of a file with its inode; gdu only the second and later ones.
+void WriteNcduSeeds(const std::filesystem::path& dir) {
+    Write(dir, "ncdu", Text("[1,2,{\"progname\":\"ncdu\",\"progver\":\"1.18\",\"timestamp\":1700000000},\n"
+                            "[{\"name\":\"/srv/data\",\"asize\":4096,\"dsize\":4096,\"dev\":64768},\n"
+                            "{\"name\":\"bad\xffname\",\"asize\":1,\"dsize\":4096},\n"
+                            "{\"name\":\"q\\\"u\\\\o\\te\\u00e9\\ud83d\\ude00\",\"asize\":4,\"dsize\":4096},\n"
+                            "[{\"name\":\"a\",\"asize\":4096,\"dsize\":4096,\"read_error\":true},\n"
+                            "{\"name\":\"f1\",\"asize\":5,\"dsize\":4096,\"ino\":77,\"hlnkc\":true,\"nlink\":2},\n"
+                            "[{\"name\":\"b\",\"dev\":2049},{\"name\":\"f1link\",\"asize\":5,\"dsize\":4096,"
+                            "\"ino\":77,\"hlnkc\":true,\"nlink\":2}]],\n"
+                            "{\"name\":\"sparse\",\"asize\":10485760},\n"
+                            "{\"name\":\"skipped\",\"excluded\":\"pattern\"}]]\n"));
+    Write(dir, "ncdu-extended", Text("[1,2,{\"progname\":\"ncdu\"},[{\"name\":\"/\",\"uid\":0,\"gid\":0,\"mode\":16877,"
+                                     "\"mtime\":1600000000},{\"name\":\"link\",\"asize\":1,\"mode\":41471,"
+                                     "\"notreg\":true,\"mtime\":-1},{\"name\":\"ro\",\"mode\":33060,"
+                                     "\"x\":[null,true,false,{\"y\":1.5e-3}]}]]"));
+    Write(dir, "gdu", Text("[1,2,{\"progname\":\"gdu\",\"progver\":\"5.22.0\",\"timestamp\":1700000000},\n"
+                           "[{\"name\":\"/tmp/t\",\"mtime\":1700000000},\n"
+                           "[{\"name\":\"a\",\"mtime\":1700000000},\n"
+                           "{\"name\":\"f1\",\"asize\":5,\"dsize\":4096,\"mtime\":1700000000},\n"
+                           "{\"name\":\"f1link\",\"asize\":5,\"dsize\":4096,\"mtime\":1700000000,\"ino\":9,"
+                           "\"hlnkc\":true}],\n"
+                           "[{\"name\":\"d\\ufffd\",\"mtime\":1700000000}\n]]]\n"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,5 +123,7 @@ int main(int argc, char** argv) {
     cycleImage[MftByteOnVolume(layout, kFlagsOffset)] |= kFlagFolder;
     cycleImage.resize(84 * 512);
     Write(out / "volume", "root-cycle", WithMode(0, cycleImage));
+
+    WriteNcduSeeds(out / "ncdu");
     return 0;
 }

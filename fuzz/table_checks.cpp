@@ -31,7 +31,9 @@ void CheckTable(const TNTFS_FILES& s) {
     for (const TMFT_RECORD* d : s.DirList())
         if (d) Expect(files.count(d) == 1, "a folder of the folder list is not in the file list");
     for (const TMFT_RECORD* r : files) {
-        Expect(r->FilenameLen == 0 || r->Filename[r->FilenameLen] == 0, "name not terminated");
+        // A root's whole path may run past the 255 units its length can say.
+        const bool longRoot = !r->ParentMFTRec && r->FilenameLen == 255;
+        Expect(r->FilenameLen == 0 || longRoot || r->Filename[r->FilenameLen] == 0, "name not terminated");
         int steps = 0;
         for (const TMFT_RECORD* a = r; a->ParentMFTRec; a = a->ParentMFTRec) {
             Expect(files.count(a->ParentMFTRec) == 1, "a parent is not in the table");

@@ -69,6 +69,40 @@ TEST(WindowScan, ADumpOpensThroughTheDumpEntry) {
     EXPECT_TRUE(Find<QLabel>(*window, "lblSpaceUsed")->text().endsWith(" MB"));
 }
 
+// An ncdu export opens like a dump: nothing to watch or rescan here, paths with "/".
+TEST(WindowScan, AnNcduExportOpensThroughTheDumpEntry) {
+    TTempDir dir;
+    const std::string good = dir.Path() + "/server.json";
+    WriteText(good, "[1,2,{\"progname\":\"ncdu\"},\n[{\"name\":\"/srv/data\"},{\"name\":\"bad\xffname\",\"asize\":5,"
+                    "\"dsize\":4096},[{\"name\":\"sub\"},{\"name\":\"f\",\"asize\":7,\"dsize\":8192}]]]\n");
+    const std::string broken = dir.Path() + "/broken.json";
+    WriteText(broken, "[1,2,{},\n[{\"name\":\"/srv\"},{\"asize\":5}]]");
+    auto window = MakeWindow({"dorvale"});
+    window->show();
+    auto* combo = Find<QComboBox>(*window, "cbDrive");
+    const int dumpEntry = EntryOfKind(*window, kDriveOther, true);
+    combo->setCurrentIndex(dumpEntry);
+    QStringList filters;
+    AnswerNextDialog<QFileDialog>([&](QFileDialog& dialog) {
+        filters = dialog.nameFilters();
+        if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
+        dialog.selectFile(QString::fromStdString(good));
+        dialog.QDialog::accept();
+    });
+    emit combo->activated(dumpEntry);
+    EXPECT_TRUE(filters.contains("ncdu or gdu Export (*.json)")) << filters.join("|").toStdString();
+    EXPECT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
+    ASSERT_NE(window->Scan(), nullptr);
+    EXPECT_EQ(TopRowText(*window), "/srv/data");
+    EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersNumFiles, 2);
+    EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersTotSizeAlloc, 12288u);
+    EXPECT_EQ(window->CurrentDrive(), "");
+
+    ScanDump(*window, broken);
+    EXPECT_EQ(Status(*window).toStdString(), "Error: Cannot read the ncdu export: line 2, column 18: an entry has no name");
+    EXPECT_EQ(window->Scan(), nullptr);
+}
+
 // Pixels of exactly `colour` inside `area` of the picture.
 int CountColour(const QImage& picture, const QRect& area, const QColor& colour) {
     int n = 0;
