@@ -1,5 +1,5 @@
 // Hosts for features that later fill them: the settings file, the update check, the folder
-// monitor and the actions on selected items. Each is a part already, so a feature arrives
+// monitor. Each is a part already, so a feature arrives
 // by filling its host, not by adding fields to the window.
 #pragma once
 #include <string>
@@ -35,16 +35,6 @@ private:
 class TMonitorHost : public TWindowPart {
 public:
     std::string WhatToWatch;
-};
-
-// The commands on selected items become available with the first result.
-class TItemActionsHost : public TWindowPart {
-public:
-    explicit TItemActionsHost(const TActions& actions) : FActions(actions) {}
-    void ResultChanged(const TNTFS_FILES* result) override;
-
-private:
-    const TActions& FActions;
 };
 
 }  // namespace dorvale

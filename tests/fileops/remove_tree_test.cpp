@@ -103,6 +103,19 @@ const TRemoveCase kCases[] = {
          return TScannedItem{r + "/old", TItemKind::File, inode};
      },
      false, "replaced since the scan", {"/old"}},
+    {"an MFT scan's non-folder may be a link",
+     [](const std::string& r) {
+         fs::create_directories(r + "/outside");
+         fs::create_directory_symlink(r + "/outside", r + "/junction");
+         return TScannedItem{r + "/junction", TItemKind::AnyFile};
+     },
+     true, "", {"/outside"}},
+    {"an MFT scan's non-folder that became a folder is skipped",
+     [](const std::string& r) {
+         fs::create_directories(r + "/x");
+         return TScannedItem{r + "/x", TItemKind::AnyFile};
+     },
+     false, "changed since the scan", {"/x"}},
     {"a vanished item is listed",
      [](const std::string& r) { return TScannedItem{r + "/gone", TItemKind::File}; },
      false, "no longer there", {}},
