@@ -21,7 +21,7 @@ namespace dorvale {
 namespace {
 
 QString TypeText(const std::string& bytes, uint32_t mode) {
-    if (S_ISDIR(mode)) return Tr("文件夹");
+    if (S_ISDIR(mode)) return Tr("目录");
     if (S_ISLNK(mode)) return Tr("符号链接");
     if (!S_ISREG(mode)) return Tr("特殊文件");
     const QString name = QString::fromStdU16String(BytesToUtf16(bytes.substr(bytes.rfind('/') + 1)));

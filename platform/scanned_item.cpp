@@ -32,16 +32,17 @@ bool SplitLastName(const std::string& path, std::string& parent, std::string& na
 }
 
 bool SameAsScanned(const TScannedItem& item, const struct statx& st, uint64_t parentDevice, std::string& why) {
-    if (KindOfMode(st.stx_mode) != item.Kind) {
+    if (IsMountRoot(st) || DeviceOf(st) != parentDevice) {
+        why = "a mount point";
+        return false;
+    }
+    const TItemKind kind = KindOfMode(st.stx_mode);
+    if (kind != item.Kind && !(item.Kind == TItemKind::AnyFile && kind != TItemKind::Folder)) {
         why = "changed since the scan";
         return false;
     }
     if ((item.Inode && item.Inode != st.stx_ino) || (item.Device && item.Device != DeviceOf(st))) {
         why = "replaced since the scan";
-        return false;
-    }
-    if (IsMountRoot(st) || DeviceOf(st) != parentDevice) {
-        why = "a mount point";
         return false;
     }
     return true;

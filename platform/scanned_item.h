@@ -8,7 +8,8 @@
 
 namespace dorvale {
 
-enum class TItemKind { File, Folder, Link, Other };
+// AnyFile: anything but a folder, for scans that cannot tell links from files.
+enum class TItemKind { File, Folder, Link, Other, AnyFile };
 
 struct TScannedItem {
     std::string Path;  // absolute, bytes
