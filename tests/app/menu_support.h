@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -31,6 +32,13 @@ inline void AnswerNextMenu(std::function<void(QMenu&)> answer) {
 
 inline void DismissNextMenu() {
     AnswerNextMenu([](QMenu& menu) { menu.close(); });
+}
+
+// Picks the entry the way the keyboard does, so that the menu returns it.
+inline void Choose(QMenu& menu, QAction* entry) {
+    ASSERT_NE(entry, nullptr);
+    menu.setActiveAction(entry);
+    QTest::keyClick(&menu, Qt::Key_Return);
 }
 
 // The menu's entry with this text (sub-menus included); null when there is none.
