@@ -8,8 +8,8 @@
 
 namespace dorvale {
 
-// `argv` prefixed with "runuser -u <user> --" when root was reached through pkexec; unchanged
-// otherwise. `pkexecUid` and `euid` are the environment's and the process's.
+// `argv` prefixed with "runuser -u <user> --" (a uid without a name: setpriv to it) when root
+// was reached through pkexec; unchanged otherwise. `pkexecUid` and `euid` are the environment's and the process's.
 std::vector<std::string> ForInvokingUser(const std::vector<std::string>& argv, const char* pkexecUid, unsigned euid);
 std::vector<std::string> ForInvokingUser(const std::vector<std::string>& argv);
 

@@ -34,7 +34,11 @@ std::vector<std::string> ForInvokingUser(const std::vector<std::string>& argv, c
     const unsigned long uid = std::strtoul(pkexecUid, &end, 10);
     if (*end != '\0' || uid == 0) return argv;
     const passwd* user = ::getpwuid(static_cast<uid_t>(uid));
-    std::vector<std::string> result = {"runuser", "-u", user ? user->pw_name : "#" + std::string(pkexecUid), "--"};
+    // A uid without a name still must not get root: drop to it by number.
+    std::vector<std::string> result =
+        user ? std::vector<std::string>{"runuser", "-u", user->pw_name, "--"}
+             : std::vector<std::string>{"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid),
+                                        "--clear-groups", "--"};
     result.insert(result.end(), argv.begin(), argv.end());
     return result;
 }

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTabWidget>
@@ -291,6 +292,26 @@ TEST(ItemActions, TheMenuComesFromEveryViewAndRunsTheOwnItems) {
     AnswerNextMenu([](QMenu& menu) { Choose(menu, EntryNamed(menu, "Copy Path")); });
     emit list->customContextMenuRequested(list->visualRect(model->index(1, 0)).center());
     EXPECT_EQ(QApplication::clipboard()->text(), model->FullPath(1) + "\n");
+}
+
+TEST(ItemActions, PropertiesWithoutAFileManagerShowOurOwnDialog) {
+    TTempDir dir;
+    const std::string file = dir.File("\xff props.txt");
+    WriteText(file, std::string(1000, 'p'));
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    TActionsWindow w(dir.Path());
+    const QString shown = Q(dir.Path()) + QString::fromStdU16String(u"/\xDCFF props.txt");
+    w.SelectInTree({shown});
+    QStringList texts;
+    AnswerNextDialog<QDialog>([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), "dlgProperties");
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) texts << label->text();
+        dialog.reject();
+    });
+    w.Trigger("actProperties");
+    EXPECT_TRUE(texts.contains(shown)) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains("rw-r----- (0640)")) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains("Size on disk:"));
 }
 
 TEST(ItemActions, NothingButCopyPathForADumpsPaths) {
