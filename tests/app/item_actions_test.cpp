@@ -172,6 +172,27 @@ TEST(ItemActions, OpenAsksAtSixNotAtFive) {
     EXPECT_TRUE(urls.Urls.contains(Url(r + "/f0")));
 }
 
+TEST(ItemActions, CommandPromptStartsOneTerminalInTheFilesFolder) {
+    TTempDir dir;
+    TTempDir bin;
+    const std::string record = bin.File("where");
+    WriteText(bin.File("x-terminal-emulator"), "#!/bin/sh\npwd >> '" + record + "'\n");
+    fs::permissions(bin.File("x-terminal-emulator"), fs::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.Path()) + ":" + path);
+    const std::string folder = dir.File("\xfe odd");
+    fs::create_directories(folder);
+    WriteText(folder + "/a", "x");
+    WriteText(folder + "/b", "x");
+    TActionsWindow w(dir.Path());
+    const QString shown = Q(dir.Path()) + QString::fromStdU16String(u"/\xDCFE odd");
+    w.SelectInTree({shown + "/a", shown + "/b"});
+    w.Trigger("actCommandPromptHere");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ReadText(record).empty(); }, 5000));
+    qputenv("PATH", path);
+    EXPECT_EQ(ReadText(record), folder + "\n");
+}
+
 TEST(ItemActions, CopyPathPutsEachPathAndALineFeed) {
     TTempDir dir;
     WriteText(dir.File("one.txt"), "x");
