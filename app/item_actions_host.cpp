@@ -13,6 +13,7 @@
 #include "item_confirm.h"
 #include "item_launch.h"
 #include "message_dialog.h"
+#include "platform/detached_start.h"
 #include "properties_dialog.h"
 #include "tree_page.h"
 #include "treemap_panel.h"
@@ -136,7 +137,9 @@ void TItemActionsHost::OpenWith(TItemView view, const std::string& appId) {
     std::vector<std::string> bytes;
     for (const TItemRef& item : items) bytes.push_back(item.Bytes);
     std::string failure;
-    if (!LaunchApp(appId, bytes, failure))
+    const bool started = StartsAsOtherUser() ? StartDetached(ForInvokingUser(LaunchCommand(appId, bytes)), "", failure)
+                                             : LaunchApp(appId, bytes, failure);
+    if (!started)
         ShowTaskMessage(FWindow, FromStd(failure), TMsgDlgType::Error, TMsgDlgBtn::OK);
 }
 

@@ -7,9 +7,8 @@
 namespace dorvale {
 
 struct TAppChoice {
-    std::string Id;        // the desktop file's id, "org.example.Viewer.desktop"
-    std::string Name;      // UTF-8
-    std::string Filename;  // the desktop file's path, for starting it as another user
+    std::string Id;    // the desktop file's id, "org.example.Viewer.desktop"
+    std::string Name;  // UTF-8
 };
 
 std::vector<TAppChoice> AppsForType(const std::string& mimeType);
@@ -19,5 +18,9 @@ std::string MimeTypeOf(const std::string& path);
 
 // Starts the application on the files. False with GIO's message on failure.
 bool LaunchApp(const std::string& id, const std::vector<std::string>& paths, std::string& failure);
+
+// The argument vector that starts the application on the files from outside this process
+// ("gio launch"), for starting it as another user; empty when the id is unknown.
+std::vector<std::string> LaunchCommand(const std::string& id, const std::vector<std::string>& paths);
 
 }  // namespace dorvale

@@ -12,8 +12,7 @@ std::vector<TAppChoice> AppsForType(const std::string& mimeType) {
         auto* info = static_cast<GAppInfo*>(it->data);
         const char* id = g_app_info_get_id(info);
         const char* name = g_app_info_get_name(info);
-        const char* file = G_IS_DESKTOP_APP_INFO(info) ? g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info)) : nullptr;
-        if (id && name) choices.push_back({id, name, file ? file : ""});
+        if (id && name) choices.push_back({id, name});
     }
     g_list_free_full(all, g_object_unref);
     return choices;
@@ -51,6 +50,19 @@ bool LaunchApp(const std::string& id, const std::vector<std::string>& paths, std
     g_list_free_full(files, g_object_unref);
     g_object_unref(info);
     return started;
+}
+
+std::vector<std::string> LaunchCommand(const std::string& id, const std::vector<std::string>& paths) {
+    GDesktopAppInfo* info = g_desktop_app_info_new(id.c_str());
+    if (!info) return {};
+    const char* file = g_desktop_app_info_get_filename(info);
+    std::vector<std::string> argv;
+    if (file) {
+        argv = {"gio", "launch", file};
+        argv.insert(argv.end(), paths.begin(), paths.end());
+    }
+    g_object_unref(info);
+    return argv;
 }
 
 }  // namespace dorvale
