@@ -35,7 +35,8 @@ TDeleteReport DeleteItems(const std::vector<TScannedItem>& items, bool toTrash, 
     TDeleteReport report;
     for (const TScannedItem& item : items) {
         if (progress.Cancel) break;
-        const bool gone = toTrash ? TrashOne(item, report.Failures) : RemoveScannedItem(item, report.Failures, progress);
+        const bool gone =
+            toTrash ? TrashOne(item, report.Failures) : RemoveScannedItem(item, report.Failures, progress);
         if (gone) ++report.Deleted;
         if (toTrash && gone) ++progress.Removed;
     }

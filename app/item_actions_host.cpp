@@ -139,8 +139,7 @@ void TItemActionsHost::OpenWith(TItemView view, const std::string& appId) {
     std::string failure;
     const bool started = StartsAsOtherUser() ? StartDetached(ForInvokingUser(LaunchCommand(appId, bytes)), "", failure)
                                              : LaunchApp(appId, bytes, failure);
-    if (!started)
-        ShowTaskMessage(FWindow, FromStd(failure), TMsgDlgType::Error, TMsgDlgBtn::OK);
+    if (!started) ShowTaskMessage(FWindow, FromStd(failure), TMsgDlgType::Error, TMsgDlgBtn::OK);
 }
 
 void TItemActionsHost::ShowSelectionContextMenu(TItemView view, QPoint globalAt) {
@@ -148,8 +147,9 @@ void TItemActionsHost::ShowSelectionContextMenu(TItemView view, QPoint globalAt)
     const std::vector<TItemRef> items = SelectedItems(view, {});
     if (items.empty()) return;
     const std::vector<TAppChoice> apps =
-        FileOperationsAllowed() ? AppsForType(items.front().Folder ? "inode/directory" : MimeTypeOf(items.front().Bytes))
-                                : std::vector<TAppChoice>();
+        FileOperationsAllowed()
+            ? AppsForType(items.front().Folder ? "inode/directory" : MimeTypeOf(items.front().Bytes))
+            : std::vector<TAppChoice>();
     RunChoice(view, AskItemMenu(FWindow, globalAt, FActions, apps));
 }
 

@@ -43,8 +43,8 @@ void CallFileManager(const char* method, const std::vector<std::string>& bytes, 
 std::vector<std::string> TerminalCandidates() {
     std::vector<std::string> names = {"x-terminal-emulator"};
     if (const char* own = std::getenv("TERMINAL"); own && *own) names.push_back(own);
-    for (const char* known : {"gnome-terminal", "konsole", "xfce4-terminal", "mate-terminal", "lxterminal",
-                              "qterminal", "kitty", "alacritty", "foot", "xterm"})
+    for (const char* known : {"gnome-terminal", "konsole", "xfce4-terminal", "mate-terminal", "lxterminal", "qterminal",
+                              "kitty", "alacritty", "foot", "xterm"})
         names.push_back(known);
     return names;
 }
@@ -80,7 +80,9 @@ void ShowPropertiesOverDBus(const std::vector<std::string>& bytes, std::function
 bool OpenTerminalIn(const std::string& folderBytes, std::string& failure) {
     failure = "no terminal found";
     for (const std::string& terminal : TerminalCandidates())
-        if ((!StartsAsOtherUser() || InPath(terminal)) && StartDetached(ForInvokingUser({terminal}), folderBytes, failure)) return true;
+        if ((!StartsAsOtherUser() || InPath(terminal)) &&
+            StartDetached(ForInvokingUser({terminal}), folderBytes, failure))
+            return true;
     return false;
 }
 

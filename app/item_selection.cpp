@@ -61,8 +61,10 @@ QUrl LocalFileUrl(const std::string& bytes) {
 TScannedItem ScannedItemOf(const TNTFS_FILES& scan, const TItemRef& item) {
     TScannedItem scanned{item.Bytes, item.Folder ? TItemKind::Folder : TItemKind::AnyFile};
     if (!item.Rec || !scan.SlowMode()) return scanned;
-    if (item.Rec->DOSAttrib & kAttrReparsePoint) scanned.Kind = TItemKind::Link;
-    else if (!item.Folder) scanned.Kind = TItemKind::File;
+    if (item.Rec->DOSAttrib & kAttrReparsePoint)
+        scanned.Kind = TItemKind::Link;
+    else if (!item.Folder)
+        scanned.Kind = TItemKind::File;
     if (const TWalkedLink* link = scan.WalkedLink(*item.Rec)) scanned.Inode = link->Inode;
     return scanned;
 }

@@ -17,8 +17,8 @@ namespace dorvale {
 class TFileListModel;
 
 struct TItemRef {
-    QString Path;                    // as shown; names that are not UTF-8 hold U+DC80..U+DCFF
-    std::string Bytes;               // the same path as the file system knows it
+    QString Path;                      // as shown; names that are not UTF-8 hold U+DC80..U+DCFF
+    std::string Bytes;                 // the same path as the file system knows it
     const TMFT_RECORD* Rec = nullptr;  // the item's record (for ParentFolders: the folder's)
     bool Folder = false;
 };

@@ -20,8 +20,8 @@ std::vector<TAppChoice> AppsForType(const std::string& mimeType) {
 
 std::string MimeTypeOf(const std::string& path) {
     GFile* file = g_file_new_for_path(path.c_str());
-    GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE,
-                                        nullptr, nullptr);
+    GFileInfo* info =
+        g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
     std::string mime;
     if (info) {
         if (const char* type = g_file_info_get_content_type(info)) {
@@ -42,7 +42,8 @@ bool LaunchApp(const std::string& id, const std::vector<std::string>& paths, std
         return false;
     }
     GList* files = nullptr;
-    for (auto it = paths.rbegin(); it != paths.rend(); ++it) files = g_list_prepend(files, g_file_new_for_path(it->c_str()));
+    for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+        files = g_list_prepend(files, g_file_new_for_path(it->c_str()));
     GError* error = nullptr;
     const bool started = g_app_info_launch(G_APP_INFO(info), files, nullptr, &error);
     if (!started) failure = error ? error->message : "not started";

@@ -24,8 +24,10 @@ struct TRemoval {
     size_t Skipped = 0;
 
     void Fail(const std::string& path, const std::string& why) {
-        if (Failures.size() < kFailuresListed) Failures.push_back({path, why});
-        else ++Skipped;
+        if (Failures.size() < kFailuresListed)
+            Failures.push_back({path, why});
+        else
+            ++Skipped;
     }
     bool Unlink(int dirFd, const std::string& name, const std::string& path, int flags);
     bool RemoveFolderAt(int parentFd, const std::string& name, const std::string& path, uint64_t device);
@@ -60,7 +62,8 @@ bool ListNames(TRemoveCalls& calls, int fd, std::vector<std::string>& names, int
                 error = -EIO;
                 return false;
             }
-            const std::string name(entry->d_name, ::strnlen(entry->d_name, entry->d_reclen - offsetof(dirent64, d_name)));
+            const std::string name(entry->d_name,
+                                   ::strnlen(entry->d_name, entry->d_reclen - offsetof(dirent64, d_name)));
             if (name != "." && name != "..") names.push_back(name);
             off += entry->d_reclen;
         }

@@ -32,7 +32,7 @@ struct TRemoveProgress {
 
 // Removes the item when it is still what was scanned; appends what could not be removed.
 // True when the item itself is gone.
-bool RemoveScannedItem(const TScannedItem& item, std::vector<TRemoveFailure>& failures,
-                       TRemoveProgress& progress, TRemoveCalls& calls = SystemRemoveCalls());
+bool RemoveScannedItem(const TScannedItem& item, std::vector<TRemoveFailure>& failures, TRemoveProgress& progress,
+                       TRemoveCalls& calls = SystemRemoveCalls());
 
 }  // namespace dorvale

@@ -68,7 +68,8 @@ bool OpenScannedItem(TDirCalls& calls, const TScannedItem& item, TOpenedParent& 
         why = SystemText(fd);
         return false;
     }
-    struct statx own {}, st {};
+    struct statx own {};
+    struct statx st {};
     int rc = calls.Statx(fd, "", AT_EMPTY_PATH, kStatMask, &own);
     if (rc == 0) rc = calls.Statx(fd, parent.Name.c_str(), AT_SYMLINK_NOFOLLOW, kStatMask, &st);
     if (rc != 0) {

@@ -70,12 +70,15 @@ struct TActionsWindow {
     void SelectInTree(const std::vector<QString>& paths) {
         Tree->selectionModel()->clearSelection();
         for (const QString& p : paths) {
-            const QModelIndex row = p == TopPath() ? Window->TreeModel().TopIndex() : Row(Window->TreeModel().TopIndex(), p);
+            const QModelIndex row =
+                p == TopPath() ? Window->TreeModel().TopIndex() : Row(Window->TreeModel().TopIndex(), p);
             ASSERT_TRUE(row.isValid()) << p.toStdString();
             Tree->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     }
-    QString TopPath() const { return Window->TreeModel().FullPath(Window->TreeModel().NodeOf(Window->TreeModel().TopIndex())); }
+    QString TopPath() const {
+        return Window->TreeModel().FullPath(Window->TreeModel().NodeOf(Window->TreeModel().TopIndex()));
+    }
     void Trigger(const char* action) { Find<QAction>(*Window, action)->trigger(); }
 
     std::unique_ptr<TfrmDorvaleMain> Window;
@@ -130,7 +133,8 @@ TEST(ItemActions, ExploreTakesEachFolderOnceInARow) {
     w.Trigger("actExplorerHere");
     EXPECT_EQ(urls.Urls, QStringList({Url(r + "/B"), Url(r + "/A")}));
     list->selectionModel()->clearSelection();
-    for (int row : {0, 1, 4}) list->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    for (int row : {0, 1, 4})
+        list->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     urls.Urls.clear();
     w.Trigger("actExplorerHere");
     EXPECT_EQ(urls.Urls, QStringList({Url(r + "/B"), Url(r + "/A")}));

@@ -76,8 +76,9 @@ TEST(DesktopApps, ListsTheApplicationsOfATypeAndStartsOneOnExactBytes) {
     ASSERT_TRUE(LaunchApp(apps[0].Id, {file}, failure)) << failure;
     for (int i = 0; i < 500 && !Exists(record); ++i) ::usleep(10000);
     EXPECT_EQ(ReadText(record), file);
-    EXPECT_EQ(LaunchCommand(apps[0].Id, {file}),
-              std::vector<std::string>({"gio", "launch", dir.File("apps/applications/dorvale-test-viewer.desktop"), file}));
+    EXPECT_EQ(
+        LaunchCommand(apps[0].Id, {file}),
+        std::vector<std::string>({"gio", "launch", dir.File("apps/applications/dorvale-test-viewer.desktop"), file}));
     EXPECT_TRUE(LaunchCommand("dorvale-none.desktop", {file}).empty());
 }
 
