@@ -13,6 +13,11 @@ namespace dorvale {
 
 namespace {
 
+void ReportError(int report, int error) {
+    ssize_t ignored = ::write(report, &error, sizeof error);
+    (void)ignored;
+}
+
 // In the grandchild: only calls that are safe after fork in a threaded process.
 [[noreturn]] void ExecIn(char* const* argv, const char* folder, int report) {
     int error = 0;
@@ -21,8 +26,7 @@ namespace {
         ::execvp(argv[0], argv);
         error = errno;
     }
-    ssize_t ignored = ::write(report, &error, sizeof error);
-    (void)ignored;
+    ReportError(report, error);
     ::_exit(127);
 }
 
@@ -64,7 +68,9 @@ bool StartDetached(const std::vector<std::string>& argv, const std::string& fold
     if (child == 0) {
         // The middle process ends at once, so the program is nobody's zombie.
         ::setsid();
-        if (::fork() == 0) ExecIn(raw.data(), where, pipeFds[1]);
+        const pid_t program = ::fork();
+        if (program == 0) ExecIn(raw.data(), where, pipeFds[1]);
+        if (program < 0) ReportError(pipeFds[1], errno);
         ::_exit(0);
     }
     ::close(pipeFds[1]);
