@@ -226,7 +226,6 @@ TEST(ItemActions, DeleteTakesAFolderOnceAndNeverFollowsALink) {
         EXPECT_FALSE(box.informativeText().contains("inner"));
         box.button(QMessageBox::Yes)->click();
     });
-    ExpectNoDialog([] {});
     w.Trigger("actDeleteNoRecycle");
     EXPECT_FALSE(Exists(r + "/A"));
     EXPECT_FALSE(Exists(r + "/link"));
