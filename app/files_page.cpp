@@ -88,6 +88,7 @@ void TFilesPage::SetUpList() {
     vstFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     vstFiles->setAllColumnsShowFocus(true);
     vstFiles->setMouseTracking(true);
+    vstFiles->setContextMenuPolicy(Qt::CustomContextMenu);
     vstFiles->installEventFilter(this);
     QHeaderView* header = vstFiles->header();
     header->setSectionsMovable(true);
@@ -117,6 +118,7 @@ void TFilesPage::ConnectHandlers() {
     connect(vstFiles, &QAbstractItemView::entered, this,
             [this](const QModelIndex& index) { sbFilesPanel[1]->setText(FModel->FullPath(index.row())); });
     connect(vstFiles, &QAbstractItemView::viewportEntered, this, [this] { sbFilesPanel[1]->clear(); });
+    connect(vstFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ListContextMenu(at); });
     QHeaderView* header = vstFiles->header();
     connect(header, &QHeaderView::sectionClicked, this, [this, header](int c) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -170,6 +172,18 @@ void TFilesPage::ShowSelectionInfo() {
     if (focused.isValid() && !selection->isRowSelected(focused.row(), focused.parent()))
         selection->select(focused, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     sbFilesPanel[0]->setText(SelectionSummaryText(FModel->SelectionTotals(selection->selection()), FFormat));
+}
+
+// A right click on an unselected row makes it the only selected one.
+void TFilesPage::ListContextMenu(QPoint at) {
+    const QModelIndex row = vstFiles->indexAt(at);
+    if (!row.isValid()) return;
+    QItemSelectionModel* selection = vstFiles->selectionModel();
+    if (!selection->isRowSelected(row.row(), row.parent())) {
+        selection->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+        selection->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    if (ContextMenuWanted) ContextMenuWanted(vstFiles->viewport()->mapToGlobal(at));
 }
 
 void TFilesPage::ShowFileListTotal() { sbFilesPanel[2]->setText(FileListTotalText(TotFilesNum, TotFilesSize, FFormat)); }

@@ -6,6 +6,8 @@
 #pragma once
 #include <QObject>
 #include <QPixmap>
+#include <QPoint>
+#include <functional>
 #include <memory>
 
 #include "file_list_model.h"
@@ -49,6 +51,8 @@ public:
     void LoadFileList();
     bool Loading() const { return Get100Busy; }
     bool Built() const { return Got100Files; }
+    // A right click on a row, after the selection was settled; the point is global.
+    std::function<void(QPoint)> ContextMenuWanted;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,6 +67,7 @@ private:
     void PageShown();
     void PageHidden();
     void ListKeyPressed(const QString& text);
+    void ListContextMenu(QPoint at);
     std::vector<const TMFT_RECORD*> SearchRows(const TSizeOrderIndex& index, int32_t max);
     std::vector<const TMFT_RECORD*> SearchFileTableThreaded(const TSizeOrderIndex& index,
                                                             const std::u16string& pattern, int32_t max);

@@ -97,7 +97,10 @@ void TfrmDorvaleMain::CreateParts() {
     FFileTypes->ServeIconsTo(*FFilesPage->List());
     FAboutPage = std::make_unique<TAboutPage>(ProductText());
     FMonitor = std::make_unique<TMonitorHost>();
-    FItemActions = std::make_unique<TItemActionsHost>(A);
+    FItemActions = std::make_unique<TItemActionsHost>(A, *FTree, *FFilesPage, FBusy, FFormat, this, [this] {
+        return !PageControl1 || PageControl1->currentWidget() != FFilesPage->Widget();
+    });
+    FTreemap->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(TItemView::Tree, at); };
     FParts = {FSettings.get(), FWarning.get(),   FUpdate.get(),    FTop.get(),     FTreemap.get(),     FFileTypes.get(),
               FTree.get(),     FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()};
     const auto message = [this](const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) {

@@ -17,6 +17,7 @@
 #include "busy_state.h"
 #include "cl_parameters.h"
 #include "feature_hosts.h"
+#include "item_actions_host.h"
 #include "file_types_panel.h"
 #include "files_page.h"
 #include "folder_tree_model.h"

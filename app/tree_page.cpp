@@ -130,7 +130,12 @@ void TTreePage::ConnectView() {
             [this](const QModelIndex& index) { sbTreePanel1->setText(FModel->HotPathText(index)); });
     connect(vst, &QAbstractItemView::viewportEntered, this, [this] { sbTreePanel1->clear(); });
     connect(vst, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { FNavigator->PrepareContextMenu(vst->indexAt(at)); });
+            [this](const QPoint& at) {
+                const QModelIndex row = vst->indexAt(at);
+                if (!row.isValid()) return;
+                FNavigator->PrepareContextMenu(row);
+                if (ContextMenuWanted) ContextMenuWanted(vst->viewport()->mapToGlobal(at));
+            });
 }
 
 void TTreePage::ConnectCommands(const TActions& actions) {

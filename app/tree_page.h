@@ -3,6 +3,8 @@
 // model and the navigator, and carries out the tree's commands.
 #pragma once
 #include <QObject>
+#include <QPoint>
+#include <functional>
 #include <memory>
 
 #include "folder_tree_model.h"
@@ -42,6 +44,8 @@ public:
     void KeepTreeHeight();
     // Before the widgets go: the view lets go of the model.
     void Detach();
+    // A right click on a row, after the selection was settled; the point is global.
+    std::function<void(QPoint)> ContextMenuWanted;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -174,8 +174,9 @@ void TTreemapPanel::imTreeMapContextPopup(QPoint at) {
     if (row == kNoNode) return;
     const QModelIndex index = FTree->Model().IndexOf(row);
     // A right click on a selected row keeps the whole selection for the menu.
-    if (FTree->View()->selectionModel()->isRowSelected(index.row(), index.parent())) return;
-    SelectInTree(row, QItemSelectionModel::ClearAndSelect);
+    if (!FTree->View()->selectionModel()->isRowSelected(index.row(), index.parent()))
+        SelectInTree(row, QItemSelectionModel::ClearAndSelect);
+    if (ContextMenuWanted) ContextMenuWanted(pbTreemap->mapToGlobal(at));
 }
 
 std::vector<QRect> TTreemapPanel::SelectionOutlines() const {

@@ -12,6 +12,7 @@
 #include <QItemSelectionModel>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include "ext_stats.h"
 #include "file_colors.h"
@@ -54,6 +55,8 @@ public:
     TFileColors& FileColors() { return FColours; }
     const QImage& Picture() const;
     const TTreemapDrawing& Drawing() const { return FDrawing; }
+    // A right click on a rectangle, after the tree's selection was settled; the point is global.
+    std::function<void(QPoint)> ContextMenuWanted;
 
 signals:
     void StatisticsRebuilt();

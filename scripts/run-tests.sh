@@ -17,7 +17,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVALE_SANITIZE=ON
   -DDORVALE_WITH_VIEWS=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'engine|walk|scan|views|treemap'
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'engine|walk|fileops|scan|views|treemap'
 
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVALE_FUZZ=ON -DDORVALE_ENGINE_ONLY=ON
 cmake --build build-fuzz -j "$jobs" --target fuzz_targets

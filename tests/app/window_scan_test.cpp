@@ -63,7 +63,9 @@ TEST(WindowScan, ADumpOpensThroughTheDumpEntry) {
     EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersNumFiles, 24);
     EXPECT_EQ(window->windowTitle(), "<MFT File> - Dorvale");
     EXPECT_EQ(window->CurrentDrive(), "");
-    EXPECT_TRUE(ItemCommandsEnabled(*window));
+    // A dump's paths are not on this machine: Copy Path only.
+    EXPECT_TRUE(Find<QAction>(*window, "actCopyPath")->isEnabled());
+    EXPECT_FALSE(Find<QAction>(*window, "actDeleteRecycle")->isEnabled());
     EXPECT_TRUE(Find<QPushButton>(*window, "btnScan")->isVisible());
     EXPECT_FALSE(Find<QPushButton>(*window, "btnCancel")->isVisible());
     EXPECT_TRUE(Find<QLabel>(*window, "lblSpaceUsed")->text().endsWith(" MB"));

@@ -7,6 +7,7 @@
 #include <QSplitter>
 #include <QTreeView>
 
+#include "menu_support.h"
 #include "temp_dir.h"
 #include "treemap_view.h"
 #include "window_support.h"
@@ -94,6 +95,7 @@ TEST(WindowTreemap, AClickSelectsTheFileInTheTreeAndTheHoverNamesIt) {
     const TNodeId corner = model.NodeOf(w.Tree()->selectionModel()->currentIndex());
     QTest::mouseClick(w.Map(), Qt::LeftButton, Qt::NoModifier, middle);
     QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(6, 6), w.Map()->mapToGlobal(QPoint(6, 6)));
+    DismissNextMenu();
     QApplication::sendEvent(w.Map(), &menu);
     EXPECT_EQ(w.Selected(), corner);
 }

@@ -1,0 +1,79 @@
+#include "delete_worker.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+#include <atomic>
+#include <thread>
+
+#include "busy_state.h"
+#include "message_dialog.h"
+#include "platform/names.h"
+#include "platform/trash.h"
+#include "ui_text.h"
+
+namespace dorvale {
+
+namespace {
+
+constexpr int kWaitSliceMs = 10;
+constexpr size_t kFailuresShown = 10;
+
+bool TrashOne(const TScannedItem& item, std::vector<TRemoveFailure>& failures) {
+    std::string why;
+    if (!StillAsScanned(SystemDirCalls(), item, why) || !MoveToTrash(item.Path, why)) {
+        failures.push_back({item.Path, why});
+        return false;
+    }
+    return true;
+}
+
+QString ShownPath(const std::string& bytes) { return QString::fromStdU16String(BytesToUtf16(bytes)); }
+
+}  // namespace
+
+TDeleteReport DeleteItems(const std::vector<TScannedItem>& items, bool toTrash, TRemoveProgress& progress) {
+    TDeleteReport report;
+    for (const TScannedItem& item : items) {
+        if (progress.Cancel) break;
+        const bool gone =
+            toTrash ? TrashOne(item, report.Failures) : RemoveScannedItem(item, report.Failures, progress);
+        if (gone) ++report.Deleted;
+        if (toTrash && gone) ++progress.Removed;
+    }
+    report.Cancelled = progress.Cancel;
+    return report;
+}
+
+TDeleteReport RunDeletes(QWidget* owner, TBusyState& busy, const std::vector<TScannedItem>& items, bool toTrash) {
+    TRemoveProgress progress;
+    TBusyState::TGuard guard(busy, [&progress] { progress.Cancel = true; });
+    QProgressDialog dialog(Tr("正在删除") + "...", Tr("取消"), 0, 0, owner);
+    dialog.setObjectName("dlgDeleteProgress");
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(500);
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&progress] { progress.Cancel = true; });
+    TDeleteReport report;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        report = DeleteItems(items, toTrash, progress);
+        done = true;
+    });
+    while (!done) {
+        dialog.setLabelText(Tr("正在删除") + "... " + QString::number(progress.Removed.load()));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kWaitSliceMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitSliceMs));
+    }
+    worker.join();
+    return report;
+}
+
+void ReportDeleteFailures(QWidget* owner, const TDeleteReport& report) {
+    if (report.Failures.empty()) return;
+    QString text = Tr("以下项目未能删除:") + "\n";
+    for (size_t i = 0; i < report.Failures.size() && i < kFailuresShown; ++i)
+        text += "\n" + ShownPath(report.Failures[i].Path) + ": " + FromStd(report.Failures[i].Why);
+    if (report.Failures.size() > kFailuresShown) text += "\n…";
+    ShowTaskMessage(owner, text, TMsgDlgType::Warning, TMsgDlgBtn::OK);
+}
+
+}  // namespace dorvale

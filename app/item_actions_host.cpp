@@ -1,0 +1,174 @@
+#include "item_actions_host.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QPointer>
+#include <QTreeView>
+
+#include "actions.h"
+#include "busy_state.h"
+#include "delete_worker.h"
+#include "files_page.h"
+#include "item_confirm.h"
+#include "item_launch.h"
+#include "message_dialog.h"
+#include "platform/detached_start.h"
+#include "properties_dialog.h"
+#include "tree_page.h"
+#include "treemap_panel.h"
+#include "ui_text.h"
+
+namespace dorvale {
+
+TItemActionsHost::TItemActionsHost(const TActions& actions, TTreePage& tree, TFilesPage& files, TBusyState& busy,
+                                   const TFormatContext& format, QWidget* window, std::function<bool()> treeShown)
+    : FActions(actions), FTree(tree), FFiles(files), FBusy(busy), FFormat(format), FWindow(window),
+      FTreeShown(std::move(treeShown)) {
+    ConnectCommands();
+    FTree.ContextMenuWanted = [this](QPoint at) { ShowSelectionContextMenu(TItemView::Tree, at); };
+    FFiles.ContextMenuWanted = [this](QPoint at) { ShowSelectionContextMenu(TItemView::FileList, at); };
+}
+
+void TItemActionsHost::ConnectCommands() {
+    auto on = [this](QAction* action, auto run) {
+        connect(action, &QAction::triggered, this, [this, run] {
+            if (FResult && !FBusy.Busy()) (this->*run)(ActiveView());
+        });
+    };
+    on(FActions.actOpen, &TItemActionsHost::actOpenExecute);
+    on(FActions.actExplorerHere, &TItemActionsHost::actExplorerHereExecute);
+    on(FActions.actCommandPromptHere, &TItemActionsHost::actCommandPromptHereExecute);
+    on(FActions.actCopyPath, &TItemActionsHost::actCopyPathExecute);
+    on(FActions.actProperties, &TItemActionsHost::actPropertiesExecute);
+    connect(FActions.actDeleteRecycle, &QAction::triggered, this, [this] {
+        if (FResult && !FBusy.Busy()) actDeleteExecute(ActiveView(), true);
+    });
+    connect(FActions.actDeleteNoRecycle, &QAction::triggered, this, [this] {
+        if (FResult && !FBusy.Busy()) actDeleteExecute(ActiveView(), false);
+    });
+    connect(FActions.miNewInstance, &QAction::triggered, this, [this] { miNewInstanceExecute(); });
+}
+
+// Once enabled they stay so: a later failed scan leaves them as they were.
+void TItemActionsHost::ResultChanged(const TNTFS_FILES* result) {
+    FResult = result;
+    if (!result) return;
+    const bool fileOps = MountedHere(*result);
+    FActions.actCopyPath->setEnabled(true);
+    for (QAction* item : {FActions.actOpen, FActions.actExplorerHere, FActions.actCommandPromptHere,
+                          FActions.actDeleteRecycle, FActions.actDeleteNoRecycle, FActions.actProperties})
+        item->setEnabled(fileOps);
+}
+
+TItemView TItemActionsHost::ActiveView() const {
+    return !FTreeShown || FTreeShown() ? TItemView::Tree : TItemView::FileList;
+}
+
+bool TItemActionsHost::FileOperationsAllowed() const { return FResult && MountedHere(*FResult); }
+
+std::vector<TItemRef> TItemActionsHost::SelectedItems(TItemView view, const TSelectOptions& options) const {
+    if (!FResult) return {};
+    if (view == TItemView::Tree) return TreeSelection(FTree.Model(), *FTree.View()->selectionModel(), options);
+    return FileListSelection(FFiles.Model(), *FResult, *FFiles.List()->selectionModel(), options);
+}
+
+void TItemActionsHost::actOpenExecute(TItemView view) {
+    if (!FileOperationsAllowed()) return;
+    const std::vector<TItemRef> items = SelectedItems(view, {});
+    if (items.empty() || !ConfirmManyItems(FWindow, items.size(), "文件 - 你确定?")) return;
+    for (const TItemRef& item : items) OpenWithDefault(item.Bytes);
+}
+
+void TItemActionsHost::actExplorerHereExecute(TItemView view) {
+    if (!FileOperationsAllowed()) return;
+    const std::vector<TItemRef> folders = SelectedItems(view, {true, false, false});
+    if (folders.empty() || !ConfirmManyItems(FWindow, folders.size(), "资源管理器窗口 - 你确定?")) return;
+    for (const TItemRef& folder : folders) ExploreFolder(folder.Bytes);
+}
+
+void TItemActionsHost::actCommandPromptHereExecute(TItemView view) {
+    if (!FileOperationsAllowed()) return;
+    const std::vector<TItemRef> folders = SelectedItems(view, {true, false, false});
+    if (folders.empty() || !ConfirmManyItems(FWindow, folders.size(), "命令提示符窗口 - 你确定?")) return;
+    std::string failure;
+    for (const TItemRef& folder : folders)
+        if (!OpenTerminalIn(folder.Bytes, failure)) {
+            ShowTaskMessage(FWindow, Tr("未能打开终端") + ": " + FromStd(failure), TMsgDlgType::Error, TMsgDlgBtn::OK);
+            return;
+        }
+}
+
+void TItemActionsHost::actCopyPathExecute(TItemView view) {
+    const std::vector<TItemRef> items = SelectedItems(view, {});
+    if (!items.empty()) QApplication::clipboard()->setText(PathListText(items));
+}
+
+void TItemActionsHost::actDeleteExecute(TItemView view, bool toTrash) {
+    if (!FileOperationsAllowed()) return;
+    const std::vector<TItemRef> items = SelectedItems(view, {false, true, false});
+    if (!ConfirmDelete(FWindow, items, toTrash)) return;
+    std::vector<TScannedItem> scanned;
+    for (const TItemRef& item : items) scanned.push_back(ScannedItemOf(*FResult, item));
+    ReportDeleteFailures(FWindow, RunDeletes(FWindow, FBusy, scanned, toTrash));
+}
+
+void TItemActionsHost::actPropertiesExecute(TItemView view) {
+    if (!FileOperationsAllowed()) return;
+    const std::vector<TItemRef> items = SelectedItems(view, {});
+    if (items.empty()) return;
+    std::vector<std::string> bytes;
+    for (const TItemRef& item : items) bytes.push_back(item.Bytes);
+    QPointer<QWidget> window = FWindow;
+    ShowPropertiesOverDBus(bytes, [window, first = bytes.front(), this] {
+        if (window) ShowPropertiesDialog(window, first, FFormat);
+    });
+}
+
+void TItemActionsHost::miNewInstanceExecute() {
+    std::string failure;
+    StartNewInstance(failure);
+}
+
+void TItemActionsHost::OpenWith(TItemView view, const std::string& appId) {
+    if (!FileOperationsAllowed()) return;
+    const std::vector<TItemRef> items = SelectedItems(view, {});
+    if (items.empty()) return;
+    std::vector<std::string> bytes;
+    for (const TItemRef& item : items) bytes.push_back(item.Bytes);
+    std::string failure;
+    const bool started = StartsAsOtherUser() ? StartDetached(ForInvokingUser(LaunchCommand(appId, bytes)), "", failure)
+                                             : LaunchApp(appId, bytes, failure);
+    if (!started) ShowTaskMessage(FWindow, FromStd(failure), TMsgDlgType::Error, TMsgDlgBtn::OK);
+}
+
+void TItemActionsHost::ShowSelectionContextMenu(TItemView view, QPoint globalAt) {
+    if (!FResult || FBusy.Busy()) return;
+    const std::vector<TItemRef> items = SelectedItems(view, {});
+    if (items.empty()) return;
+    const std::vector<TAppChoice> apps =
+        FileOperationsAllowed()
+            ? AppsForType(items.front().Folder ? "inode/directory" : MimeTypeOf(items.front().Bytes))
+            : std::vector<TAppChoice>();
+    RunChoice(view, AskItemMenu(FWindow, globalAt, FActions, apps));
+}
+
+void TItemActionsHost::RunChoice(TItemView view, const TMenuChoice& choice) {
+    if (!FResult || FBusy.Busy()) return;
+    switch (choice.Kind) {
+        case TMenuChoice::Own:
+            if (choice.OwnId == kCmdExplore && FActions.actExplorerHere->isEnabled()) actExplorerHereExecute(view);
+            if (choice.OwnId == kCmdCommandPrompt && FActions.actCommandPromptHere->isEnabled())
+                actCommandPromptHereExecute(view);
+            if (choice.OwnId == kCmdCopyPath && FActions.actCopyPath->isEnabled()) actCopyPathExecute(view);
+            break;
+        case TMenuChoice::Open: actOpenExecute(view); break;
+        case TMenuChoice::OpenWith: OpenWith(view, choice.AppId); break;
+        case TMenuChoice::Trash: actDeleteExecute(view, true); break;
+        case TMenuChoice::Delete: actDeleteExecute(view, false); break;
+        case TMenuChoice::Properties: actPropertiesExecute(view); break;
+        case TMenuChoice::None: break;
+    }
+}
+
+}  // namespace dorvale
