@@ -1,7 +1,10 @@
-// dump-mft: the volume's MFT to a temporary file beside OUTPUT, renamed only when whole.
+// dump-mft: the volume's MFT to a temporary file beside OUTPUT, renamed only when whole, or
+// to standard output ("-") for a reader started with administrator rights.
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <unistd.h>
+
 #include <cstdio>
 #include <ostream>
 
@@ -71,9 +74,26 @@ bool WriteDump(TNTFS_FILES& scanner, TTemporaryOutput& file, const std::string& 
     return true;
 }
 
+// Started as root by the window, the reader reads nothing but an NTFS block device.
+int DumpToStandardOutput(const TCliArgs& args) {
+    struct stat source {};
+    if (::stat(args.Target.c_str(), &source) != 0 || !S_ISBLK(source.st_mode))
+        return Fail(args.Target + " is not a block device");
+    std::string error;
+    auto scanner = TNTFS_FILES::Create(args.Target, error);
+    if (!scanner) return Fail(error);
+    TFdOutputBuffer buffer(STDOUT_FILENO, 1 << 20);
+    std::ostream out(&buffer);
+    const bool saved = scanner->SaveFileToStream(*scanner->GetMFTRecord(), out, error);
+    out.flush();
+    if (buffer.Error() != 0) return Fail(SystemMessage(buffer.Error()) + " writing the standard output");
+    return saved ? 0 : Fail(error);
+}
+
 }  // namespace
 
 int RunDumpMft(const TCliArgs& args) {
+    if (args.Output == "-") return DumpToStandardOutput(args);
     std::string error;
     if (!MayWrite(args, error)) return Fail(error);
     auto scanner = TNTFS_FILES::Create(args.Target, error);
