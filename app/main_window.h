@@ -88,6 +88,9 @@ private:
     void actSelectFolderExecute();
     QString SelectFolderDialog();
     QString OpenDumpDialog();
+    // The one-shot MFT reader, in main_window_mft_reader.cpp.
+    bool AcceptMftReader();
+    std::unique_ptr<TNTFS_FILES> ReadThroughMftReader(const std::string& device, std::string& error);
 
     // Window events, in main_window.cpp.
     void OnActivated();

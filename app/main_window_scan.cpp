@@ -30,9 +30,10 @@ void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     FMonitor->WhatToWatch = plan.WhatToWatch;
     if (plan.Mode == TScanMode::FolderWalk) ShowDriveInfo();
     std::string error;
-    m = CreateScanner(plan, error, ScanOptions());
+    m = plan.Mode == TScanMode::MftReader ? ReadThroughMftReader(plan.Source, error)
+                                          : CreateScanner(plan, error, ScanOptions());
     if (!m) {
-        FTop->lblStatus->setText(ErrorStatus(error));
+        if (!error.empty()) FTop->lblStatus->setText(ErrorStatus(error));
         return;
     }
     setWindowTitle(caption + " - Dorvale");
@@ -101,7 +102,12 @@ bool TfrmDorvaleMain::ChooseTarget(TScanSender sender, TScanPlan& plan, QString&
     const std::string mountPoint = FTop->MountPointAt(index);
     if (!mountPoint.empty()) {
         const bool mft = FTop->DriveKindAt(index) == kDriveMft;
-        plan = PlanDriveScan(mountPoint, mft, mft && FServices.IsAdministrator(false));
+        const bool admin = mft && FServices.IsAdministrator(false);
+        if (OffersMftReader(mft, admin, FServices.MftReaderCommand != nullptr) && AcceptMftReader()) {
+            plan = PlanMftReaderScan(FTop->DeviceAt(index), FMonitor->WhatToWatch);
+            return true;
+        }
+        plan = PlanDriveScan(mountPoint, mft, admin);
         return true;
     }
     const QString file = OpenDumpDialog();

@@ -16,6 +16,8 @@ struct TWindowServices {
     std::function<TDriveSpace(const std::string& mountPoint)> DriveSpace;
     // Whether Shift is held as a scan starts; null counts as not held.
     std::function<bool()> ShiftHeld;
+    // The one-shot MFT reader's argument vector for a device; null where none can be started.
+    std::function<std::vector<std::string>(const std::string& device)> MftReaderCommand;
 };
 
 TWindowServices SystemWindowServices(const TArguments& args);
