@@ -37,6 +37,8 @@ class QWidget;
 
 namespace dorvale {
 
+class TMftReaderStream;
+
 // What started a scan: the Scan button asks for a folder, other commands rescan the last
 // one, window activation takes the command line's folder.
 enum class TScanSender { None, ScanButton, Other };
@@ -122,6 +124,7 @@ private:
     std::unique_ptr<TItemActionsHost> FItemActions;
     std::vector<TWindowPart*> FParts;
     int FScanGeneration = 0;
+    TMftReaderStream* FReader = nullptr;  // while the one-shot MFT reader's dump arrives
     TProgressThrottle FProgressThrottle;
 
     // Activation counts when the window is first shown and when it becomes active again after

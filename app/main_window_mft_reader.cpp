@@ -20,7 +20,8 @@ std::unique_ptr<TNTFS_FILES> TfrmDorvaleMain::ReadThroughMftReader(const std::st
     if (!reader.Start(FServices.MftReaderCommand(device), error)) return nullptr;
     TMftReaderStream::TStep step = TMftReaderStream::TStep::Reading;
     {
-        const TBusyState::TGuard busy(FBusy, [&reader] { reader.Cancel(); });
+        const TBusyState::TGuard busy(FBusy, [this] { btnCancelClick(); });
+        FReader = &reader;
         SetScanning(true);
         FTop->ProgressBar1->setRange(0, 0);  // the dump's size is known only at its end
         FTop->lblStatus->setText(ReaderStatus(0, FFormat.Locale));
@@ -31,6 +32,7 @@ std::unique_ptr<TNTFS_FILES> TfrmDorvaleMain::ReadThroughMftReader(const std::st
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
         FTop->ProgressBar1->setRange(0, 100);
+        FReader = nullptr;
         SetScanning(false);
     }
     if (reader.Cancelled()) {

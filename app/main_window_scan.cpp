@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "main_window.h"
+#include "mft_reader.h"
 #include "scan_sequence.h"
 #include "ui_text.h"
 
@@ -181,6 +182,7 @@ void TfrmDorvaleMain::ScanProgress(int32_t percent, int64_t files, int64_t folde
 }
 
 void TfrmDorvaleMain::btnCancelClick() {
+    if (FReader) FReader->Cancel();
     if (m) m->CancelProcess();
 }
 

@@ -25,6 +25,7 @@ struct TFakeSystem {
     bool Admin = true;
     TDriveSpace Space{250'000'000, 1'000'000'000};
     std::shared_ptr<int> ShiftQueries;  // counts the Shift queries; set: Shift is held
+    std::vector<std::string> MftReader;  // the one-shot MFT reader's command; empty: none
 };
 
 inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const TFakeSystem& system = {},
@@ -38,6 +39,8 @@ inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const
             ++*queries;
             return true;
         };
+    if (!system.MftReader.empty())
+        services.MftReaderCommand = [reader = system.MftReader](const std::string&) { return reader; };
     return std::make_unique<TfrmDorvaleMain>(args, start, services);
 }
 

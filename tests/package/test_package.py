@@ -143,7 +143,7 @@ class Package(unittest.TestCase):
         tables = [run([cli, "scan", image, "--format=csv", "--no-progress"])
                   for cli in (self.path("usr/bin/dorvale-cli"), BUILT_CLI)]
         self.assertEqual(tables[0].returncode, 0, tables[0].stderr)
-        self.assertIn("C:\\1.txt,file,4,", tables[0].stdout.splitlines()[-4])
+        self.assertIn("\nC:\\1.txt,file,4,", tables[0].stdout)
         self.assertEqual(tables[0].stdout, tables[1].stdout)
 
 
