@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 
 #include "byte_source.h"
@@ -94,6 +95,8 @@ int DumpToStandardOutput(const TCliArgs& args) {
 
 int RunDumpMft(const TCliArgs& args) {
     if (args.Output == "-") return DumpToStandardOutput(args);
+    // The polkit action lets pkexec run any dump-mft as root; only the reader is meant.
+    if (std::getenv("PKEXEC_UID")) return Fail("started through pkexec, dump-mft writes only to the standard output");
     std::string error;
     if (!MayWrite(args, error)) return Fail(error);
     auto scanner = TNTFS_FILES::Create(args.Target, error);

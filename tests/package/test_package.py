@@ -85,8 +85,11 @@ class Package(unittest.TestCase):
         depends = self.field("Depends")
         for library in ("libc6", "libstdc++6", "libqt6widgets6", "libboost-locale1.74.0", "libblkid1"):
             self.assertIn(library, depends)
-        summary = self.field("Description").splitlines()[0]
+        summary, *body = self.field("Description").splitlines()
         self.assertTrue(0 < len(summary) <= 80, summary)
+        self.assertTrue(body, "no long description")
+        for line in body:  # two blanks would make a line preformatted
+            self.assertRegex(line, r"^ \S")
         self.assertIn("pkexec", self.field("Recommends"))
 
     def test_the_desktop_entry_and_the_metainfo_pass_their_validators(self):

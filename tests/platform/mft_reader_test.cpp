@@ -110,6 +110,8 @@ TEST(MftReader, AFailedReaderIsReportedInItsOwnWords) {
     const std::vector<TCase> cases = {
         {{kCli, "dump-mft", dir.File("plain"), "-"}, "dorvale-cli: " + dir.File("plain") + " is not a block device"},
         {{kCli, "dump-mft", "/dev/null", "-"}, "dorvale-cli: /dev/null is not a block device"},
+        {{"env", "PKEXEC_UID=1000", kCli, "dump-mft", "/dev/null", dir.File("out")},
+         "dorvale-cli: started through pkexec, dump-mft writes only to the standard output"},
         {{"sh", "-c", "exit 126"}, "the MFT reader ended with status 126"},
         {{"sh", "-c", "printf 'part of a dump'; echo 'Not authorized' >&2; exit 127"}, "Not authorized"},
         {{"sh", "-c", "kill -TERM $$"}, "the MFT reader was ended by signal 15"},
