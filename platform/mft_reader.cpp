@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <vector>
 
 extern char** environ;
@@ -116,11 +117,11 @@ TMftReaderStream::TStep TMftReaderStream::Pump(int waitMs) {
     const int ready = ::poll(&p, 1, waitMs);
     if (ready < 0 && errno != EINTR) return Fail(SystemMessage(errno));
     if (ready <= 0) return TStep::Reading;
-    std::vector<uint8_t> piece(kPieceSize);
-    const ssize_t n = ::read(FPipe, piece.data(), piece.size());
+    FPiece.resize(kPieceSize);
+    const ssize_t n = ::read(FPipe, FPiece.data(), FPiece.size());
     if (n < 0) return errno == EINTR || errno == EAGAIN ? TStep::Reading : Fail(SystemMessage(errno));
     if (n == 0) return Ended();
-    if (!WriteAll(FSpool, piece.data(), static_cast<size_t>(n)))
+    if (!WriteAll(FSpool, FPiece.data(), static_cast<size_t>(n)))
         return Fail(SystemMessage(errno) + " keeping the MFT dump in memory");
     FReceived += static_cast<uint64_t>(n);
     return TStep::Reading;
@@ -134,12 +135,15 @@ void TMftReaderStream::Cancel() {
     CloseAll();
 }
 
+// The reader gets a few seconds to go; one that is still reading a slow device then ends
+// unwatched rather than hold the window.
 void TMftReaderStream::EndReader() {
     CloseFd(FPipe);
     ::kill(FPid, SIGTERM);  // refused once the reader runs as root; the closed pipe ends it then
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     int status = 0;
-    while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(FPid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+        ::usleep(10000);
     FPid = -1;
 }
 

@@ -46,6 +46,7 @@ private:
     int FPipe = -1;
     int FSpool = -1;
     int FErrors = -1;
+    std::vector<uint8_t> FPiece;
     uint64_t FReceived = 0;
     bool FCancelled = false;
     std::string FError;
