@@ -91,13 +91,20 @@ TEST(MftReader, AStreamedDumpOfARealVolumeGivesTheTableOfADirectScan) {
     auto dump = reader.TakeDump(error);
     ASSERT_NE(dump, nullptr) << error;
     EXPECT_EQ(dump->Size(), reader.Received());
-    auto streamed = TNTFS_FILES::CreateDump(std::move(dump), loop.Device(), error);
-    ASSERT_NE(streamed, nullptr) << error;
+    // The standard output carries the dump and nothing else: the bytes of a dump to a file.
+    const std::string file = dir.File("file.MFT");
+    ASSERT_EQ(std::system(("'" + kCli + "' dump-mft '" + loop.Device() + "' '" + file + "'").c_str()), 0);
+    const std::string written = ReadText(file);
+    std::string streamed(dump->Size(), '\0');
+    ASSERT_EQ(dump->ReadFully(reinterpret_cast<uint8_t*>(streamed.data()), streamed.size(), 0), streamed.size());
+    EXPECT_TRUE(streamed == written) << streamed.size() << " bytes streamed, " << written.size() << " written";
+    auto scanner = TNTFS_FILES::CreateDump(std::move(dump), loop.Device(), error);
+    ASSERT_NE(scanner, nullptr) << error;
     auto direct = TNTFS_FILES::Create(image, error);
     ASSERT_NE(direct, nullptr) << error;
     const std::string expected = Listing(*direct);
     EXPECT_GT(expected.size(), 1000u);
-    EXPECT_EQ(Listing(*streamed), expected);
+    EXPECT_EQ(Listing(*scanner), expected);
 }
 
 TEST(MftReader, AFailedReaderIsReportedInItsOwnWords) {
