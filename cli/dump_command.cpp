@@ -1,10 +1,9 @@
 // dump-mft: the volume's MFT to a temporary file beside OUTPUT, renamed only when whole, or
 // to standard output ("-") for a reader started with administrator rights.
 #include <sys/stat.h>
-
-#include <cerrno>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
@@ -75,13 +74,17 @@ bool WriteDump(TNTFS_FILES& scanner, TTemporaryOutput& file, const std::string& 
     return true;
 }
 
-// Started as root by the window, the reader reads nothing but an NTFS block device.
+// Started as root by the window, the reader reads nothing but an NTFS block device; the kind
+// is taken from the opened descriptor, so a name swapped meanwhile cannot smuggle a file in.
 int DumpToStandardOutput(const TCliArgs& args) {
+    const std::string notBlock = args.Target + " is not a block device";
     struct stat source {};
-    if (::stat(args.Target.c_str(), &source) != 0 || !S_ISBLK(source.st_mode))
-        return Fail(args.Target + " is not a block device");
+    if (::stat(args.Target.c_str(), &source) == 0 && !S_ISBLK(source.st_mode)) return Fail(notBlock);
     std::string error;
-    auto scanner = TNTFS_FILES::Create(args.Target, error);
+    auto device = OpenByteSource(args.Target, error);
+    if (!device) return Fail("Could not open " + args.Target + ": " + error);
+    if (!device->IsBlockDevice()) return Fail(notBlock);
+    auto scanner = TNTFS_FILES::CreateVolume(std::move(device), args.Target, u"C:", u'\\', error);
     if (!scanner) return Fail(error);
     TFdOutputBuffer buffer(STDOUT_FILENO, 1 << 20);
     std::ostream out(&buffer);

@@ -107,6 +107,21 @@ TEST(MftReader, AStreamedDumpOfARealVolumeGivesTheTableOfADirectScan) {
     EXPECT_EQ(Listing(*scanner), expected);
 }
 
+TEST(MftReader, ABlockDeviceWithoutNtfsIsRefusedWithNothingStreamed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a loop device";
+    TTempDir dir;
+    WriteText(dir.File("zeros"), std::string(1 << 20, '\0'));
+    const TLoopFixture loop(dir.File("zeros"));
+    if (loop.Device().empty()) GTEST_SKIP() << "no loop device could be set up";
+    TMftReaderStream reader;
+    std::string error;
+    ASSERT_TRUE(reader.Start({kCli, "dump-mft", loop.Device(), "-"}, error)) << error;
+    EXPECT_EQ(RunToEnd(reader), TMftReaderStream::TStep::Failed);
+    EXPECT_EQ(reader.Error(), "dorvale-cli: Could not get volume data for " + loop.Device() +
+                                  ", Error: not an NTFS volume");
+    EXPECT_EQ(reader.Received(), 0u);
+}
+
 TEST(MftReader, AFailedReaderIsReportedInItsOwnWords) {
     TTempDir dir;
     WriteText(dir.File("plain"), std::string(4096, 'x'));
