@@ -16,15 +16,23 @@ void Cushion(QPainter& p, const QRectF& r, const QColor& colour) {
 
 }  // namespace
 
+const std::vector<TLogoCushion>& LogoCushions() {
+    static const std::vector<TLogoCushion> cushions = {
+        {QRectF(0, 0, 0.6, 1), QColor(60, 110, 220)},
+        {QRectF(0.6, 0, 0.4, 0.55), QColor(230, 160, 40)},
+        {QRectF(0.6, 0.55, 0.25, 0.45), QColor(70, 170, 90)},
+        {QRectF(0.85, 0.55, 0.15, 0.45), QColor(200, 70, 70)},
+    };
+    return cushions;
+}
+
 QPixmap DorvaleLogo(int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     const double s = size;
-    Cushion(p, QRectF(0, 0, s * 0.6, s), QColor(60, 110, 220));
-    Cushion(p, QRectF(s * 0.6, 0, s * 0.4, s * 0.55), QColor(230, 160, 40));
-    Cushion(p, QRectF(s * 0.6, s * 0.55, s * 0.25, s * 0.45), QColor(70, 170, 90));
-    Cushion(p, QRectF(s * 0.85, s * 0.55, s * 0.15, s * 0.45), QColor(200, 70, 70));
+    for (const TLogoCushion& c : LogoCushions())
+        Cushion(p, QRectF(c.Rect.x() * s, c.Rect.y() * s, c.Rect.width() * s, c.Rect.height() * s), c.Colour);
     return pixmap;
 }
 

@@ -42,6 +42,8 @@ class QWidget;
 
 namespace dorvale {
 
+class TMftReaderStream;
+
 // What started a scan: the Scan button asks for a folder, other commands rescan the last
 // one, window activation takes the command line's folder.
 enum class TScanSender { None, ScanButton, Other };
@@ -99,6 +101,9 @@ private:
     void actSelectFolderExecute();
     QString SelectFolderDialog();
     QString OpenDumpDialog();
+    // The one-shot MFT reader, in main_window_mft_reader.cpp.
+    bool AcceptMftReader();
+    std::unique_ptr<TNTFS_FILES> ReadThroughMftReader(const std::string& device, std::string& error);
 
     // The language dialog, in main_window_language.cpp.
     void actLanguageExecute();
@@ -136,6 +141,7 @@ private:
     std::unique_ptr<TMftDumpCommand> FDump;
     std::vector<TWindowPart*> FParts;
     int FScanGeneration = 0;
+    TMftReaderStream* FReader = nullptr;  // while the one-shot MFT reader's dump arrives
     TProgressThrottle FProgressThrottle;
 
     // Activation counts when the window is first shown and when it becomes active again after

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "main_window.h"
+#include "mft_reader.h"
 #include "scan_sequence.h"
 #include "ui_text.h"
 
@@ -30,9 +31,10 @@ void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     FMonitor->WhatToWatch = plan.WhatToWatch;
     if (plan.Mode == TScanMode::FolderWalk) ShowDriveInfo();
     std::string error;
-    m = CreateScanner(plan, error, ScanOptions());
+    m = plan.Mode == TScanMode::MftReader ? ReadThroughMftReader(plan.Source, error)
+                                          : CreateScanner(plan, error, ScanOptions());
     if (!m) {
-        FTop->lblStatus->setText(ErrorStatus(error));
+        if (!error.empty()) FTop->lblStatus->setText(ErrorStatus(error));
         return;
     }
     setWindowTitle(caption + " - Dorvale");
@@ -101,7 +103,12 @@ bool TfrmDorvaleMain::ChooseTarget(TScanSender sender, TScanPlan& plan, QString&
     const std::string mountPoint = FTop->MountPointAt(index);
     if (!mountPoint.empty()) {
         const bool mft = FTop->DriveKindAt(index) == kDriveMft;
-        plan = PlanDriveScan(mountPoint, mft, mft && FServices.IsAdministrator(false));
+        const bool admin = mft && FServices.IsAdministrator(false);
+        if (OffersMftReader(mft, admin, FServices.MftReaderCommand != nullptr) && AcceptMftReader()) {
+            plan = PlanMftReaderScan(FTop->DeviceAt(index), FMonitor->WhatToWatch);
+            return true;
+        }
+        plan = PlanDriveScan(mountPoint, mft, admin);
         return true;
     }
     const QString file = OpenDumpDialog();
@@ -175,6 +182,7 @@ void TfrmDorvaleMain::ScanProgress(int32_t percent, int64_t files, int64_t folde
 }
 
 void TfrmDorvaleMain::btnCancelClick() {
+    if (FReader) FReader->Cancel();
     if (m) m->CancelProcess();
 }
 

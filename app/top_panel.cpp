@@ -148,6 +148,11 @@ std::string TTopPanel::MountPointAt(int index) const {
                                                                        : std::string();
 }
 
+std::string TTopPanel::DeviceAt(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < FDrives.size() ? FDrives[static_cast<size_t>(index)].Device
+                                                                       : std::string();
+}
+
 int TTopPanel::FindDriveEntry(const std::string& mountPoint) const {
     for (size_t i = 0; i < FDrives.size(); ++i)
         if (FDrives[i].MountPoint == mountPoint) return static_cast<int>(i);

@@ -34,6 +34,7 @@ public:
     int DriveKindAt(int index) const;
     // Empty for the folder and dump entries.
     std::string MountPointAt(int index) const;
+    std::string DeviceAt(int index) const;
     int FindDriveEntry(const std::string& mountPoint) const;
     int FindFolderEntry() const;
     // The chosen entry's labels; `currentDrive` and `rootmft` describe the current result.

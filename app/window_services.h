@@ -20,6 +20,8 @@ struct TWindowServices {
     std::string SettingsPath;
     // Starts an elevated copy on `path`; true once it runs. Null counts as declined.
     std::function<bool(const std::string& path)> RestartAsAdministrator;
+    // The one-shot MFT reader's argument vector for a device; null where none can be started.
+    std::function<std::vector<std::string>(const std::string& device)> MftReaderCommand;
 };
 
 TWindowServices SystemWindowServices(const TArguments& args);

@@ -1,8 +1,11 @@
-// dump-mft: the volume's MFT to a temporary file beside OUTPUT, renamed only when whole.
+// dump-mft: the volume's MFT to a temporary file beside OUTPUT, renamed only when whole, or
+// to standard output ("-") for a reader started with administrator rights.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 
 #include "byte_source.h"
@@ -71,9 +74,32 @@ bool WriteDump(TNTFS_FILES& scanner, TTemporaryOutput& file, const std::string& 
     return true;
 }
 
+// Started as root by the window, the reader reads nothing but an NTFS block device; the kind
+// is taken from the opened descriptor, so a name swapped meanwhile cannot smuggle a file in.
+int DumpToStandardOutput(const TCliArgs& args) {
+    const std::string notBlock = args.Target + " is not a block device";
+    struct stat source {};
+    if (::stat(args.Target.c_str(), &source) == 0 && !S_ISBLK(source.st_mode)) return Fail(notBlock);
+    std::string error;
+    auto device = OpenByteSource(args.Target, error);
+    if (!device) return Fail("Could not open " + args.Target + ": " + error);
+    if (!device->IsBlockDevice()) return Fail(notBlock);
+    auto scanner = TNTFS_FILES::CreateVolume(std::move(device), args.Target, u"C:", u'\\', error);
+    if (!scanner) return Fail(error);
+    TFdOutputBuffer buffer(STDOUT_FILENO, 1 << 20);
+    std::ostream out(&buffer);
+    const bool saved = scanner->SaveFileToStream(*scanner->GetMFTRecord(), out, error);
+    out.flush();
+    if (buffer.Error() != 0) return Fail(SystemMessage(buffer.Error()) + " writing the standard output");
+    return saved ? 0 : Fail(error);
+}
+
 }  // namespace
 
 int RunDumpMft(const TCliArgs& args) {
+    if (args.Output == "-") return DumpToStandardOutput(args);
+    // The polkit action lets pkexec run any dump-mft as root; only the reader is meant.
+    if (std::getenv("PKEXEC_UID")) return Fail("started through pkexec, dump-mft writes only to the standard output");
     std::string error;
     if (!MayWrite(args, error)) return Fail(error);
     auto scanner = TNTFS_FILES::Create(args.Target, error);

@@ -9,6 +9,18 @@ TScanPlan PlanDriveScan(const std::string& mountPoint, bool mftReadable, bool is
     return {mode, mountPoint, mountPoint, mountPoint};
 }
 
+bool OffersMftReader(bool mftReadable, bool isAdministrator, bool readerAvailable) {
+    return mftReadable && !isAdministrator && readerAvailable;
+}
+
+TScanPlan PlanMftReaderScan(const std::string& device, const std::string& previousWhatToWatch) {
+    return {TScanMode::MftReader, device, std::string(), previousWhatToWatch};
+}
+
+std::vector<std::string> MftReaderCommand(const std::string& readerProgram, const std::string& device) {
+    return {"pkexec", readerProgram, "dump-mft", device, "-"};
+}
+
 TScanPlan PlanFolderScan(const std::string& folder) {
     return {TScanMode::FolderWalk, folder, folder, folder};
 }
@@ -33,6 +45,7 @@ std::unique_ptr<TNTFS_FILES> CreateScanner(const TScanPlan& plan, std::string& e
                                            const TCreateOptions& options) {
     switch (plan.Mode) {
         case TScanMode::Mft:
+        case TScanMode::MftReader:
         case TScanMode::Dump: return TNTFS_FILES::Create(plan.Source, error, options);
         case TScanMode::DriveWalk:
         case TScanMode::FolderWalk: return TNTFS_FILES::CreateSlow(plan.Source);

@@ -1,18 +1,19 @@
 // How a scan reads its target: the MFT of a live NTFS volume, a walk of a whole drive or of a
-// folder, or an MFT dump. Pure decision plus scanner creation; UI thread.
+// folder, an MFT dump, or the dump a reader with administrator rights streams. Pure decision plus scanner creation; UI thread.
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ntfs_files.h"
 
 namespace dorvale {
 
-enum class TScanMode { Mft, DriveWalk, FolderWalk, Dump };
+enum class TScanMode { Mft, DriveWalk, FolderWalk, Dump, MftReader };
 
 struct TScanPlan {
     TScanMode Mode = TScanMode::FolderWalk;
-    std::string Source;        // mount point, folder or dump file
+    std::string Source;        // mount point, folder, dump file, or the device for MftReader
     std::string CurrentDrive;  // what F5 rescans; empty for a dump
     std::string WhatToWatch;   // the folder monitor's folder; kept from before for a dump
 };
@@ -20,6 +21,14 @@ struct TScanPlan {
 // A drive (`mftReadable`: a whole NTFS volume on a fixed disk) is read through its MFT when
 // the process may open volumes, and walked otherwise.
 TScanPlan PlanDriveScan(const std::string& mountPoint, bool mftReadable, bool isAdministrator);
+// Instead of walking a drive whose MFT this process may not read, the user is offered the
+// one-shot reader with administrator rights, where one can be started.
+bool OffersMftReader(bool mftReadable, bool isAdministrator, bool readerAvailable);
+// The streamed dump is not mounted here, so it is planned like a dump of `device`.
+TScanPlan PlanMftReaderScan(const std::string& device, const std::string& previousWhatToWatch);
+// The argument vector of the one-shot reader: `readerProgram` (absolute, as pkexec wants it)
+// dumping `device` to its standard output.
+std::vector<std::string> MftReaderCommand(const std::string& readerProgram, const std::string& device);
 TScanPlan PlanFolderScan(const std::string& folder);
 TScanPlan PlanDumpScan(const std::string& file, const std::string& previousWhatToWatch);
 
@@ -29,7 +38,8 @@ std::string WithoutTrailingSlashes(std::string path);
 // bytes of its names are kept as they are.
 std::string AbsoluteFolder(const std::string& path);
 
-// Null with `error` set when the source cannot be opened.
+// Null with `error` set when the source cannot be opened. An MftReader plan opens the device
+// directly; its stream is read by the caller.
 // `options` apply to MFT and dump reads; walks have none.
 std::unique_ptr<TNTFS_FILES> CreateScanner(const TScanPlan& plan, std::string& error,
                                            const TCreateOptions& options = {});

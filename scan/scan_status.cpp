@@ -35,6 +35,11 @@ QString CompletedStatus(int64_t milliseconds, bool cancelled, const std::vector<
     return text;
 }
 
+QString ReaderStatus(uint64_t bytes, const QLocale& locale) {
+    return QStringLiteral("%1 (%2 %3)")
+        .arg(Tr("正在扫描..."), locale.toString(static_cast<double>(bytes) / 1048576.0, 'f', 1), QStringLiteral("MB"));
+}
+
 QString ErrorStatus(const std::string& message) {
     return Tr("错误") + QStringLiteral(": ") + QString::fromStdString(message);
 }

@@ -16,6 +16,8 @@ QString CompletedStatus(int64_t milliseconds, bool cancelled, const QLocale& loc
 // The completed text followed by the scanner's warnings, each after "; ".
 QString CompletedStatus(int64_t milliseconds, bool cancelled, const std::vector<std::string>& warnings,
                         const QLocale& locale);
+// "Scanning... (123.4 MB)": how much of the MFT the reader with administrator rights has sent.
+QString ReaderStatus(uint64_t bytes, const QLocale& locale);
 // "Error: " + the scanner's message.
 QString ErrorStatus(const std::string& message);
 

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Dorvale needs, only those that are missing.
-# Usage: scripts/install-deps.sh build|test|bench
+# Usage: scripts/install-deps.sh build|test|bench|package
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config xz-utils qt6-base-dev libboost-locale-dev gettext libblkid-dev
                 qt6-translations-l10n libglib2.0-dev)
 test_packages=(libgtest-dev python3 ntfs-3g sleuthkit clang libclang-rt-14-dev fuse3 libfuse3-dev ncdu gdu xvfb xauth imagemagick shared-mime-info
-               xdg-utils libglib2.0-bin)
+               xdg-utils libglib2.0-bin dpkg-dev file desktop-file-utils appstream man-db)
+package_packages=(dpkg-dev file)
 bench_packages=(hyperfine time libbenchmark-dev linux-source-6.1 ncdu gdu)
 
 wanted=("${build_packages[@]}")
 case "${1:-build}" in
   test) wanted+=("${test_packages[@]}") ;;
   bench) wanted+=("${bench_packages[@]}") ;;
+  package) wanted+=("${package_packages[@]}") ;;
 esac
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds from scratch and runs every test: the full build under ctest, the engine's
+# Sets up, builds from scratch and runs every test: the full build under ctest (with the Debian
+# package of that build, label "package"), the engine's
 # tests, the scan sequence's, the view logic's and the treemap's again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a short fuzz run.
 set -euo pipefail

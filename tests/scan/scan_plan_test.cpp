@@ -34,5 +34,28 @@ TEST(ScanPlan, ADriveIsReadThroughItsMftOnlyWhenBothAllowIt) {
     EXPECT_EQ(dump.WhatToWatch, "/home/ann");
 }
 
+TEST(ScanPlan, TheMftReaderIsOfferedOnlyForAnNtfsDriveThisProcessCannotOpen) {
+    struct TCase {
+        bool MftReadable, Administrator, ReaderAvailable, Offered;
+    };
+    const std::vector<TCase> cases = {
+        {true, false, true, true},   {true, true, true, false},   {true, false, false, false},
+        {false, false, true, false}, {false, true, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OffersMftReader(c.MftReadable, c.Administrator, c.ReaderAvailable), c.Offered)
+            << c.MftReadable << c.Administrator << c.ReaderAvailable;
+}
+
+TEST(ScanPlan, TheMftReaderStreamIsPlannedAsADumpOfTheDevice) {
+    const TScanPlan plan = PlanMftReaderScan("/dev/sdb1", "/home/ann");
+    EXPECT_EQ(plan.Mode, TScanMode::MftReader);
+    EXPECT_EQ(plan.Source, "/dev/sdb1");
+    EXPECT_EQ(plan.CurrentDrive, "");
+    EXPECT_EQ(plan.WhatToWatch, "/home/ann");
+    const std::vector<std::string> expected = {"pkexec", "/usr/bin/dorvale-cli", "dump-mft", "/dev/sdb1", "-"};
+    EXPECT_EQ(MftReaderCommand("/usr/bin/dorvale-cli", "/dev/sdb1"), expected);
+}
+
 }  // namespace
 }  // namespace dorvale

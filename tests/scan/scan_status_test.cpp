@@ -17,6 +17,8 @@ TEST(ScanStatus, TextsInEnglishWithTheLocalesSeparators) {
     EXPECT_EQ(CompletedStatus(1234567, true, us), "Scan completed in 1234.57 seconds (Cancelled)");
     EXPECT_EQ(CompletedStatus(1050, false, QLocale(QLocale::German, QLocale::Germany)), "Scan completed in 1,05 seconds");
     EXPECT_EQ(ErrorStatus("Did not read correct number of bytes"), "Error: Did not read correct number of bytes");
+    EXPECT_EQ(ReaderStatus(129394278, us), "Scanning... (123.4 MB)");
+    EXPECT_EQ(ReaderStatus(0, QLocale(QLocale::German, QLocale::Germany)), "Scanning... (0,0 MB)");
     SetTranslationLanguage("qq");
     EXPECT_EQ(ScanningStatus(1, 2, us), "正在扫描... (文件夹: 1  文件: 2)");
     EXPECT_EQ(CompletedStatus(1050, true, us), "扫描完成 1.05 秒 (已取消)");

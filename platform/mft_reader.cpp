@@ -1,0 +1,184 @@
+#include "mft_reader.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <vector>
+
+extern char** environ;
+
+namespace dorvale {
+
+namespace {
+
+constexpr size_t kPieceSize = 1 << 20;
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t count) {
+    while (count > 0) {
+        const ssize_t n = ::write(fd, data, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The last line the reader wrote to its standard error, without its trailing newline.
+std::string LastLine(int fd) {
+    std::string text;
+    char piece[4096];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, piece, sizeof piece, at);
+        if (n <= 0) break;
+        text.append(piece, static_cast<size_t>(n));
+        at += n;
+        if (text.size() > 65536) text.erase(0, text.size() - 65536);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const auto newline = text.find_last_of("\r\n");
+    return newline == std::string::npos ? text : text.substr(newline + 1);
+}
+
+std::string StatusText(int status) {
+    if (WIFSIGNALED(status)) return "the MFT reader was ended by signal " + std::to_string(WTERMSIG(status));
+    return "the MFT reader ended with status " + std::to_string(WEXITSTATUS(status));
+}
+
+// The reader's standard output into `out`, its standard error into `err`; SIGPIPE back to
+// its default so that a closed pipe ends it.
+pid_t SpawnWithOutput(const std::vector<std::string>& argv, int out, int err, int& spawnError) {
+    std::vector<char*> raw;
+    for (const auto& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
+    raw.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    spawnError = ::posix_spawnp(&pid, raw[0], &actions, &attributes, raw.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawnError == 0 ? pid : -1;
+}
+
+}  // namespace
+
+TMftReaderStream::~TMftReaderStream() {
+    if (FPid > 0) EndReader();
+    CloseAll();
+}
+
+bool TMftReaderStream::Start(const std::vector<std::string>& argv, std::string& error) {
+    if (argv.empty() || FPid > 0) return error = "no MFT reader to start", false;
+    int pipeFds[2];
+    FSpool = ::memfd_create("dorvale-mft", MFD_CLOEXEC);
+    FErrors = ::memfd_create("dorvale-mft-errors", MFD_CLOEXEC);
+    if (FSpool < 0 || FErrors < 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        error = SystemMessage(errno);
+        CloseAll();
+        return false;
+    }
+    int spawnError = 0;
+    FPid = SpawnWithOutput(argv, pipeFds[1], FErrors, spawnError);
+    ::close(pipeFds[1]);
+    FPipe = pipeFds[0];
+    if (FPid <= 0) {
+        error = "Could not start " + argv[0] + ": " + SystemMessage(spawnError);
+        CloseAll();
+        return false;
+    }
+    return true;
+}
+
+TMftReaderStream::TStep TMftReaderStream::Pump(int waitMs) {
+    if (FPid <= 0) return FError.empty() ? TStep::Finished : TStep::Failed;
+    pollfd p{FPipe, POLLIN, 0};
+    const int ready = ::poll(&p, 1, waitMs);
+    if (ready < 0 && errno != EINTR) return Fail(SystemMessage(errno));
+    if (ready <= 0) return TStep::Reading;
+    FPiece.resize(kPieceSize);
+    const ssize_t n = ::read(FPipe, FPiece.data(), FPiece.size());
+    if (n < 0) return errno == EINTR || errno == EAGAIN ? TStep::Reading : Fail(SystemMessage(errno));
+    if (n == 0) return Ended();
+    if (!WriteAll(FSpool, FPiece.data(), static_cast<size_t>(n)))
+        return Fail(SystemMessage(errno) + " keeping the MFT dump in memory");
+    FReceived += static_cast<uint64_t>(n);
+    return TStep::Reading;
+}
+
+void TMftReaderStream::Cancel() {
+    if (FPid <= 0) return;
+    FCancelled = true;
+    EndReader();
+    FError = "cancelled";
+    CloseAll();
+}
+
+// The reader gets a few seconds to go; one that is still reading a slow device then ends
+// unwatched rather than hold the window.
+void TMftReaderStream::EndReader() {
+    CloseFd(FPipe);
+    ::kill(FPid, SIGTERM);  // refused once the reader runs as root; the closed pipe ends it then
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int status = 0;
+    while (::waitpid(FPid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+        ::usleep(10000);
+    FPid = -1;
+}
+
+std::unique_ptr<TByteSource> TMftReaderStream::TakeDump(std::string& error) {
+    if (FSpool < 0 || FPid > 0 || !FError.empty()) return error = "the MFT dump is not complete", nullptr;
+    auto dump = OpenByteSource("/proc/self/fd/" + std::to_string(FSpool), error);
+    CloseAll();
+    return dump;
+}
+
+TMftReaderStream::TStep TMftReaderStream::Fail(const std::string& error) {
+    EndReader();
+    FError = error;
+    CloseAll();
+    return TStep::Failed;
+}
+
+// The pipe closed: the reader's status tells a whole dump from a failure.
+TMftReaderStream::TStep TMftReaderStream::Ended() {
+    int status = 0;
+    while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
+    }
+    FPid = -1;
+    CloseFd(FPipe);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && FReceived > 0) return TStep::Finished;
+    const std::string said = LastLine(FErrors);
+    FError = said.empty() ? StatusText(status) : said;
+    CloseAll();
+    return TStep::Failed;
+}
+
+void TMftReaderStream::CloseAll() {
+    CloseFd(FPipe);
+    CloseFd(FSpool);
+    CloseFd(FErrors);
+}
+
+}  // namespace dorvale

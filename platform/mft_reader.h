@@ -1,0 +1,55 @@
+// The one-shot MFT reader: a program started (through pkexec) to write a volume's MFT dump
+// to its standard output. The dump's geometry comes last, so the stream is spooled into an
+// anonymous memory file and opened as a dump once whole. One thread.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "byte_source.h"
+
+namespace dorvale {
+
+class TMftReaderStream {
+public:
+    enum class TStep { Reading, Finished, Failed };
+
+    TMftReaderStream() = default;
+    ~TMftReaderStream();
+    TMftReaderStream(const TMftReaderStream&) = delete;
+    TMftReaderStream& operator=(const TMftReaderStream&) = delete;
+
+    // Starts `argv` (argv[0] searched in PATH). False with `error` when it could not start.
+    bool Start(const std::vector<std::string>& argv, std::string& error);
+    // Spools what has arrived, waiting at most `waitMs` for more.
+    TStep Pump(int waitMs);
+    uint64_t Received() const { return FReceived; }
+    // Ends the reader: it dies on its next write to the closed pipe; a pkexec still asking
+    // for the password gets SIGTERM. Pump then answers Failed.
+    void Cancel();
+    bool Cancelled() const { return FCancelled; }
+    // After Failed: why, in the reader's own words where it said any.
+    const std::string& Error() const { return FError; }
+    // After Finished: the spooled dump. Null with `error` when it cannot be opened.
+    std::unique_ptr<TByteSource> TakeDump(std::string& error);
+
+private:
+    TStep Fail(const std::string& error);
+    TStep Ended();
+    void EndReader();
+    void CloseAll();
+
+    pid_t FPid = -1;
+    int FPipe = -1;
+    int FSpool = -1;
+    int FErrors = -1;
+    std::vector<uint8_t> FPiece;
+    uint64_t FReceived = 0;
+    bool FCancelled = false;
+    std::string FError;
+};
+
+}  // namespace dorvale
