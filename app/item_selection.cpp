@@ -47,7 +47,7 @@ std::vector<TItemRef> FileListSelection(const TFileListModel& model, const TNTFS
     return items;
 }
 
-bool MountedHere(const TNTFS_FILES& scan) { return scan.PathSeparator() == u'/'; }
+bool MountedHere(const TNTFS_FILES& scan) { return scan.PathSeparator() == u'/' && !scan.IsImport(); }
 
 std::string PathBytes(const QString& path) { return Utf16ToBytes(path.toStdU16String()); }
 

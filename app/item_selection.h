@@ -32,7 +32,8 @@ std::vector<TItemRef> FileListSelection(const TFileListModel& model, const TNTFS
                                         const QItemSelectionModel& selection, const TSelectOptions& options);
 
 // Whether the result's paths lie on this machine (a walk, a mounted volume) rather than in a
-// dump or an unmounted image, whose paths read "C:\…".
+// dump or an unmounted image, whose paths read "C:\…", or in an ncdu export of another machine,
+// whose "/" paths may name something else here.
 bool MountedHere(const TNTFS_FILES& scan);
 
 // The path's bytes: lone surrogates U+DC80..U+DCFF become their original byte.

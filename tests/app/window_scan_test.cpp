@@ -99,6 +99,9 @@ TEST(WindowScan, AnNcduExportOpensThroughTheDumpEntry) {
     EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersNumFiles, 2);
     EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersTotSizeAlloc, 12288u);
     EXPECT_EQ(window->CurrentDrive(), "");
+    EXPECT_TRUE(Find<QAction>(*window, "actCopyPath")->isEnabled());
+    for (const char* fileOperation : {"actOpen", "actExplorerHere", "actDeleteRecycle", "actDeleteNoRecycle"})
+        EXPECT_FALSE(Find<QAction>(*window, fileOperation)->isEnabled()) << fileOperation;
 
     ScanDump(*window, broken);
     EXPECT_EQ(Status(*window).toStdString(), "Error: Cannot read the ncdu export: line 2, column 18: an entry has no name");
