@@ -1,0 +1,66 @@
+#include "removal_apply.h"
+
+#include <algorithm>
+
+#include "platform/names.h"
+
+namespace dorvale {
+
+std::string JoinWatchedPath(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+void TRemovalApplier::Attach(TNTFS_FILES* scan, const std::string& currentDrive) {
+    FIndex.Clear();
+    FScan = currentDrive.empty() ? nullptr : scan;
+    FCurrentDrive = currentDrive;
+}
+
+void TRemovalApplier::Detach() {
+    FIndex.Clear();
+    FScan = nullptr;
+    FCurrentDrive.clear();
+}
+
+int64_t TRemovalApplier::RootPosition() const {
+    const TMFT_RECORD* root = FScan->Root();
+    const auto& list = FScan->FileList();
+    if (!root) return -1;
+    // The sorted table starts with the root.
+    const auto at = !list.empty() && list.front() == root ? list.begin() : std::find(list.begin(), list.end(), root);
+    return at == list.end() ? -1 : at - list.begin();
+}
+
+int64_t TRemovalApplier::FindByPath(const std::string& path) {
+    if (!FScan || FCurrentDrive.empty()) return -1;
+    // The root's own name is the first head, whatever separators it holds ("/", "/data/a").
+    if (path.compare(0, FCurrentDrive.size(), FCurrentDrive) != 0) return -1;
+    size_t at = FCurrentDrive.size();
+    if (FCurrentDrive.back() != '/' && at < path.size() && path[at] != '/') return -1;
+    int64_t pos = RootPosition();
+    if (pos < 0) return -1;
+    if (!FIndex.Built()) FIndex.Build(FScan->Table());
+    const auto& list = FScan->FileList();
+    while (at < path.size() && pos >= 0) {
+        const size_t slash = path.find('/', at);
+        const size_t end = slash == std::string::npos ? path.size() : slash;
+        if (end > at) pos = FIndex.Find(FScan->Table(), list[static_cast<size_t>(pos)], BytesToUtf16(path.substr(at, end - at)));
+        at = end + 1;
+    }
+    return pos;
+}
+
+bool TRemovalApplier::ApplyRemoval(const std::string& folder, const std::string& name) {
+    const int64_t pos = FindByPath(JoinWatchedPath(folder, name));
+    if (pos < 0) return false;
+    const TMFT_RECORD* entry = FScan->FileList()[static_cast<size_t>(pos)];
+    if (entry->Deleted) return false;
+    return FScan->Table().MarkRemoved(static_cast<size_t>(pos));
+}
+
+void TRemovalApplier::Recount() {
+    if (FScan) FScan->Table().RecountRemoved();
+}
+
+}  // namespace dorvale

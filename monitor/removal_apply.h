@@ -1,0 +1,43 @@
+// TRemovalApplier: a removal the folder monitor reported, applied to the scan shown. The path
+// is found in the table through each entry's parent and exact name (child_name_index.h), so
+// it reaches records that have no tree row yet; the entry and its subtree are marked at once
+// and the totals follow on Recount.
+//
+// Call order: Attach (the result and its CurrentDrive) -> ApplyRemoval ... -> Recount ->
+// Detach before the result is freed. UI thread only; never while a scan fills the table.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "child_name_index.h"
+#include "ntfs_files.h"
+
+namespace dorvale {
+
+class TRemovalApplier {
+public:
+    // `currentDrive` empty (a dump) means nothing is ever applied.
+    void Attach(TNTFS_FILES* scan, const std::string& currentDrive);
+    void Detach();
+    bool Attached() const { return FScan != nullptr; }
+
+    // The watched `folder` reported `name` (relative, "/"-joined) removed. True when an entry
+    // was newly marked, so a refresh is due.
+    bool ApplyRemoval(const std::string& folder, const std::string& name);
+    // The position of the entry for an absolute path, or -1 (outside the scan, or unknown).
+    int64_t FindByPath(const std::string& path);
+    // The marks since the last recount reach the totals.
+    void Recount();
+
+private:
+    int64_t RootPosition() const;
+
+    TNTFS_FILES* FScan = nullptr;
+    std::string FCurrentDrive;
+    TChildNameIndex FIndex;  // built at the first removal: nothing to pay while nobody deletes
+};
+
+// The watched folder and a relative name as one path, without doubling a trailing "/".
+std::string JoinWatchedPath(const std::string& folder, const std::string& name);
+
+}  // namespace dorvale
