@@ -16,6 +16,8 @@ TFolderMon::~TFolderMon() {
     FRetired.clear();
 }
 
+bool TFolderMon::Watching() const { return FWorker && FWorker->Watching(); }
+
 void TFolderMon::RequireInactive(const char* message) const {
     if (IsActive()) throw std::runtime_error(message);
 }

@@ -44,6 +44,8 @@ public:
     const std::string& Folder() const { return FFolder; }
     void SetFolder(const std::string& folder);
     bool IsActive() const { return FWorker != nullptr; }
+    // Active and the worker's watch is open (the tree's watches are in place).
+    bool Watching() const;
     void SetIsActive(bool active) { active ? Activate() : Deactivate(); }
     TChangeTypes MonitoredChanges() const { return FMonitoredChanges; }
     void SetMonitoredChanges(TChangeTypes changes);

@@ -71,6 +71,7 @@ void TFolderMonWorker::Watch(TChangeWatch& watch) {
     TChangeBatch opening{FGeneration, {}, {}};
     AddNotes(watch.TakeNotes(), opening.Notes);
     Hand(std::move(opening));
+    FWatching = true;
     while (!FStopping.load()) {
         pollfd fds[2] = {{watch.Fd(), POLLIN, 0}, {FWake, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {

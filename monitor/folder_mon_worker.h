@@ -28,6 +28,8 @@ public:
 
     void Stop();
     bool Finished() const { return FFinished.load(); }
+    // The watch is open: changes from now on are seen.
+    bool Watching() const { return FWatching.load(); }
 
 private:
     void Execute();
@@ -42,6 +44,7 @@ private:
     int FWake = -1;
     std::atomic<bool> FStopping{false};
     std::atomic<bool> FFinished{false};
+    std::atomic<bool> FWatching{false};
     std::thread FThread;
 };
 
