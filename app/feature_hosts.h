@@ -1,8 +1,7 @@
-// Hosts for features that later fill them: the settings file, the update check, the folder
-// monitor and the actions on selected items. Each is a part already, so a feature arrives
+// Hosts for features that later fill them: the settings file, the update check and the
+// actions on selected items. Each is a part already, so a feature arrives
 // by filling its host, not by adding fields to the window.
 #pragma once
-#include <string>
 
 #include "window_part.h"
 
@@ -29,12 +28,6 @@ private:
     QLabel* lblUpdateAvailable = nullptr;
     QPushButton* btnViewUpdate = nullptr;
     QPushButton* btnDismiss = nullptr;
-};
-
-// The folder the monitor will watch: the last scanned folder or drive, kept across dumps.
-class TMonitorHost : public TWindowPart {
-public:
-    std::string WhatToWatch;
 };
 
 // The commands on selected items become available with the first result.

@@ -95,7 +95,7 @@ void TfrmDorvaleMain::CreateParts() {
     FFilesPage = std::make_unique<TFilesPage>(FFormat, FBusy);
     FFileTypes->ServeIconsTo(*FFilesPage->List());
     FAboutPage = std::make_unique<TAboutPage>(ProductText());
-    FMonitor = std::make_unique<TMonitorHost>();
+    FMonitor = std::make_unique<TMonitorHost>(*FTree, *FFilesPage, *FFileTypes, FBusy, [this] { ShowDriveInfo(); });
     FItemActions = std::make_unique<TItemActionsHost>(A);
     FParts = {FSettings.get(), FWarning.get(),   FUpdate.get(),    FTop.get(),     FTreemap.get(),     FFileTypes.get(),
               FTree.get(),     FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()};

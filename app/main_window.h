@@ -22,6 +22,7 @@
 #include "folder_tree_model.h"
 #include "format_context.h"
 #include "message_dialog.h"
+#include "monitor_host.h"
 #include "scan_plan.h"
 #include "scan_status.h"
 #include "startup.h"
@@ -56,6 +57,7 @@ public:
     const TNTFS_FILES* Scan() const { return m.get(); }
     const TFolderTreeModel& TreeModel() const { return FTree->Model(); }
     TTreemapPanel& Treemap() { return *FTreemap; }
+    TMonitorHost& Monitor() { return *FMonitor; }
     bool ScanInProgress() const { return FBusy.Busy(); }
     const std::string& CurrentDrive() const { return FCurrentDrive; }
 

@@ -51,12 +51,12 @@ int64_t TRemovalApplier::FindByPath(const std::string& path) {
     return pos;
 }
 
-bool TRemovalApplier::ApplyRemoval(const std::string& folder, const std::string& name) {
+int64_t TRemovalApplier::ApplyRemoval(const std::string& folder, const std::string& name) {
     const int64_t pos = FindByPath(JoinWatchedPath(folder, name));
-    if (pos < 0) return false;
+    if (pos < 0) return -1;
     const TMFT_RECORD* entry = FScan->FileList()[static_cast<size_t>(pos)];
-    if (entry->Deleted) return false;
-    return FScan->Table().MarkRemoved(static_cast<size_t>(pos));
+    if (entry->Deleted || !FScan->Table().MarkRemoved(static_cast<size_t>(pos))) return -1;
+    return pos;
 }
 
 void TRemovalApplier::Recount() {

@@ -21,9 +21,9 @@ public:
     void Detach();
     bool Attached() const { return FScan != nullptr; }
 
-    // The watched `folder` reported `name` (relative, "/"-joined) removed. True when an entry
-    // was newly marked, so a refresh is due.
-    bool ApplyRemoval(const std::string& folder, const std::string& name);
+    // The watched `folder` reported `name` (relative, "/"-joined) removed. The position of the
+    // entry newly marked, so that a refresh is due, or -1.
+    int64_t ApplyRemoval(const std::string& folder, const std::string& name);
     // The position of the entry for an absolute path, or -1 (outside the scan, or unknown).
     int64_t FindByPath(const std::string& path);
     // The marks since the last recount reach the totals.

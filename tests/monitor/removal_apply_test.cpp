@@ -68,12 +68,12 @@ TEST(RemovalApply, MarksExactlyTheReportedEntryAndItsSubtree) {
         auto s = ScanFolder(root);
         TRemovalApplier applier;
         applier.Attach(s.get(), root);
-        EXPECT_EQ(!c.Marked.empty(), applier.ApplyRemoval(c.Folder, c.Name));
+        EXPECT_EQ(!c.Marked.empty(), applier.ApplyRemoval(c.Folder, c.Name) >= 0);
         std::set<std::string> expected;
         for (const std::string& m : c.Marked) expected.insert(root + "/" + m);
         EXPECT_EQ(expected, MarkedPaths(*s));
         // Already marked: nothing new to refresh.
-        EXPECT_FALSE(applier.ApplyRemoval(c.Folder, c.Name));
+        EXPECT_EQ(-1, applier.ApplyRemoval(c.Folder, c.Name));
     }
 }
 
@@ -84,8 +84,8 @@ TEST(RemovalApply, RecountGivesTheTotalsOfAWholeRecount) {
     const uint64_t before = s->Root()->SubFoldersTotSize;
     TRemovalApplier applier;
     applier.Attach(s.get(), dir.Path());
-    ASSERT_TRUE(applier.ApplyRemoval(dir.Path(), "sub"));
-    ASSERT_TRUE(applier.ApplyRemoval(dir.Path(), "A/g"));
+    ASSERT_GE(applier.ApplyRemoval(dir.Path(), "sub"), 0);
+    ASSERT_GE(applier.ApplyRemoval(dir.Path(), "A/g"), 0);
     applier.Recount();
     const uint64_t recounted = s->Root()->SubFoldersTotSize;
     EXPECT_EQ(before - ReadText(dir.File("sub/deeper/x")).size() - ReadText(dir.File("sub/y")).size() -
@@ -102,8 +102,8 @@ TEST(RemovalApply, NothingAppliesWithoutAScannedFolder) {
     TRemovalApplier applier;
     // A dump leaves the scanned folder empty, whatever the monitor still watches.
     applier.Attach(&s, "");
-    EXPECT_FALSE(applier.ApplyRemoval("C:", "d/f"));
-    EXPECT_FALSE(applier.ApplyRemoval("/", "C:/d/f"));
+    EXPECT_EQ(-1, applier.ApplyRemoval("C:", "d/f"));
+    EXPECT_EQ(-1, applier.ApplyRemoval("/", "C:/d/f"));
     EXPECT_TRUE(MarkedPaths(s).empty());
 }
 
@@ -115,8 +115,8 @@ TEST(RemovalApply, TheRootFolderSlashIsMatchedAsTheFirstHead) {
     TNTFS_FILES& s = whole.Finish();
     TRemovalApplier applier;
     applier.Attach(&s, "/");
-    EXPECT_TRUE(applier.ApplyRemoval("/", "x/y"));
-    EXPECT_FALSE(applier.ApplyRemoval("/", "y"));
+    EXPECT_GE(applier.ApplyRemoval("/", "x/y"), 0);
+    EXPECT_EQ(-1, applier.ApplyRemoval("/", "y"));
     EXPECT_TRUE(y->Deleted);
     EXPECT_FALSE(x->Deleted);
     EXPECT_FALSE(z->Deleted);
