@@ -1,7 +1,6 @@
 // A folder monitor watching a real folder for a test, with the changes it delivered. The
 // test's thread is the monitor's UI thread: it pumps DeliverPending while it waits.
 #pragma once
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 
 #include "folder_mon.h"
 #include "temp_dir.h"
+#include "tmpfs_mount.h"
 
 namespace dorvale::test {
 
@@ -38,24 +38,6 @@ inline std::string Describe(const std::vector<TSeen>& seen) {
     for (const TSeen& e : seen) s += std::string(ActionName(e.Action)) + " " + e.Name + "; ";
     return s;
 }
-
-// A tmpfs mounted on a temporary folder: a file system that fanotify may mark. Empty Path()
-// when it cannot be mounted (not root, no mount rights).
-class TTmpfsMount {
-public:
-    TTmpfsMount() {
-        if (FDir.Path().empty() || ::mount("tmpfs", FDir.Path().c_str(), "tmpfs", 0, "size=64m") != 0) return;
-        FMounted = true;
-    }
-    ~TTmpfsMount() {
-        if (FMounted) ::umount2(FDir.Path().c_str(), MNT_DETACH);
-    }
-    std::string Path() const { return FMounted ? FDir.Path() : std::string(); }
-
-private:
-    TTempDir FDir;
-    bool FMounted = false;
-};
 
 class TWatchedRun {
 public:
