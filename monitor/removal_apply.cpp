@@ -1,6 +1,7 @@
 #include "removal_apply.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "platform/names.h"
 
@@ -12,12 +13,24 @@ std::string JoinWatchedPath(const std::string& folder, const std::string& name) 
 }
 
 void TRemovalApplier::Attach(TNTFS_FILES* scan, const std::string& currentDrive) {
-    FIndex.Clear();
+    Detach();
     FScan = currentDrive.empty() ? nullptr : scan;
     FCurrentDrive = currentDrive;
+    if (!FScan) return;
+    // A million entries take a tenth of a second: not on the UI thread at the first removal.
+    try {
+        FIndexBuilt = std::async(std::launch::async, [this, scan] { FIndex.Build(scan->Table()); });
+    } catch (const std::system_error&) {
+        // Without a thread the first lookup builds it.
+    }
+}
+
+void TRemovalApplier::WaitForIndex() {
+    if (FIndexBuilt.valid()) FIndexBuilt.get();
 }
 
 void TRemovalApplier::Detach() {
+    WaitForIndex();
     FIndex.Clear();
     FScan = nullptr;
     FCurrentDrive.clear();
@@ -40,6 +53,7 @@ int64_t TRemovalApplier::FindByPath(const std::string& path) {
     if (FCurrentDrive.back() != '/' && at < path.size() && path[at] != '/') return -1;
     int64_t pos = RootPosition();
     if (pos < 0) return -1;
+    WaitForIndex();
     if (!FIndex.Built()) FIndex.Build(FScan->Table());
     const auto& list = FScan->FileList();
     while (at < path.size() && pos >= 0) {

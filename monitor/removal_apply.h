@@ -5,8 +5,11 @@
 //
 // Call order: Attach (the result and its CurrentDrive) -> ApplyRemoval ... -> Recount ->
 // Detach before the result is freed. UI thread only; never while a scan fills the table.
+// Attach builds the name index on a helper thread, which reads only the names, parents and
+// the list the finished scan left; the first lookup (and Detach) waits for it.
 #pragma once
 #include <cstdint>
+#include <future>
 #include <string>
 
 #include "child_name_index.h"
@@ -16,6 +19,11 @@ namespace dorvale {
 
 class TRemovalApplier {
 public:
+    TRemovalApplier() = default;
+    ~TRemovalApplier() { Detach(); }
+    TRemovalApplier(const TRemovalApplier&) = delete;
+    TRemovalApplier& operator=(const TRemovalApplier&) = delete;
+
     // `currentDrive` empty (a dump) means nothing is ever applied.
     void Attach(TNTFS_FILES* scan, const std::string& currentDrive);
     void Detach();
@@ -31,10 +39,12 @@ public:
 
 private:
     int64_t RootPosition() const;
+    void WaitForIndex();
 
     TNTFS_FILES* FScan = nullptr;
     std::string FCurrentDrive;
-    TChildNameIndex FIndex;  // built at the first removal: nothing to pay while nobody deletes
+    TChildNameIndex FIndex;
+    std::future<void> FIndexBuilt;
 };
 
 // The watched folder and a relative name as one path, without doubling a trailing "/".

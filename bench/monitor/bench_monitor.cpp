@@ -69,7 +69,9 @@ int Run(TWatchBackend backend) {
                 mounted ? "tmpfs" : "not a tmpfs");
 
     TRemovalApplier applier;
+    const auto attachStart = TClock::now();
     applier.Attach(&scan, root);
+    const double attachMs = Ms(TClock::now() - attachStart);
     TFolderMon mon;
     TWatchOptions options;
     options.Backend = backend;
@@ -85,8 +87,9 @@ int Run(TWatchBackend backend) {
     mon.Activate();
     while (!mon.Watching()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
+    // Attach builds the name index on a helper thread; here it is waited for.
     const auto indexStart = TClock::now();
-    applier.FindByPath(root + "/none");  // the name index, built once per result
+    applier.FindByPath(root + "/none");
     const double indexMs = Ms(TClock::now() - indexStart);
 
     std::atomic<bool> burstDone{false};
@@ -115,7 +118,7 @@ int Run(TWatchBackend backend) {
     const auto recountEnd = TClock::now();
     std::printf("backend %s, %u cores\n", backend == TWatchBackend::Fanotify ? "fanotify" : "inotify",
                 std::thread::hardware_concurrency());
-    std::printf("name index built once: %.1f ms\n", indexMs);
+    std::printf("attach (UI thread): %.2f ms; name index ready after the watch opened: %.1f ms more\n", attachMs, indexMs);
     std::printf("burst (10,000 unlinks): %.1f ms\n", Ms(burstEnd - burstStart));
     std::printf("all marked after the burst ended: %.1f ms\n", std::max(0.0, Ms(allMarked - burstEnd)));
     std::printf("recount: %.1f ms\n", Ms(recountEnd - recountStart));
