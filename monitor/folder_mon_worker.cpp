@@ -55,13 +55,19 @@ void TFolderMonWorker::Stop() {
 }
 
 void TFolderMonWorker::Execute() {
-    std::string error;
-    std::unique_ptr<TChangeWatch> watch = OpenChangeWatch(FFolder, FOptions, error);
-    if (!watch) {
+    try {
+        std::string error;
+        std::unique_ptr<TChangeWatch> watch = OpenChangeWatch(FFolder, FOptions, error);
         // Nothing to read from: end instead of retrying, and say so.
-        if (!FStopping.load()) Hand({FGeneration, {}, {TMonitorNote::CannotWatch}});
-    } else {
-        Watch(*watch);
+        if (!watch && !FStopping.load()) Hand({FGeneration, {}, {TMonitorNote::CannotWatch}});
+        if (watch) Watch(*watch);
+    } catch (const std::exception&) {
+        // Out of memory for the watch's maps or the queue: this activation watches no more.
+        FWatching = false;
+        try {
+            Hand({FGeneration, {}, {TMonitorNote::CannotWatch}});
+        } catch (const std::exception&) {
+        }
     }
     FFinished = true;
 }
