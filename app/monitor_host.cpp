@@ -76,6 +76,11 @@ void TMonitorHost::Rearm(TNTFS_FILES& result, const std::string& currentDrive) {
     if (sbTreeMonitor) sbTreeMonitor->hide();
     FFolderMon.SetMonitorSubFolders(true);
     FFolderMon.SetFolder(WhatToWatch);
+    // The scan's own folders are watched without walking the disk again, when it scanned what
+    // is watched (not after a dump).
+    TWatchOptions options = FFolderMon.WatchOptions();
+    options.KnownFolders = WhatToWatch == currentDrive ? FApplier.KnownFolders() : nullptr;
+    FFolderMon.SetWatchOptions(options);
     FFolderMon.SetMonitoredChanges({TChangeType::ctFileName, TChangeType::ctDirName, TChangeType::ctSize});
     if (WhatToWatch.empty()) return;
     try {

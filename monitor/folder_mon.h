@@ -53,6 +53,7 @@ public:
     void SetMonitorSubFolders(bool subFolders);
     // The back end and the watch limit; tests lower the limit here. Only while inactive.
     void SetWatchOptions(const TWatchOptions& options);
+    const TWatchOptions& WatchOptions() const { return FWatchOptions; }
 
     void Activate();
     // Does not wait for the worker.

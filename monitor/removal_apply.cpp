@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/names.h"
+#include "scan_folders.h"
 
 namespace dorvale {
 
@@ -18,11 +19,28 @@ void TRemovalApplier::Attach(TNTFS_FILES* scan, const std::string& currentDrive)
     FCurrentDrive = currentDrive;
     if (!FScan) return;
     // A million entries take a tenth of a second: not on the UI thread at the first removal.
+    auto folders = std::make_shared<std::promise<TFolderList>>();
+    FFolders = folders->get_future().share();
     try {
-        FIndexBuilt = std::async(std::launch::async, [this, scan] { FIndex.Build(scan->Table()); });
+        FIndexBuilt = std::async(std::launch::async, [this, scan, folders] {
+            folders->set_value(std::make_shared<const std::vector<std::string>>(FolderPathsBelowRoot(*scan)));
+            FIndex.Build(scan->Table());
+        });
     } catch (const std::system_error&) {
-        // Without a thread the first lookup builds it.
+        // Without a thread the first lookup builds the index and the watch walks the disk.
+        folders->set_value(nullptr);
     }
+}
+
+std::function<TRemovalApplier::TFolderList()> TRemovalApplier::KnownFolders() const {
+    if (!FFolders.valid()) return nullptr;
+    return [folders = FFolders]() -> TFolderList {
+        try {
+            return folders.get();
+        } catch (const std::exception&) {
+            return nullptr;  // the helper failed: walk instead
+        }
+    };
 }
 
 void TRemovalApplier::WaitForIndex() {
@@ -31,6 +49,7 @@ void TRemovalApplier::WaitForIndex() {
 
 void TRemovalApplier::Detach() {
     WaitForIndex();
+    FFolders = {};
     FIndex.Clear();
     FScan = nullptr;
     FCurrentDrive.clear();

@@ -5,12 +5,16 @@
 //
 // Call order: Attach (the result and its CurrentDrive) -> ApplyRemoval ... -> Recount ->
 // Detach before the result is freed. UI thread only; never while a scan fills the table.
-// Attach builds the name index on a helper thread, which reads only the names, parents and
-// the list the finished scan left; the first lookup (and Detach) waits for it.
+// Attach lists the scan's folders and builds the name index on a helper thread, which reads
+// only the names, parents and the list the finished scan left; the first lookup (and Detach)
+// waits for it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <future>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "child_name_index.h"
 #include "ntfs_files.h"
@@ -19,6 +23,7 @@ namespace dorvale {
 
 class TRemovalApplier {
 public:
+    using TFolderList = std::shared_ptr<const std::vector<std::string>>;
     TRemovalApplier() = default;
     ~TRemovalApplier() { Detach(); }
     TRemovalApplier(const TRemovalApplier&) = delete;
@@ -36,6 +41,9 @@ public:
     int64_t FindByPath(const std::string& path);
     // The marks since the last recount reach the totals.
     void Recount();
+    // The attached scan's folders below its root (scan_folders.h), for the change watch's
+    // thread: it waits for the helper, never for the UI thread. Null without a scan.
+    std::function<TFolderList()> KnownFolders() const;
 
 private:
     int64_t RootPosition() const;
@@ -45,6 +53,7 @@ private:
     std::string FCurrentDrive;
     TChildNameIndex FIndex;
     std::future<void> FIndexBuilt;
+    std::shared_future<TFolderList> FFolders;
 };
 
 // The watched folder and a relative name as one path, without doubling a trailing "/".

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ struct TWatchOptions {
     size_t MaxWatches = 0;
     // Set from another thread to end the opening walk of a large tree early.
     const std::atomic<bool>* Cancel = nullptr;
+    // The folders below the watched one as a finished scan found them (relative paths,
+    // parents first), asked for on the watch's thread instead of walking the disk again;
+    // null, or a null answer: walk.
+    std::function<std::shared_ptr<const std::vector<std::string>>()> KnownFolders;
 };
 
 class TChangeWatch {

@@ -84,6 +84,17 @@ public:
         return rootKnown;
     }
 
+    // The root, then the folders a scan found, opened by path; those gone since are left out.
+    bool LearnKnown(const std::vector<std::string>& folders) {
+        if (!LearnOne("")) return false;
+        if (!FOptions.Subtree) return true;
+        for (const std::string& rel : folders) {
+            if (FOptions.Cancel && FOptions.Cancel->load()) break;
+            LearnOne(rel);
+        }
+        return true;
+    }
+
     bool Read(std::vector<TWatchEvent>& out, std::string& error) override {
         alignas(8) uint8_t buffer[65536];
         for (;;) {
@@ -99,6 +110,17 @@ public:
     }
 
 private:
+    bool LearnOne(const std::string& rel) {
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (rel.empty() ? 0 : O_NOFOLLOW);
+        const int fd = ::open(AbsoluteOf(FRoot, rel).c_str(), flags);
+        if (fd < 0) return false;
+        std::string key;
+        const bool known = HandleOf(fd, key);
+        ::close(fd);
+        if (known) FPaths[key] = rel;
+        return known;
+    }
+
     void Decode(const uint8_t* buffer, size_t size, std::vector<TWatchEvent>& out) {
         size_t off = 0;
         while (kMetadataSize <= size - off) {
@@ -233,7 +255,8 @@ std::unique_ptr<TChangeWatch> OpenFanotifyWatch(const std::string& folder, const
         return nullptr;
     }
     auto watch = std::make_unique<TFanotifyWatch>(fd, folder, options);
-    if (!watch->LearnTree("")) {
+    const auto known = options.KnownFolders ? options.KnownFolders() : nullptr;
+    if (known ? !watch->LearnKnown(*known) : !watch->LearnTree("")) {
         error = "the folder has no file handle";
         return nullptr;
     }

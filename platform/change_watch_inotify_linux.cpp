@@ -46,15 +46,22 @@ public:
     int Fd() const override { return FFd; }
     TWatchBackend Backend() const override { return TWatchBackend::Inotify; }
 
-    bool AddTree(const std::string& start) {
-        bool rootWatched = false;
+    size_t Watches() const { return FByWatch.size(); }
+
+    void AddTree(const std::string& start) {
         WalkWatchedFolders(FRoot, start, [&](const std::string& rel, int) {
             if (FOptions.Cancel && FOptions.Cancel->load()) return false;
-            if (!AddWatch(rel)) return false;
-            if (rel == start) rootWatched = true;
-            return FOptions.Subtree;
+            return AddWatch(rel) && FOptions.Subtree;
         });
-        return rootWatched;
+    }
+
+    // The root, then the folders a scan found, until the limit; those gone since are left out.
+    void AddKnown(const std::vector<std::string>& folders) {
+        if (!AddWatch("") || FByWatch.empty() || !FOptions.Subtree) return;
+        for (const std::string& rel : folders) {
+            if (FOptions.Cancel && FOptions.Cancel->load()) return;
+            if (!AddWatch(rel)) return;
+        }
     }
 
     bool Read(std::vector<TWatchEvent>& out, std::string& error) override {
@@ -75,6 +82,7 @@ public:
     }
 
 private:
+    // False once no more watches may be added.
     bool AddWatch(const std::string& rel) {
         if (FByWatch.size() >= FMaxWatches) {
             Note(kNoteWatchLimit);
@@ -85,8 +93,10 @@ private:
         if (FOptions.Sizes) mask |= IN_MODIFY;
         const int wd = ::inotify_add_watch(FFd, AbsoluteOf(FRoot, rel).c_str(), mask);
         if (wd < 0) {
-            if (errno == ENOSPC) Note(kNoteWatchLimit);
-            return errno != ENOSPC;
+            if (errno != ENOSPC) return true;  // gone since it was listed
+            Note(kNoteWatchLimit);
+            FMaxWatches = FByWatch.size();
+            return false;
         }
         FByWatch[wd] = rel;
         return true;
@@ -191,7 +201,10 @@ std::unique_ptr<TChangeWatch> OpenInotifyWatch(const std::string& folder, const 
         return nullptr;
     }
     auto watch = std::make_unique<TInotifyWatch>(fd, folder, options);
-    if (!watch->AddTree("")) {
+    const auto known = options.KnownFolders ? options.KnownFolders() : nullptr;
+    if (known) watch->AddKnown(*known);
+    else watch->AddTree("");
+    if (watch->Watches() == 0) {
         error = "the folder cannot be watched";
         return nullptr;
     }

@@ -3,12 +3,14 @@
 // and the recount gives what a whole recount gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
 #include "monitor_fixture.h"
 #include "platform/names.h"
 #include "removal_apply.h"
+#include "scan_folders.h"
 #include "table_builder.h"
 
 namespace dorvale::test {
@@ -93,6 +95,28 @@ TEST(RemovalApply, RecountGivesTheTotalsOfAWholeRecount) {
               recounted);
     s->CalculateDirSizes(true);
     EXPECT_EQ(s->Root()->SubFoldersTotSize, recounted);
+}
+
+TEST(RemovalApply, TheScansFoldersAreListedParentsFirstForTheWatch) {
+    TTempDir dir;
+    MakeTree(dir.Path(), {"b/c/f", "a/", "b/d/"});
+    fs::create_directory_symlink(dir.File("b"), dir.File("link"));
+    auto s = ScanFolder(dir.Path());
+    const std::vector<std::string> folders = FolderPathsBelowRoot(*s);
+    EXPECT_EQ((std::set<std::string>{"a", "b", "b/c", "b/d"}), std::set<std::string>(folders.begin(), folders.end()));
+    for (size_t i = 0; i < folders.size(); ++i) {
+        const size_t slash = folders[i].rfind('/');
+        if (slash == std::string::npos) continue;
+        const auto parent = std::find(folders.begin(), folders.end(), folders[i].substr(0, slash));
+        EXPECT_LT(parent - folders.begin(), static_cast<std::ptrdiff_t>(i)) << folders[i];
+    }
+    TRemovalApplier applier;
+    applier.Attach(s.get(), dir.Path());
+    const auto known = applier.KnownFolders();
+    ASSERT_TRUE(known);
+    EXPECT_EQ(folders, *known());
+    applier.Attach(s.get(), "");
+    EXPECT_FALSE(applier.KnownFolders());
 }
 
 TEST(RemovalApply, NothingAppliesWithoutAScannedFolder) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "monitor_fixture.h"
 
@@ -119,6 +120,28 @@ TEST_P(WatchBackend, ABurstOfRemovalsArrivesWhole) {
     for (const TSeen& e : run.Seen) removed += e.Action == A::faRemoved;
     EXPECT_EQ(static_cast<size_t>(kFiles) + 1, removed);
     EXPECT_TRUE(run.Notes.empty());
+}
+
+// Folders a scan found are watched as listed, without walking the disk: a folder left out of
+// the list reports nothing, the listed ones and folders made later do.
+TEST_P(WatchBackend, TheScannedFoldersAreWatchedWithoutAWalk) {
+    MakeTree(Watched, {"listed/deeper/f", "unlisted/f", "f"});
+    TWatchedRun run(Watched, GetParam());
+    TWatchOptions options = run.Mon.WatchOptions();
+    options.KnownFolders = [] {
+        return std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"listed", "listed/deeper", "gone"});
+    };
+    run.Mon.SetWatchOptions(options);
+    ASSERT_TRUE(run.Start());
+    fs::remove(In("unlisted/f"));
+    fs::remove(In("listed/deeper/f"));
+    fs::create_directory(In("new"));
+    ASSERT_TRUE(run.WaitToSee({{A::faRemoved, "listed/deeper/f"}, {A::faNew, "new"}})) << Describe(run.Seen);
+    WriteText(In("new/g"), "g");
+    fs::remove(In("new/g"));
+    fs::remove(In("f"));
+    ASSERT_TRUE(run.WaitToSee({{A::faRemoved, "new/g"}, {A::faRemoved, "f"}})) << Describe(run.Seen);
+    for (const TSeen& e : run.Seen) EXPECT_NE("unlisted/f", e.Name);
 }
 
 INSTANTIATE_TEST_SUITE_P(, WatchBackend, ::testing::Values(TWatchBackend::Inotify, TWatchBackend::Fanotify),
