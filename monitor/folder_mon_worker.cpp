@@ -59,17 +59,22 @@ void TFolderMonWorker::Execute() {
         std::string error;
         std::unique_ptr<TChangeWatch> watch = OpenChangeWatch(FFolder, FOptions, error);
         // Nothing to read from: end instead of retrying, and say so.
-        if (!watch && !FStopping.load()) Hand({FGeneration, {}, {TMonitorNote::CannotWatch}});
+        if (!watch && !FStopping.load()) SayCannotWatch();
         if (watch) Watch(*watch);
     } catch (const std::exception&) {
-        // Out of memory for the watch's maps or the queue: this activation watches no more.
+        // Out of memory for the watch's maps: this activation watches no more.
         FWatching = false;
-        try {
-            Hand({FGeneration, {}, {TMonitorNote::CannotWatch}});
-        } catch (const std::exception&) {
-        }
+        SayCannotWatch();
     }
     FFinished = true;
+}
+
+void TFolderMonWorker::SayCannotWatch() noexcept {
+    try {
+        Hand({FGeneration, {}, {TMonitorNote::CannotWatch}});
+    } catch (const std::exception&) {
+        // With no memory left even for the note, the status stays as it was.
+    }
 }
 
 void TFolderMonWorker::Watch(TChangeWatch& watch) {
@@ -82,7 +87,7 @@ void TFolderMonWorker::Watch(TChangeWatch& watch) {
         pollfd fds[2] = {{watch.Fd(), POLLIN, 0}, {FWake, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
-            Hand({FGeneration, {}, {TMonitorNote::CannotWatch}});
+            SayCannotWatch();
             return;
         }
         if (fds[1].revents != 0 || FStopping.load()) return;

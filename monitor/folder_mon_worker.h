@@ -35,6 +35,7 @@ private:
     void Execute();
     void Watch(TChangeWatch& watch);
     void Hand(TChangeBatch batch);
+    void SayCannotWatch() noexcept;
 
     std::string FFolder;
     TWatchOptions FOptions;

@@ -23,8 +23,18 @@ void TRemovalApplier::Attach(TNTFS_FILES* scan, const std::string& currentDrive)
     FFolders = folders->get_future().share();
     try {
         FIndexBuilt = std::async(std::launch::async, [this, scan, folders] {
-            folders->set_value(std::make_shared<const std::vector<std::string>>(FolderPathsBelowRoot(*scan)));
-            FIndex.Build(scan->Table());
+            TFolderList list;
+            try {
+                list = std::make_shared<const std::vector<std::string>>(FolderPathsBelowRoot(*scan));
+            } catch (const std::exception&) {
+                // Short of memory: the watch walks the disk instead.
+            }
+            folders->set_value(std::move(list));
+            try {
+                FIndex.Build(scan->Table());
+            } catch (const std::exception&) {
+                FIndex.Clear();  // the first lookup tries again
+            }
         });
     } catch (const std::system_error&) {
         // Without a thread the first lookup builds the index and the watch walks the disk.
@@ -34,13 +44,7 @@ void TRemovalApplier::Attach(TNTFS_FILES* scan, const std::string& currentDrive)
 
 std::function<TRemovalApplier::TFolderList()> TRemovalApplier::KnownFolders() const {
     if (!FFolders.valid()) return nullptr;
-    return [folders = FFolders]() -> TFolderList {
-        try {
-            return folders.get();
-        } catch (const std::exception&) {
-            return nullptr;  // the helper failed: walk instead
-        }
-    };
+    return [folders = FFolders] { return folders.get(); };
 }
 
 void TRemovalApplier::WaitForIndex() {
