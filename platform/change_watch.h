@@ -30,6 +30,8 @@ enum class TWatchBackend { Auto, Fanotify, Inotify };
 constexpr uint32_t kNoteWatchLimit = 1;  // some folders are not watched
 constexpr uint32_t kNoteOverflow = 2;    // the kernel's queue overflowed: changes were lost
 
+class TChangeWatch;
+
 struct TWatchOptions {
     bool Names = true;   // additions, removals, renames
     bool Sizes = false;  // modifications
@@ -44,6 +46,9 @@ struct TWatchOptions {
     // parents first), asked for on the watch's thread instead of walking the disk again;
     // null, or a null answer: walk.
     std::function<std::shared_ptr<const std::vector<std::string>>()> KnownFolders;
+    // Opens the watch in place of the kernel's (tests inject overflows and failures); null:
+    // fanotify or inotify.
+    std::function<std::unique_ptr<TChangeWatch>(const std::string& folder, std::string& error)> Open;
 };
 
 class TChangeWatch {

@@ -16,6 +16,7 @@ bool MayMarkFileSystems() {
 
 std::unique_ptr<TChangeWatch> OpenChangeWatch(const std::string& folder, const TWatchOptions& options,
                                               std::string& error) {
+    if (options.Open) return options.Open(folder, error);
     if (options.Backend == TWatchBackend::Fanotify) return OpenFanotifyWatch(folder, options, error);
     if (options.Backend == TWatchBackend::Auto && MayMarkFileSystems()) {
         // A file system that cannot be marked (no file handles, no fsid) is watched folder by folder.
