@@ -1,13 +1,14 @@
 // The folder monitor in the window, on both back ends: removals strike rows through at once
 // and one refresh 250 ms after a burst corrects the totals; moving to the trash is a removal;
 // the monitor is re-armed after a rescan, stopped while a scan runs, and says in the status
-// bar when the watch limit is reached.
+// bar when the watch limit is reached or changes overflowed.
 #include <QFile>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTreeView>
 #include <filesystem>
 
+#include "fed_watch.h"
 #include "temp_dir.h"
 #include "tmpfs_mount.h"
 #include "tree_roles.h"
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(, WindowMonitor, ::testing::Values(TWatchBackend::Inoti
                              return std::string(info.param == TWatchBackend::Inotify ? "Inotify" : "Fanotify");
                          });
 
-TEST(WindowMonitorLimit, TheWatchLimitShowsInTheStatusBarAndWatchedFoldersStillReport) {
+TEST(WindowMonitorNotes, TheWatchLimitShowsInTheStatusBarAndWatchedFoldersStillReport) {
     TTempDir dir;
     MakeFolders(dir.Path());
     auto window = MakeWindow({"dorvale", dir.Path()});
@@ -195,6 +196,26 @@ TEST(WindowMonitorLimit, TheWatchLimitShowsInTheStatusBarAndWatchedFoldersStillR
     fs::remove_all(dir.File("d1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Monitor().RefreshCount() == 1; }, 20000));
     EXPECT_EQ(11, window->TreeModel().RootRecord()->SubFoldersNumFiles);
+}
+
+TEST(WindowMonitorNotes, AnOverflowSaysSoAndWhatArrivedStillApplies) {
+    TTempDir dir;
+    MakeFolders(dir.Path());
+    auto window = MakeWindow({"dorvale", dir.Path()});
+    auto feed = std::make_shared<TFedWatch::TFeed>();
+    window->Monitor().FolderMon().SetWatchOptions(FedWatchOptions(feed));
+    ShowActive(*window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Monitor().FolderMon().Watching(); }, 20000));
+    feed->Feed({{"d0/f0.txt", TWatchAction::Removed}}, kNoteOverflow);
+    auto* note = Find<QLabel>(*window, "sbTreeMonitor");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->isVisible() && window->Monitor().RefreshCount() == 1; }, 20000));
+    EXPECT_EQ("Too many changes at once: some removals are not shown; scan again to see them", note->text());
+    EXPECT_EQ(15, window->TreeModel().RootRecord()->SubFoldersNumFiles);
+    // A new scan starts without the old note.
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    ASSERT_TRUE(ScanEnded(*window));
+    EXPECT_FALSE(note->isVisible());
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <mutex>
 #include <stdexcept>
 
 #include "change_queue.h"
+#include "fed_watch.h"
 #include "monitor_fixture.h"
 
 namespace dorvale::test {
@@ -131,54 +131,11 @@ TEST(FolderMon, TheWatchLimitIsNotedOnceAndWhatIsWatchedStillReports) {
     EXPECT_EQ(std::vector<TMonitorNote>{TMonitorNote::WatchLimit}, run.Notes);
 }
 
-// A watch that reports what the test feeds it, through a pipe the worker polls.
-class TFedWatch : public TChangeWatch {
-public:
-    struct TFeed {
-        int Pipe[2] = {-1, -1};
-        std::mutex Lock;
-        std::vector<TWatchEvent> Events;
-        uint32_t Notes = 0;
-        ~TFeed() {
-            ::close(Pipe[0]);
-            ::close(Pipe[1]);
-        }
-        void Feed(std::vector<TWatchEvent> events, uint32_t notes) {
-            {
-                const std::lock_guard<std::mutex> hold(Lock);
-                for (TWatchEvent& e : events) Events.push_back(std::move(e));
-                Notes |= notes;
-            }
-            const char byte = 1;
-            EXPECT_EQ(1, ::write(Pipe[1], &byte, 1));
-        }
-    };
-    explicit TFedWatch(std::shared_ptr<TFeed> feed) : FFeed(std::move(feed)) {}
-    int Fd() const override { return FFeed->Pipe[0]; }
-    TWatchBackend Backend() const override { return TWatchBackend::Inotify; }
-    bool Read(std::vector<TWatchEvent>& out, std::string&) override {
-        char byte;
-        EXPECT_EQ(1, ::read(FFeed->Pipe[0], &byte, 1));
-        const std::lock_guard<std::mutex> hold(FFeed->Lock);
-        for (TWatchEvent& e : FFeed->Events) out.push_back(std::move(e));
-        FFeed->Events.clear();
-        Note(FFeed->Notes);
-        FFeed->Notes = 0;
-        return true;
-    }
-
-private:
-    std::shared_ptr<TFeed> FFeed;
-};
-
 TEST(FolderMon, AKernelQueueOverflowIsNotedOnceAndLaterChangesStillArrive) {
     TTempDir dir;
     auto feed = std::make_shared<TFedWatch::TFeed>();
-    ASSERT_EQ(0, ::pipe(feed->Pipe));
     TWatchedRun run(dir.Path());
-    TWatchOptions options;
-    options.Open = [feed](const std::string&, std::string&) { return std::make_unique<TFedWatch>(feed); };
-    run.Mon.SetWatchOptions(options);
+    run.Mon.SetWatchOptions(FedWatchOptions(feed));
     ASSERT_TRUE(run.Start());
     feed->Feed({{"a", TWatchAction::Removed}}, kNoteOverflow);
     feed->Feed({{"b", TWatchAction::Removed}}, kNoteOverflow);
