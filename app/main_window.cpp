@@ -96,7 +96,7 @@ void TfrmDorvaleMain::CreateParts() {
     FFilesPage = std::make_unique<TFilesPage>(FFormat, FBusy);
     FFileTypes->ServeIconsTo(*FFilesPage->List());
     FAboutPage = std::make_unique<TAboutPage>(ProductText());
-    FMonitor = std::make_unique<TMonitorHost>();
+    FMonitor = std::make_unique<TMonitorHost>(*FTree, *FFilesPage, *FFileTypes, FBusy, [this] { ShowDriveInfo(); });
     FItemActions = std::make_unique<TItemActionsHost>(A, *FTree, *FFilesPage, FBusy, FFormat, this, [this] {
         return !PageControl1 || PageControl1->currentWidget() != FFilesPage->Widget();
     });

@@ -16,7 +16,6 @@
 #include "actions.h"
 #include "busy_state.h"
 #include "cl_parameters.h"
-#include "feature_hosts.h"
 #include "item_actions_host.h"
 #include "file_types_panel.h"
 #include "files_page.h"
@@ -24,6 +23,7 @@
 #include "format_context.h"
 #include "message_dialog.h"
 #include "mft_dump_command.h"
+#include "monitor_host.h"
 #include "scan_plan.h"
 #include "scan_status.h"
 #include "settings_host.h"
@@ -68,6 +68,7 @@ public:
     const TFolderTreeModel& TreeModel() const { return FTree->Model(); }
     TTreemapPanel& Treemap() { return *FTreemap; }
     TUpdateHost& Update() { return *FUpdate; }
+    TMonitorHost& Monitor() { return *FMonitor; }
     bool ScanInProgress() const { return FBusy.Busy(); }
     const std::string& CurrentDrive() const { return FCurrentDrive; }
     TDisplayUnit DisplayUnit() const { return FFormat.Unit; }

@@ -171,6 +171,7 @@ void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs) {
     FTop->lblStatus->setText(CompletedStatus(readMs, m->Cancelled(), m->Warnings, FFormat.Locale));
     setWindowTitle(caption + " - Dorvale");
     NotifyResult(m.get());
+    FMonitor->Rearm(*m, FCurrentDrive);
 }
 
 void TfrmDorvaleMain::ScanProgress(int32_t percent, int64_t files, int64_t folders) {

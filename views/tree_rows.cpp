@@ -13,12 +13,16 @@ constexpr uint64_t kRootRecNo = 5;
 
 // The folder's record with its direct totals in place of the subtree totals. A copy made after
 // its folder was removed is removed too: the record, not the fill, says what is there.
+void TakeDirectTotals(TMFT_RECORD& c, const TMFT_RECORD& f) {
+    c.SubFoldersNumFiles = f.ThisFolderNumFiles;
+    c.SubFoldersNumDirs = f.ThisFolderNumDirs;
+    c.SubFoldersTotSize = f.ThisFolderTotSize;
+    c.SubFoldersTotSizeAlloc = f.ThisFolderTotSizeAlloc;
+}
+
 std::unique_ptr<TMFT_RECORD> MakeGroupCopy(const TMFT_RECORD& f) {
     auto c = std::make_unique<TMFT_RECORD>(CopyRecord(f));
-    c->SubFoldersNumFiles = f.ThisFolderNumFiles;
-    c->SubFoldersNumDirs = f.ThisFolderNumDirs;
-    c->SubFoldersTotSize = f.ThisFolderTotSize;
-    c->SubFoldersTotSizeAlloc = f.ThisFolderTotSizeAlloc;
+    TakeDirectTotals(*c, f);
     return c;
 }
 
@@ -49,6 +53,19 @@ bool TTreeRows::Fill(const TNTFS_FILES* scan) {
     FNodes.push_back(std::move(top));
     FEverBuilt = true;
     return true;
+}
+
+void TTreeRows::RefreshFileGroups() {
+    for (TFileGroup& g : FGroups) {
+        TMFT_RECORD& c = *g.Copy;
+        const TMFT_RECORD& f = *g.Folder;
+        c.ThisFolderNumFiles = f.ThisFolderNumFiles;
+        c.ThisFolderNumDirs = f.ThisFolderNumDirs;
+        c.ThisFolderTotSize = f.ThisFolderTotSize;
+        c.ThisFolderTotSizeAlloc = f.ThisFolderTotSizeAlloc;
+        TakeDirectTotals(c, f);
+        c.Deleted = f.Deleted;
+    }
 }
 
 void TTreeRows::Clear() {

@@ -77,6 +77,9 @@ public:
 
     // File-group rows in creation order (FileNodes / FileNodesTree).
     const std::vector<TFileGroup>& FileGroups() const { return FGroups; }
+    // After removals were recounted: each file-group copy takes its folder's direct totals
+    // and its Deleted mark again, as when it was made.
+    void RefreshFileGroups();
 
 private:
     void ReleaseRows();

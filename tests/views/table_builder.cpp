@@ -22,13 +22,13 @@ std::unique_ptr<TNTFS_FILES> EmptyTable() {
 
 }  // namespace
 
-TTableBuilder::TTableBuilder() : FScan(EmptyTable()) {
+TTableBuilder::TTableBuilder(const std::u16string& rootName) : FScan(EmptyTable()) {
     TMFT_RECORD root;
     root.RecNo = 5;
     root.ParentRec = 5;
     root.FileRecFlags = kRecInUse | kRecDirectory;
     root.DOSAttrib = kAttrHidden | kAttrSystem | kAttrDirectory;
-    FRoot = Add(root, u"C:");
+    FRoot = Add(root, rootName);
 }
 
 TMFT_RECORD* TTableBuilder::Add(TMFT_RECORD& rec, const std::u16string& name) {

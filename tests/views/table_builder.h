@@ -14,7 +14,8 @@ constexpr double kWinterNoon = 44941.5;
 
 class TTableBuilder {
 public:
-    TTableBuilder();
+    // `rootName` names the root as a scan of it would: "C:" for a dump, a mount point for a volume.
+    explicit TTableBuilder(const std::u16string& rootName = u"C:");
     // Returns the new record; `parent` is a record returned earlier or Root().
     TMFT_RECORD* Folder(TMFT_RECORD* parent, const std::u16string& name, uint32_t attrib = 0x10);
     TMFT_RECORD* File(TMFT_RECORD* parent, const std::u16string& name, uint64_t size,

@@ -2,6 +2,7 @@
 // file table left in tree order, the header-click rule. Also runs under the sanitizers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,35 @@ TEST(TreeRows, RowsMadeAfterARemovalShowItsMark) {
         EXPECT_EQ(T.Rows.Share(group) == 0.0f, c.GroupDeleted);
         EXPECT_EQ(T.Rows.Share(big) == 0.0f, c.BigRemoved);
     }
+}
+
+// A file-group row made before a removal follows its folder again once the removal is counted.
+TEST(TreeRows, FileGroupCopiesFollowTheirFolderAfterARecount) {
+    TRowsFixture T;
+    const TNodeId big = T.ChildShowing(kTopNode, T.Big);
+    const TNodeId group = T.GroupOf(big);
+    ASSERT_NE(group, kNoNode);
+    const TMFT_RECORD& copy = *T.Rows.Node(group).Rec;
+    TFileTable& table = T.Table.Scan().Table();
+    const auto& list = table.FileList();
+    const size_t aTxt = std::find_if(list.begin(), list.end(), [](const TMFT_RECORD* r) {
+                            return r && std::u16string_view(r->Filename, r->FilenameLen) == u"a.txt";
+                        }) - list.begin();
+    ASSERT_TRUE(table.MarkRemoved(aTxt));
+    table.RecountRemoved();
+    T.Rows.RefreshFileGroups();
+    EXPECT_EQ(copy.SubFoldersTotSize, 300u);
+    EXPECT_EQ(copy.SubFoldersNumFiles, 3);
+    EXPECT_EQ(copy.ThisFolderTotSize, T.Big->ThisFolderTotSize);
+    EXPECT_FALSE(copy.Deleted);
+
+    const size_t bigAt = std::find(list.begin(), list.end(), T.Big) - list.begin();
+    ASSERT_TRUE(table.MarkRemoved(bigAt));
+    T.Rows.RefreshFileGroups();
+    EXPECT_TRUE(copy.Deleted) << "marked with its folder, before the recount";
+    table.RecountRemoved();
+    T.Rows.RefreshFileGroups();
+    EXPECT_EQ(T.Rows.Share(group), 0.0f);
 }
 
 TEST(TreeRows, FillClearsMarksOfAnEarlierResultBelowTheRoot) {

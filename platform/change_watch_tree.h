@@ -1,0 +1,22 @@
+// Pieces the two change-watch back ends share: relative-path helpers and the walk that
+// visits every folder of the watched tree (no symbolic links, no other file systems).
+#pragma once
+#include <functional>
+#include <string>
+
+namespace dorvale {
+
+std::string JoinRelative(const std::string& folder, const std::string& name);
+// The folder `rel` below `root`, without doubling the "/" that a root "/" ends with.
+std::string AbsoluteOf(const std::string& root, const std::string& rel);
+// `path` is `prefix` or lies below it.
+bool IsAtOrBelow(const std::string& path, const std::string& prefix);
+std::string ParentOf(const std::string& path);
+
+// Calls `visit` with each folder's relative path ("" for `root`) and an open descriptor of
+// it, parents before children; a false answer ends the walk. Folders that cannot be opened
+// are left out with their subtrees.
+void WalkWatchedFolders(const std::string& root, const std::string& start,
+                        const std::function<bool(const std::string& rel, int fd)>& visit);
+
+}  // namespace dorvale
