@@ -234,6 +234,27 @@ TEST(ItemActions, DeleteTakesAFolderOnceAndNeverFollowsALink) {
     EXPECT_TRUE(Exists(r + "/stay"));
 }
 
+// The delete does not touch the result itself: the folder monitor takes the items out.
+TEST(ItemActions, ADeleteLeavesTheTotalsThroughTheMonitor) {
+    TTempDir dir;
+    const std::string& r = dir.Path();
+    fs::create_directories(r + "/A");
+    WriteText(r + "/A/inner", "xx");
+    WriteText(r + "/stay", "x");
+    TActionsWindow w(r);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Window->Monitor().FolderMon().Watching(); }, 20000));
+    const TMFT_RECORD* top = w.Window->TreeModel().RootRecord();
+    ASSERT_EQ(top->SubFoldersNumFiles, 2);
+
+    w.SelectInTree({Q(r + "/A")});
+    AnswerYes();
+    w.Trigger("actDeleteNoRecycle");
+    ASSERT_FALSE(Exists(r + "/A"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.Window->Monitor().RefreshCount() >= 1; }, 20000));
+    EXPECT_EQ(top->SubFoldersNumFiles, 1);
+    EXPECT_EQ(top->SubFoldersTotSize, 1u);
+}
+
 TEST(ItemActions, TrashMovesTheLinkAndSkipsWhatChanged) {
     TTempDir dir;
     TTempDir data;
