@@ -8,10 +8,8 @@
 #include <memory>
 
 #include "bench_tables.h"
-#include "dorvale_application.h"
 #include "main_window.h"
 #include "table_builder.h"
-#include "translation.h"
 #include "tree_view_state.h"
 
 namespace dorvale {
@@ -48,14 +46,3 @@ BENCHMARK(BM_DragWindowEdge)->Unit(benchmark::kMillisecond)->Iterations(40)->Use
 
 }  // namespace
 }  // namespace dorvale
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    dorvale::TDorvaleApplication app(argc, argv);
-    dorvale::SetTranslationCatalogDir(DORVALE_CATALOG_DIR);
-    dorvale::SetTranslationLanguage("en");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -7,11 +7,9 @@
 #include <QTreeView>
 #include <memory>
 
-#include "dorvale_application.h"
 #include "main_window.h"
 #include "bench_tables.h"
 #include "table_builder.h"
-#include "translation.h"
 #include "tree_view_state.h"
 
 namespace dorvale {
@@ -105,14 +103,3 @@ BENCHMARK(BM_OpenFolderOf100000FilesAndPaint)->Unit(benchmark::kMillisecond)->It
 
 }  // namespace
 }  // namespace dorvale
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    dorvale::TDorvaleApplication app(argc, argv);
-    dorvale::SetTranslationCatalogDir(DORVALE_CATALOG_DIR);
-    dorvale::SetTranslationLanguage("en");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
