@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "ini_file.h"
+#include "settings_io.h"
 #include "settings_path.h"
 #include "translation.h"
 #include "upcase.h"
@@ -11,10 +12,15 @@ namespace dorvale {
 
 namespace {
 
-const std::string kSection = "frmDorvaleMain";
-
 bool IsSetLanguage(const TArguments& args) {
     return args.size() > 2 && ::strcasecmp(args[1].c_str(), "-setlanguage") == 0 && !args[2].empty();
+}
+
+bool WriteLanguageCode(TIniFile& ini, const std::string& code) {
+    ini.WriteString(kSettingsSection, "language", code);
+    if (const auto owner = InvokingUser()) ini.SetOwner(owner->Uid, owner->Gid);
+    std::string error;
+    return ini.UpdateFile(error);
 }
 
 // A settings file that cannot be read or written changes nothing else.
@@ -22,12 +28,9 @@ void ReadStartSettings(const TArguments& args, const std::string& path, TStartSt
     try {
         TIniFile ini(path);
         // Off unless chosen: the first start asks for no password, the MFT can be read without.
-        state.RunAsAdminAtStart = ini.ReadString(kSection, "actRunAsAdmin_Checked", "FALSE") == "TRUE";
-        if (IsSetLanguage(args)) {
-            if (!StoreLanguageCode(path, args[2])) return;
-            ini = TIniFile(path);
-        }
-        state.LanguageCode = ini.ReadString(kSection, "language", "en");
+        state.RunAsAdminAtStart = ini.ReadString(kSettingsSection, "actRunAsAdmin_Checked", "FALSE") == "TRUE";
+        if (IsSetLanguage(args) && !WriteLanguageCode(ini, args[2])) return;
+        state.LanguageCode = ini.ReadString(kSettingsSection, "language", "en");
         SetTranslationLanguage(state.LanguageCode);
     } catch (const std::exception&) {
     }
@@ -38,10 +41,7 @@ void ReadStartSettings(const TArguments& args, const std::string& path, TStartSt
 bool StoreLanguageCode(const std::string& path, const std::string& code) {
     try {
         TIniFile ini(path);
-        ini.WriteString(kSection, "language", code);
-        if (const auto owner = InvokingUser()) ini.SetOwner(owner->Uid, owner->Gid);
-        std::string error;
-        return ini.UpdateFile(error);
+        return WriteLanguageCode(ini, code);
     } catch (const std::exception&) {
         return false;
     }

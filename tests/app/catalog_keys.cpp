@@ -2,9 +2,9 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "temp_dir.h"
 
 namespace dorvale {
 
@@ -166,11 +166,6 @@ bool ShowsNoTranslatedText(const std::string& top) {
     return top.empty() || top[0] == '.';
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace
 
 std::set<std::string> ShownKeys(std::string_view source) {
@@ -194,7 +189,7 @@ std::set<std::string> ShownKeysOfTree(const std::string& root) {
             if (it->is_directory() && IsBuildFolder(it->path())) it.disable_recursion_pending();
             const std::string ext = it->path().extension().string();
             if (!it->is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
-            const std::set<std::string> found = ShownKeys(ReadFile(it->path()));
+            const std::set<std::string> found = ShownKeys(ReadText(it->path().string()));
             keys.insert(found.begin(), found.end());
         }
     }

@@ -2,12 +2,12 @@
 // catalog reader that this rests on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "catalog_keys.h"
 #include "po_catalog.h"
+#include "temp_dir.h"
 
 namespace dorvale {
 namespace {
@@ -74,11 +74,6 @@ msgstr "Next"
               (std::vector<std::string>{"没有", "猜的", "空的"}));
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(CatalogKeys, EveryShownKeyHasATextInEveryCatalog) {
     namespace fs = std::filesystem;
     const TKeys keys = ShownKeysOfTree(DORVALE_SOURCE_DIR);
@@ -93,7 +88,7 @@ TEST(CatalogKeys, EveryShownKeyHasATextInEveryCatalog) {
         EXPECT_EQ(std::count(languages.begin(), languages.end(), shipped), 1) << shipped;
     for (const std::string& language : languages) {
         std::string list;
-        for (const std::string& key : MissingKeys(keys, ReadCatalog(ReadFile(locale / language / "default.po"))))
+        for (const std::string& key : MissingKeys(keys, ReadCatalog(ReadText(locale / language / "default.po"))))
             list += "\n  \"" + key + "\"";
         EXPECT_TRUE(list.empty()) << "shown keys without a text in locale/" << language << "/default.po:" << list;
     }
