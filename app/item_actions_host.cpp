@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QPointer>
 #include <QTreeView>
+#include <functional>
 
 #include "actions.h"
 #include "busy_state.h"
@@ -33,7 +34,7 @@ TItemActionsHost::TItemActionsHost(const TActions& actions, TTreePage& tree, TFi
 void TItemActionsHost::ConnectCommands() {
     auto on = [this](QAction* action, auto run) {
         connect(action, &QAction::triggered, this, [this, run] {
-            if (FResult && !FBusy.Busy()) (this->*run)(ActiveView());
+            if (FResult && !FBusy.Busy()) std::invoke(run, this, ActiveView());
         });
     };
     on(FActions.actOpen, &TItemActionsHost::actOpenExecute);
@@ -41,12 +42,9 @@ void TItemActionsHost::ConnectCommands() {
     on(FActions.actCommandPromptHere, &TItemActionsHost::actCommandPromptHereExecute);
     on(FActions.actCopyPath, &TItemActionsHost::actCopyPathExecute);
     on(FActions.actProperties, &TItemActionsHost::actPropertiesExecute);
-    connect(FActions.actDeleteRecycle, &QAction::triggered, this, [this] {
-        if (FResult && !FBusy.Busy()) actDeleteExecute(ActiveView(), true);
-    });
-    connect(FActions.actDeleteNoRecycle, &QAction::triggered, this, [this] {
-        if (FResult && !FBusy.Busy()) actDeleteExecute(ActiveView(), false);
-    });
+    on(FActions.actDeleteRecycle, [](TItemActionsHost* host, TItemView view) { host->actDeleteExecute(view, true); });
+    on(FActions.actDeleteNoRecycle,
+       [](TItemActionsHost* host, TItemView view) { host->actDeleteExecute(view, false); });
     connect(FActions.miNewInstance, &QAction::triggered, this, [this] { miNewInstanceExecute(); });
 }
 
