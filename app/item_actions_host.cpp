@@ -22,6 +22,16 @@
 
 namespace dorvale {
 
+namespace {
+
+std::vector<std::string> BytesOf(const std::vector<TItemRef>& items) {
+    std::vector<std::string> bytes;
+    for (const TItemRef& item : items) bytes.push_back(item.Bytes);
+    return bytes;
+}
+
+}  // namespace
+
 TItemActionsHost::TItemActionsHost(const TActions& actions, TTreePage& tree, TFilesPage& files, TBusyState& busy,
                                    const TFormatContext& format, QWidget* window, std::function<bool()> treeShown)
     : FActions(actions), FTree(tree), FFiles(files), FBusy(busy), FFormat(format), FWindow(window),
@@ -113,10 +123,8 @@ void TItemActionsHost::actDeleteExecute(TItemView view, bool toTrash) {
 
 void TItemActionsHost::actPropertiesExecute(TItemView view) {
     if (!FileOperationsAllowed()) return;
-    const std::vector<TItemRef> items = SelectedItems(view, {});
-    if (items.empty()) return;
-    std::vector<std::string> bytes;
-    for (const TItemRef& item : items) bytes.push_back(item.Bytes);
+    const std::vector<std::string> bytes = BytesOf(SelectedItems(view, {}));
+    if (bytes.empty()) return;
     QPointer<QWidget> window = FWindow;
     ShowPropertiesOverDBus(bytes, [window, first = bytes.front(), this] {
         if (window) ShowPropertiesDialog(window, first, FFormat);
@@ -130,10 +138,8 @@ void TItemActionsHost::miNewInstanceExecute() {
 
 void TItemActionsHost::OpenWith(TItemView view, const std::string& appId) {
     if (!FileOperationsAllowed()) return;
-    const std::vector<TItemRef> items = SelectedItems(view, {});
-    if (items.empty()) return;
-    std::vector<std::string> bytes;
-    for (const TItemRef& item : items) bytes.push_back(item.Bytes);
+    const std::vector<std::string> bytes = BytesOf(SelectedItems(view, {}));
+    if (bytes.empty()) return;
     std::string failure;
     const bool started = StartsAsOtherUser() ? StartDetached(ForInvokingUser(LaunchCommand(appId, bytes)), "", failure)
                                              : LaunchApp(appId, bytes, failure);
