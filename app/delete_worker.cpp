@@ -1,21 +1,18 @@
 #include "delete_worker.h"
 
-#include <QCoreApplication>
 #include <QProgressDialog>
-#include <atomic>
-#include <thread>
 
 #include "busy_state.h"
 #include "message_dialog.h"
 #include "platform/names.h"
 #include "platform/trash.h"
 #include "ui_text.h"
+#include "work_while_events_run.h"
 
 namespace dorvale {
 
 namespace {
 
-constexpr int kWaitSliceMs = 10;
 constexpr size_t kFailuresShown = 10;
 
 bool TrashOne(const TScannedItem& item, std::vector<TRemoveFailure>& failures) {
@@ -52,19 +49,9 @@ TDeleteReport RunDeletes(QWidget* owner, TBusyState& busy, const std::vector<TSc
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(500);
     QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&progress] { progress.Cancel = true; });
-    TDeleteReport report;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        report = DeleteItems(items, toTrash, progress);
-        done = true;
-    });
-    while (!done) {
+    return RunWhileEventsRun([&] { return DeleteItems(items, toTrash, progress); }, [&] {
         dialog.setLabelText(Tr("正在删除") + "... " + QString::number(progress.Removed.load()));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, kWaitSliceMs);
-        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitSliceMs));
-    }
-    worker.join();
-    return report;
+    });
 }
 
 void ReportDeleteFailures(QWidget* owner, const TDeleteReport& report) {

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QPointer>
 #include <QTreeView>
+#include <functional>
 
 #include "actions.h"
 #include "busy_state.h"
@@ -21,6 +22,16 @@
 
 namespace dorvale {
 
+namespace {
+
+std::vector<std::string> BytesOf(const std::vector<TItemRef>& items) {
+    std::vector<std::string> bytes;
+    for (const TItemRef& item : items) bytes.push_back(item.Bytes);
+    return bytes;
+}
+
+}  // namespace
+
 TItemActionsHost::TItemActionsHost(const TActions& actions, TTreePage& tree, TFilesPage& files, TBusyState& busy,
                                    const TFormatContext& format, QWidget* window, std::function<bool()> treeShown)
     : FActions(actions), FTree(tree), FFiles(files), FBusy(busy), FFormat(format), FWindow(window),
@@ -33,7 +44,7 @@ TItemActionsHost::TItemActionsHost(const TActions& actions, TTreePage& tree, TFi
 void TItemActionsHost::ConnectCommands() {
     auto on = [this](QAction* action, auto run) {
         connect(action, &QAction::triggered, this, [this, run] {
-            if (FResult && !FBusy.Busy()) (this->*run)(ActiveView());
+            if (FResult && !FBusy.Busy()) std::invoke(run, this, ActiveView());
         });
     };
     on(FActions.actOpen, &TItemActionsHost::actOpenExecute);
@@ -41,12 +52,9 @@ void TItemActionsHost::ConnectCommands() {
     on(FActions.actCommandPromptHere, &TItemActionsHost::actCommandPromptHereExecute);
     on(FActions.actCopyPath, &TItemActionsHost::actCopyPathExecute);
     on(FActions.actProperties, &TItemActionsHost::actPropertiesExecute);
-    connect(FActions.actDeleteRecycle, &QAction::triggered, this, [this] {
-        if (FResult && !FBusy.Busy()) actDeleteExecute(ActiveView(), true);
-    });
-    connect(FActions.actDeleteNoRecycle, &QAction::triggered, this, [this] {
-        if (FResult && !FBusy.Busy()) actDeleteExecute(ActiveView(), false);
-    });
+    on(FActions.actDeleteRecycle, [](TItemActionsHost* host, TItemView view) { host->actDeleteExecute(view, true); });
+    on(FActions.actDeleteNoRecycle,
+       [](TItemActionsHost* host, TItemView view) { host->actDeleteExecute(view, false); });
     connect(FActions.miNewInstance, &QAction::triggered, this, [this] { miNewInstanceExecute(); });
 }
 
@@ -115,10 +123,8 @@ void TItemActionsHost::actDeleteExecute(TItemView view, bool toTrash) {
 
 void TItemActionsHost::actPropertiesExecute(TItemView view) {
     if (!FileOperationsAllowed()) return;
-    const std::vector<TItemRef> items = SelectedItems(view, {});
-    if (items.empty()) return;
-    std::vector<std::string> bytes;
-    for (const TItemRef& item : items) bytes.push_back(item.Bytes);
+    const std::vector<std::string> bytes = BytesOf(SelectedItems(view, {}));
+    if (bytes.empty()) return;
     QPointer<QWidget> window = FWindow;
     ShowPropertiesOverDBus(bytes, [window, first = bytes.front(), this] {
         if (window) ShowPropertiesDialog(window, first, FFormat);
@@ -132,10 +138,8 @@ void TItemActionsHost::miNewInstanceExecute() {
 
 void TItemActionsHost::OpenWith(TItemView view, const std::string& appId) {
     if (!FileOperationsAllowed()) return;
-    const std::vector<TItemRef> items = SelectedItems(view, {});
-    if (items.empty()) return;
-    std::vector<std::string> bytes;
-    for (const TItemRef& item : items) bytes.push_back(item.Bytes);
+    const std::vector<std::string> bytes = BytesOf(SelectedItems(view, {}));
+    if (bytes.empty()) return;
     std::string failure;
     const bool started = StartsAsOtherUser() ? StartDetached(ForInvokingUser(LaunchCommand(appId, bytes)), "", failure)
                                              : LaunchApp(appId, bytes, failure);

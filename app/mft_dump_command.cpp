@@ -11,14 +11,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
-#include <future>
-#include <system_error>
-#include <thread>
 
 #include "actions.h"
 #include "mft_dump_job.h"
 #include "top_panel.h"
 #include "ui_text.h"
+#include "work_while_events_run.h"
 
 namespace dorvale {
 
@@ -141,21 +139,7 @@ void TMftDumpCommand::Dump(const std::string& mountPoint, const std::string& out
 }
 
 bool TMftDumpCommand::CopyWhileEventsRun(TMftDumpJob& job, TDumpProgress& progress, std::string& error) {
-    std::promise<bool> copied;
-    std::future<bool> result = copied.get_future();
-    std::thread worker;
-    try {
-        worker = std::thread([&] { copied.set_value(job.Copy(progress, error)); });
-    } catch (const std::system_error&) {
-        // No thread to be had: copy here, without events.
-        return job.Copy(progress, error);
-    }
-    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-        ShowProgress(progress);
-        LetEventsRun();
-    }
-    worker.join();
-    return result.get();
+    return RunWhileEventsRun([&] { return job.Copy(progress, error); }, [&] { ShowProgress(progress); });
 }
 
 void TMftDumpCommand::ShowProgress(const TDumpProgress& progress) {

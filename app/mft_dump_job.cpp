@@ -1,16 +1,15 @@
 #include "mft_dump_job.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <ostream>
 
 #include "fd_output.h"
 #include "ntfs_files.h"
+#include "settings_path.h"
 
 namespace dorvale {
 
@@ -48,20 +47,6 @@ std::string OutputRefusal(const std::string& output, bool root) {
     return {};
 }
 
-bool PkexecUser(uid_t& uid, gid_t& gid) {
-    const char* text = std::getenv("PKEXEC_UID");
-    if (!text || !*text) return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (errno != 0 || *end != '\0') return false;
-    const struct passwd* user = ::getpwuid(static_cast<uid_t>(value));
-    if (!user) return false;
-    uid = user->pw_uid;
-    gid = user->pw_gid;
-    return true;
-}
-
 TMftDumpJob::TMftDumpJob() = default;
 TMftDumpJob::~TMftDumpJob() = default;
 
@@ -92,9 +77,8 @@ bool TMftDumpJob::Copy(TDumpProgress& progress, std::string& error) {
 }
 
 bool TMftDumpJob::Publish(bool replace, std::string& error) {
-    uid_t uid = 0;
-    gid_t gid = 0;
-    if (::geteuid() == 0 && PkexecUser(uid, gid) && ::fchown(FFile.Descriptor(), uid, gid) != 0)
+    const auto owner = ::geteuid() == 0 ? InvokingUser() : std::nullopt;
+    if (owner && ::fchown(FFile.Descriptor(), owner->Uid, owner->Gid) != 0)
         return error = "Could not give " + FOutput + " to its user: " + SystemText(errno), false;
     if (const int e = FFile.SyncAndClose()) return error = SystemText(e) + " writing " + FOutput, false;
     if (const int e = FFile.Publish(FOutput, replace))

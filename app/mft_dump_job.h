@@ -25,10 +25,6 @@ struct TDumpProgress {
 // file is refused: the dump would replace a device node or whatever a planted link names.
 std::string OutputRefusal(const std::string& output, bool root);
 
-// The user a dump made through pkexec belongs to: PKEXEC_UID's user and group; false when
-// the variable is missing or names no user.
-bool PkexecUser(uid_t& uid, gid_t& gid);
-
 class TMftDumpJob {
 public:
     TMftDumpJob();

@@ -1,18 +1,15 @@
 #include "shell_integration.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QLabel>
 #include <cstdlib>
-#include <future>
-#include <system_error>
-#include <thread>
 
 #include "actions.h"
 #include "file_manager_integration.h"
 #include "process_launch.h"
 #include "top_panel.h"
 #include "ui_text.h"
+#include "work_while_events_run.h"
 
 namespace dorvale {
 
@@ -56,18 +53,7 @@ void TShellIntegration::actRunAsAdminExecute(bool checked) {
 // answering, and the busy state keeps scans and dumps from starting under it.
 bool TShellIntegration::ElevateWhileEventsRun(const std::string& path) {
     const TBusyState::TGuard busy(FBusy, [] {});
-    std::promise<bool> elevated;
-    std::future<bool> result = elevated.get_future();
-    std::thread waiter;
-    try {
-        waiter = std::thread([&] { elevated.set_value(FServices.RestartAsAdministrator(path)); });
-    } catch (const std::system_error&) {
-        return FServices.RestartAsAdministrator(path);
-    }
-    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    waiter.join();
-    return result.get();
+    return RunWhileEventsRun([&] { return FServices.RestartAsAdministrator(path); });
 }
 
 // This window closes only once the elevated copy runs: a declined prompt keeps it open.

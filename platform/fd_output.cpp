@@ -6,27 +6,28 @@
 
 namespace dorvale {
 
+int WriteFully(int fd, const char* data, size_t count) {
+    while (count > 0) {
+        const ssize_t n = ::write(fd, data, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        data += n;
+        count -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 TFdOutputBuffer::TFdOutputBuffer(int fd, size_t bufferSize) : FFd(fd), FBuffer(bufferSize) {
     setp(FBuffer.data(), FBuffer.data() + FBuffer.size());
 }
 
-bool TFdOutputBuffer::WriteAll(const char* data, size_t count) {
-    if (FError != 0) return false;
-    while (count > 0) {
-        const ssize_t n = ::write(FFd, data, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            FError = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        data += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
+bool TFdOutputBuffer::Write(const char* data, size_t count) {
+    if (FError == 0) FError = WriteFully(FFd, data, count);
+    return FError == 0;
 }
 
 bool TFdOutputBuffer::Drain() {
-    const bool ok = WriteAll(pbase(), static_cast<size_t>(pptr() - pbase()));
+    const bool ok = Write(pbase(), static_cast<size_t>(pptr() - pbase()));
     setp(FBuffer.data(), FBuffer.data() + FBuffer.size());
     return ok;
 }
@@ -47,7 +48,7 @@ std::streamsize TFdOutputBuffer::xsputn(const char* data, std::streamsize count)
         return count;
     }
     // Large pieces go straight to the descriptor after what is buffered.
-    if (!Drain() || !WriteAll(data, n)) return 0;
+    if (!Drain() || !Write(data, n)) return 0;
     return count;
 }
 

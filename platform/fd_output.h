@@ -1,10 +1,14 @@
-// An output stream buffer over a descriptor that keeps the reason of a failed write (a full
-// disk, a quota), which an ostream alone loses. One thread.
+// Whole writes to a descriptor, and an output stream buffer over one that keeps the reason of
+// a failed write (a full disk, a quota), which an ostream alone loses. One thread.
 #pragma once
 #include <streambuf>
 #include <vector>
 
 namespace dorvale {
+
+// Writes all `count` bytes, going on after short writes and EINTR. errno of the failure
+// (ENOSPC when the descriptor takes nothing), else 0.
+int WriteFully(int fd, const char* data, size_t count);
 
 class TFdOutputBuffer final : public std::streambuf {
 public:
@@ -18,7 +22,7 @@ protected:
     int sync() override;
 
 private:
-    bool WriteAll(const char* data, size_t count);
+    bool Write(const char* data, size_t count);
     bool Drain();
 
     int FFd;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "desktop_entry_text.h"
+#include "fd_output.h"
 
 namespace dorvale {
 
@@ -39,20 +40,10 @@ bool MakeFolders(const std::string& path, std::string& error) {
     return true;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    for (size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) errno = ENOSPC;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // errno of the first failure, else 0; the descriptor is closed either way.
 int WriteAndClose(int fd, const std::string& text, mode_t mode) {
-    int error = WriteAll(fd, text) && ::fchmod(fd, mode) == 0 ? 0 : errno;
+    int error = WriteFully(fd, text.data(), text.size());
+    if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     return error;
 }

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -38,12 +37,6 @@ std::string SystemText(int negativeErrno) { return std::strerror(-negativeErrno)
 
 std::string Join(const std::string& folder, const std::string& name) {
     return folder.size() && folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-uint64_t DeviceOf(const struct statx& st) { return makedev(st.stx_dev_major, st.stx_dev_minor); }
-
-bool IsMountRoot(const struct statx& st) {
-    return (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
 // Every name of the folder; read whole before anything in it is removed.
@@ -98,7 +91,7 @@ bool TRemoval::EmptyFolder(int fd, const std::string& path, uint64_t device) {
             all = false;
         } else if (!S_ISDIR(st.stx_mode)) {
             all = Unlink(fd, name, inner, 0) && all;
-        } else if (IsMountRoot(st) || DeviceOf(st) != device) {
+        } else if (OnAnotherMount(st, device)) {
             Fail(inner, "a mount point, not entered");
             all = false;
         } else {
@@ -117,7 +110,7 @@ bool TRemoval::RemoveFolderAt(int parentFd, const std::string& name, const std::
     // The folder may have been swapped for a mount between the check and the open.
     struct statx own {};
     const int rc = Calls.Statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &own);
-    if (rc != 0 || IsMountRoot(own) || DeviceOf(own) != device) {
+    if (rc != 0 || OnAnotherMount(own, device)) {
         Fail(path, rc != 0 ? SystemText(rc) : "a mount point, not entered");
         Calls.Close(fd);
         return false;

@@ -12,12 +12,6 @@ namespace {
 
 constexpr unsigned kStatMask = STATX_TYPE | STATX_INO;
 
-uint64_t DeviceOf(const struct statx& st) { return makedev(st.stx_dev_major, st.stx_dev_minor); }
-
-bool IsMountRoot(const struct statx& st) {
-    return (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-}
-
 std::string SystemText(int negativeErrno) { return std::strerror(-negativeErrno); }
 
 // "/a/b/c" -> "/a/b" and "c"; false for "/" and paths without a last name.
@@ -31,8 +25,12 @@ bool SplitLastName(const std::string& path, std::string& parent, std::string& na
     return !name.empty() && name != "." && name != "..";
 }
 
+bool IsMountRoot(const struct statx& st) {
+    return (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
 bool SameAsScanned(const TScannedItem& item, const struct statx& st, uint64_t parentDevice, std::string& why) {
-    if (IsMountRoot(st) || DeviceOf(st) != parentDevice) {
+    if (OnAnotherMount(st, parentDevice)) {
         why = "a mount point";
         return false;
     }
@@ -49,6 +47,12 @@ bool SameAsScanned(const TScannedItem& item, const struct statx& st, uint64_t pa
 }
 
 }  // namespace
+
+uint64_t DeviceOf(const struct statx& st) { return makedev(st.stx_dev_major, st.stx_dev_minor); }
+
+bool OnAnotherMount(const struct statx& st, uint64_t folderDevice) {
+    return IsMountRoot(st) || DeviceOf(st) != folderDevice;
+}
 
 TItemKind KindOfMode(uint32_t mode) {
     if (S_ISDIR(mode)) return TItemKind::Folder;

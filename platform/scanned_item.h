@@ -34,4 +34,10 @@ bool StillAsScanned(TDirCalls& calls, const TScannedItem& item, std::string& why
 
 TItemKind KindOfMode(uint32_t mode);
 
+// The device a statx result lies on.
+uint64_t DeviceOf(const struct statx& st);
+// Whether a statx result inside a folder on `folderDevice` belongs to another mount: the root
+// of one (another file system or a bind mount), or on another device.
+bool OnAnotherMount(const struct statx& st, uint64_t folderDevice);
+
 }  // namespace dorvale
