@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "pkexec_user.h"
 #include "process_launch.h"
 
 namespace dorvale {
@@ -48,13 +49,9 @@ std::string UserConfigHome() {
 }
 
 std::optional<TFileOwner> InvokingUser() {
-    const char* text = std::getenv("PKEXEC_UID");
-    if (!text || !*text) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long uid = std::strtoul(text, &end, 10);
-    if (errno != 0 || *end != '\0' || text[0] == '-' || uid != static_cast<uid_t>(uid)) return std::nullopt;
-    const passwd* pw = ::getpwuid(static_cast<uid_t>(uid));
+    const std::optional<uid_t> uid = ParsePkexecUid(std::getenv("PKEXEC_UID"));
+    if (!uid) return std::nullopt;
+    const passwd* pw = ::getpwuid(*uid);
     if (!pw) return std::nullopt;
     return TFileOwner{pw->pw_uid, pw->pw_gid};
 }

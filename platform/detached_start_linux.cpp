@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "detached_start.h"
+#include "pkexec_user.h"
 
 namespace dorvale {
 
@@ -33,15 +34,13 @@ void ReportError(int report, int error) {
 }  // namespace
 
 std::vector<std::string> ForInvokingUser(const std::vector<std::string>& argv, const char* pkexecUid, unsigned euid) {
-    if (euid != 0 || !pkexecUid || !*pkexecUid) return argv;
-    char* end = nullptr;
-    const unsigned long uid = std::strtoul(pkexecUid, &end, 10);
-    if (*end != '\0' || uid == 0) return argv;
-    const passwd* user = ::getpwuid(static_cast<uid_t>(uid));
+    const std::optional<uid_t> uid = ParsePkexecUid(pkexecUid);
+    if (euid != 0 || !uid || *uid == 0) return argv;
+    const passwd* user = ::getpwuid(*uid);
     // A uid without a name still must not get root: drop to it by number.
     std::vector<std::string> result =
         user ? std::vector<std::string>{"runuser", "-u", user->pw_name, "--"}
-             : std::vector<std::string>{"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid),
+             : std::vector<std::string>{"setpriv", "--reuid=" + std::to_string(*uid), "--regid=" + std::to_string(*uid),
                                         "--clear-groups", "--"};
     result.insert(result.end(), argv.begin(), argv.end());
     return result;
