@@ -35,7 +35,8 @@ void ReportError(int report, int error) {
 
 std::vector<std::string> ForInvokingUser(const std::vector<std::string>& argv, const char* pkexecUid, unsigned euid) {
     const std::optional<uid_t> uid = ParsePkexecUid(pkexecUid);
-    if (euid != 0 || !uid || *uid == 0) return argv;
+    // Nothing to start is never turned into starting runuser alone.
+    if (euid != 0 || !uid || *uid == 0 || argv.empty()) return argv;
     const passwd* user = ::getpwuid(*uid);
     // A uid without a name still must not get root: drop to it by number.
     std::vector<std::string> result =

@@ -60,6 +60,8 @@ TEST(ForInvokingUser, ChangesUserOnlyForRootUnderPkexec) {
         SCOPED_TRACE(c.PkexecUid ? c.PkexecUid : "(unset)");
         EXPECT_EQ(ForInvokingUser(argv, c.PkexecUid, c.Euid), c.Expected);
     }
+    // An application gone from the menu leaves no command, which must not become runuser alone.
+    EXPECT_TRUE(ForInvokingUser({}, "4242424", 0).empty());
 }
 
 }  // namespace
