@@ -65,6 +65,8 @@ public:
     // Reads the next batch of `fd`'s names, "." and ".." left out.
     TBatch ReadNames(int fd);
     const std::vector<TListedName>& Names() const { return FNames; }
+    // -errno of the last read that came back Failed.
+    int LastError() const { return FLastError; }
     // Stats names [begin, end) of the last read in `fd` and visits them. An entry that vanished
     // before it was stated is left out; one that could not be stated otherwise is visited with
     // Stated false and the listing's type. Several threads may stat parts of one read at once.
@@ -78,6 +80,7 @@ private:
     TDirCalls& FCalls;
     std::unique_ptr<uint8_t[]> FBuffer;
     std::vector<TListedName> FNames;
+    int FLastError = 0;
 };
 
 }  // namespace dorvale

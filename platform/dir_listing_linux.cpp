@@ -94,7 +94,10 @@ void TFolderReader::StatEntry(int fd, TFolderEntry& entry, uint8_t listedType, b
 TBatch TFolderReader::ReadNames(int fd) {
     FNames.clear();
     const long got = FCalls.GetDents64(fd, FBuffer.get(), kBufferSize);
-    if (got < 0) return TBatch::Failed;
+    if (got < 0) {
+        FLastError = static_cast<int>(got);
+        return TBatch::Failed;
+    }
     if (got == 0) return TBatch::End;
     const size_t size = static_cast<size_t>(got) < kBufferSize ? static_cast<size_t>(got) : kBufferSize;
     const uint8_t* buf = FBuffer.get();

@@ -1,18 +1,17 @@
 #include "remove_tree.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <memory>
+
+#include "dir_listing.h"
 
 namespace dorvale {
 
 namespace {
 
-constexpr size_t kListingBuffer = 64 * 1024;
 // Only the first failures inside one removed tree are listed; the rest are counted.
 constexpr size_t kFailuresListed = 50;
 
@@ -41,24 +40,17 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 // Every name of the folder; read whole before anything in it is removed.
 bool ListNames(TRemoveCalls& calls, int fd, std::vector<std::string>& names, int& error) {
-    auto buffer = std::make_unique<char[]>(kListingBuffer);
+    TFolderReader reader(calls);
     for (;;) {
-        const long got = calls.GetDents64(fd, buffer.get(), kListingBuffer);
-        if (got < 0) {
-            error = static_cast<int>(got);
-            return false;
-        }
-        if (got == 0) return true;
-        for (long off = 0; off < got;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + off);
-            if (entry->d_reclen == 0 || entry->d_reclen > got - off) {
-                error = -EIO;
+        switch (reader.ReadNames(fd)) {
+            case TBatch::Failed:
+                error = reader.LastError();
                 return false;
-            }
-            const std::string name(entry->d_name,
-                                   ::strnlen(entry->d_name, entry->d_reclen - offsetof(dirent64, d_name)));
-            if (name != "." && name != "..") names.push_back(name);
-            off += entry->d_reclen;
+            case TBatch::End:
+                return true;
+            case TBatch::Entries:
+                for (const TListedName& listed : reader.Names()) names.emplace_back(listed.Name);
+                break;
         }
     }
 }
