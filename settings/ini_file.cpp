@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "byte_source.h"
+#include "fd_output.h"
 
 namespace dorvale {
 
@@ -43,15 +44,10 @@ bool SplitKey(const std::string& line, std::string& key, std::string& value) {
     return !key.empty() && key[0] != ';' && key[0] != '#';
 }
 
+// Sets errno like the calls around it, so one failure code serves them all.
 bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    errno = WriteFully(fd, text.data(), text.size());
+    return errno == 0;
 }
 
 // The whole file, or false with errno set; a missing file reads as empty.
