@@ -96,17 +96,7 @@ public:
     }
 
     bool Read(std::vector<TWatchEvent>& out, std::string& error) override {
-        alignas(8) uint8_t buffer[65536];
-        for (;;) {
-            const ssize_t got = ::read(FFd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0 && errno == EAGAIN) return true;
-            if (got <= 0) {
-                error = got < 0 ? std::strerror(errno) : "the change notification ended";
-                return false;
-            }
-            Decode(buffer, static_cast<size_t>(got), out);
-        }
+        return ReadUntilEmpty(FFd, [&](const uint8_t* bytes, size_t size) { Decode(bytes, size, out); }, error);
     }
 
 private:

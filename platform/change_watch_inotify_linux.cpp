@@ -65,17 +65,8 @@ public:
     }
 
     bool Read(std::vector<TWatchEvent>& out, std::string& error) override {
-        alignas(8) uint8_t buffer[65536];
-        for (;;) {
-            const ssize_t got = ::read(FFd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0 && errno == EAGAIN) break;
-            if (got <= 0) {
-                error = got < 0 ? std::strerror(errno) : "the change notification ended";
-                return false;
-            }
-            Decode(buffer, static_cast<size_t>(got), out);
-        }
+        const auto decode = [&](const uint8_t* bytes, size_t size) { Decode(bytes, size, out); };
+        if (!ReadUntilEmpty(FFd, decode, error)) return false;
         // The pair of a move is queued together: a move-from left alone went out of the tree.
         FlushMoveFrom(out);
         return true;

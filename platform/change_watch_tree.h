@@ -1,6 +1,9 @@
-// Pieces the two change-watch back ends share: relative-path helpers and the walk that
-// visits every folder of the watched tree (no symbolic links, no other file systems).
+// Pieces the two change-watch back ends share: relative-path helpers, the walk that visits
+// every folder of the watched tree (no symbolic links, no other file systems) and the read
+// loop of a non-blocking notification descriptor.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -18,5 +21,10 @@ std::string ParentOf(const std::string& path);
 // are left out with their subtrees.
 void WalkWatchedFolders(const std::string& root, const std::string& start,
                         const std::function<bool(const std::string& rel, int fd)>& visit);
+
+// Reads the non-blocking `fd` until nothing more is ready, handing each read to `decode`.
+// False when the descriptor failed or ended; `error` names why then.
+bool ReadUntilEmpty(int fd, const std::function<void(const uint8_t* bytes, size_t size)>& decode,
+                    std::string& error);
 
 }  // namespace dorvale

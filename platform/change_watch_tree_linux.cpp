@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace dorvale {
@@ -73,6 +75,21 @@ void WalkWatchedFolders(const std::string& root, const std::string& start,
         ::close(fd);
         if (!more) return;
         for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(JoinRelative(rel, *it));
+    }
+}
+
+bool ReadUntilEmpty(int fd, const std::function<void(const uint8_t* bytes, size_t size)>& decode,
+                    std::string& error) {
+    alignas(8) uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EAGAIN) return true;
+        if (got <= 0) {
+            error = got < 0 ? std::strerror(errno) : "the change notification ended";
+            return false;
+        }
+        decode(buffer, static_cast<size_t>(got));
     }
 }
 
