@@ -101,8 +101,7 @@ public:
 
 private:
     bool LearnOne(const std::string& rel) {
-        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (rel.empty() ? 0 : O_NOFOLLOW);
-        const int fd = ::open(AbsoluteOf(FRoot, rel).c_str(), flags);
+        const int fd = OpenWatchedFolder(FRoot, rel);
         if (fd < 0) return false;
         std::string key;
         const bool known = HandleOf(fd, key);

@@ -15,6 +15,8 @@ std::string AbsoluteOf(const std::string& root, const std::string& rel);
 // `path` is `prefix` or lies below it.
 bool IsAtOrBelow(const std::string& path, const std::string& prefix);
 std::string ParentOf(const std::string& path);
+// A descriptor of the folder `rel` below `root`, or -1. Only `root` itself may be a link.
+int OpenWatchedFolder(const std::string& root, const std::string& rel);
 
 // Calls `visit` with each folder's relative path ("" for `root`) and an open descriptor of
 // it, parents before children; a false answer ends the walk. Folders that cannot be opened

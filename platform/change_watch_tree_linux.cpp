@@ -31,6 +31,12 @@ std::string ParentOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+int OpenWatchedFolder(const std::string& root, const std::string& rel) {
+    // The watched folder itself may be a link to a folder; nothing below it is followed.
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (rel.empty() ? 0 : O_NOFOLLOW);
+    return ::open(AbsoluteOf(root, rel).c_str(), flags);
+}
+
 namespace {
 
 // Subfolders of one open folder on the same device, by name.
@@ -65,10 +71,7 @@ void WalkWatchedFolders(const std::string& root, const std::string& start,
     while (!pending.empty()) {
         const std::string rel = std::move(pending.back());
         pending.pop_back();
-        const std::string path = AbsoluteOf(root, rel);
-        // The watched folder itself may be a link to a folder; nothing below it is followed.
-        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (rel.empty() ? 0 : O_NOFOLLOW);
-        const int fd = ::open(path.c_str(), flags);
+        const int fd = OpenWatchedFolder(root, rel);
         if (fd < 0) continue;
         const bool more = visit(rel, fd);
         std::vector<std::string> children = more ? SubfoldersOf(fd, rootStat.st_dev) : std::vector<std::string>();
