@@ -1,6 +1,7 @@
-// Pieces the two change-watch back ends share: relative-path helpers, the walk that visits
-// every folder of the watched tree (no symbolic links, no other file systems) and the read
-// loop of a non-blocking notification descriptor.
+// Pieces the two change-watch back ends share: relative-path helpers (the monitor, too, joins
+// reported names to the watched folder with AbsoluteOf), the walk that visits every folder of
+// the watched tree (no symbolic links, no other file systems) and the read loop of a
+// non-blocking notification descriptor.
 #pragma once
 #include <cstddef>
 #include <cstdint>
