@@ -68,7 +68,6 @@ public:
     ~TFanotifyWatch() override { ::close(FFd); }
 
     int Fd() const override { return FFd; }
-    TWatchBackend Backend() const override { return TWatchBackend::Fanotify; }
 
     bool LearnTree(const std::string& start) {
         bool rootKnown = false;

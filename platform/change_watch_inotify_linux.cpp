@@ -44,7 +44,6 @@ public:
     ~TInotifyWatch() override { ::close(FFd); }
 
     int Fd() const override { return FFd; }
-    TWatchBackend Backend() const override { return TWatchBackend::Inotify; }
 
     size_t Watches() const { return FByWatch.size(); }
 
