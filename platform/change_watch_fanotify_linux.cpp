@@ -144,7 +144,7 @@ private:
         if ((mask & FAN_RENAME) && hasFrom && hasTo) Renamed(from, to, isDir, out);
         else if (hasPlain && (mask & FAN_DELETE)) Removed(plain, isDir, out);
         else if (hasPlain && (mask & FAN_CREATE)) Added(plain, isDir, out);
-        else if (hasPlain && (mask & FAN_MODIFY)) Resolve(plain, out, TWatchAction::Modified);
+        else if (hasPlain && (mask & FAN_MODIFY)) Modified(plain, out);
     }
 
     // One DFID_NAME record: header, fsid, file handle, then the NUL-terminated name.
@@ -168,11 +168,9 @@ private:
         return true;
     }
 
-    bool Resolve(const TNamedFolder& named, std::vector<TWatchEvent>& out, TWatchAction action) {
+    void Modified(const TNamedFolder& named, std::vector<TWatchEvent>& out) {
         std::string path;
-        if (!PathOf(named, path)) return false;
-        if (action == TWatchAction::Modified || FOptions.Names) out.push_back({path, action});
-        return true;
+        if (PathOf(named, path)) out.push_back({path, TWatchAction::Modified});
     }
 
     void Removed(const TNamedFolder& named, bool isDir, std::vector<TWatchEvent>& out) {
