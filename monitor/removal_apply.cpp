@@ -59,8 +59,8 @@ int64_t TRemovalApplier::RootPosition() const {
     const TMFT_RECORD* root = FScan->Root();
     const auto& list = FScan->FileList();
     if (!root) return -1;
-    // The sorted table starts with the root.
-    const auto at = !list.empty() && list.front() == root ? list.begin() : std::find(list.begin(), list.end(), root);
+    // The sorted table starts with the root, so this finds it at once.
+    const auto at = std::find(list.begin(), list.end(), root);
     return at == list.end() ? -1 : at - list.begin();
 }
 
