@@ -20,7 +20,6 @@ public:
     bool Built() const { return FBuilt; }
     // The position in the table's FileList of `parent`'s child named `name`, or -1.
     int64_t Find(const TFileTable& table, const TMFT_RECORD* parent, std::u16string_view name) const;
-    size_t MemoryBytes() const { return FEntries.capacity() * sizeof(TEntry); }
 
 private:
     struct TEntry {

@@ -26,7 +26,6 @@ public:
     // True when the queue was empty, so the taker has to be woken.
     bool Push(TChangeBatch batch);
     std::vector<TChangeBatch> TakeAll();
-    size_t Capacity() const { return FCapacity; }
 
 private:
     const size_t FCapacity;  // items

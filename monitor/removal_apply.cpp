@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/change_watch_tree.h"
 #include "platform/names.h"
 #include "scan_folders.h"
 
 namespace dorvale {
-
-std::string JoinWatchedPath(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && folder.back() == '/') return folder + name;
-    return folder + "/" + name;
-}
 
 void TRemovalApplier::Attach(TNTFS_FILES* scan, const std::string& currentDrive) {
     Detach();
@@ -63,8 +59,8 @@ int64_t TRemovalApplier::RootPosition() const {
     const TMFT_RECORD* root = FScan->Root();
     const auto& list = FScan->FileList();
     if (!root) return -1;
-    // The sorted table starts with the root.
-    const auto at = !list.empty() && list.front() == root ? list.begin() : std::find(list.begin(), list.end(), root);
+    // The sorted table starts with the root, so this finds it at once.
+    const auto at = std::find(list.begin(), list.end(), root);
     return at == list.end() ? -1 : at - list.begin();
 }
 
@@ -89,7 +85,7 @@ int64_t TRemovalApplier::FindByPath(const std::string& path) {
 }
 
 int64_t TRemovalApplier::ApplyRemoval(const std::string& folder, const std::string& name) {
-    const int64_t pos = FindByPath(JoinWatchedPath(folder, name));
+    const int64_t pos = FindByPath(AbsoluteOf(folder, name));
     if (pos < 0) return -1;
     const TMFT_RECORD* entry = FScan->FileList()[static_cast<size_t>(pos)];
     if (entry->Deleted || !FScan->Table().MarkRemoved(static_cast<size_t>(pos))) return -1;

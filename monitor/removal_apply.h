@@ -56,7 +56,4 @@ private:
     std::shared_future<TFolderList> FFolders;
 };
 
-// The watched folder and a relative name as one path, without doubling a trailing "/".
-std::string JoinWatchedPath(const std::string& folder, const std::string& name);
-
 }  // namespace dorvale

@@ -59,7 +59,6 @@ public:
     // Appends what is ready, without blocking. False when the watch broke (the descriptor
     // failed); `error` names the system's message then.
     virtual bool Read(std::vector<TWatchEvent>& out, std::string& error) = 0;
-    virtual TWatchBackend Backend() const = 0;
     // The notes raised since the last call (kNote* bits).
     uint32_t TakeNotes() {
         const uint32_t n = FNotes;

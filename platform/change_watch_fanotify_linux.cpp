@@ -68,7 +68,6 @@ public:
     ~TFanotifyWatch() override { ::close(FFd); }
 
     int Fd() const override { return FFd; }
-    TWatchBackend Backend() const override { return TWatchBackend::Fanotify; }
 
     bool LearnTree(const std::string& start) {
         bool rootKnown = false;
@@ -96,23 +95,12 @@ public:
     }
 
     bool Read(std::vector<TWatchEvent>& out, std::string& error) override {
-        alignas(8) uint8_t buffer[65536];
-        for (;;) {
-            const ssize_t got = ::read(FFd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0 && errno == EAGAIN) return true;
-            if (got <= 0) {
-                error = got < 0 ? std::strerror(errno) : "the change notification ended";
-                return false;
-            }
-            Decode(buffer, static_cast<size_t>(got), out);
-        }
+        return ReadUntilEmpty(FFd, [&](const uint8_t* bytes, size_t size) { Decode(bytes, size, out); }, error);
     }
 
 private:
     bool LearnOne(const std::string& rel) {
-        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (rel.empty() ? 0 : O_NOFOLLOW);
-        const int fd = ::open(AbsoluteOf(FRoot, rel).c_str(), flags);
+        const int fd = OpenWatchedFolder(FRoot, rel);
         if (fd < 0) return false;
         std::string key;
         const bool known = HandleOf(fd, key);
@@ -156,7 +144,7 @@ private:
         if ((mask & FAN_RENAME) && hasFrom && hasTo) Renamed(from, to, isDir, out);
         else if (hasPlain && (mask & FAN_DELETE)) Removed(plain, isDir, out);
         else if (hasPlain && (mask & FAN_CREATE)) Added(plain, isDir, out);
-        else if (hasPlain && (mask & FAN_MODIFY)) Resolve(plain, out, TWatchAction::Modified);
+        else if (hasPlain && (mask & FAN_MODIFY)) Modified(plain, out);
     }
 
     // One DFID_NAME record: header, fsid, file handle, then the NUL-terminated name.
@@ -180,11 +168,9 @@ private:
         return true;
     }
 
-    bool Resolve(const TNamedFolder& named, std::vector<TWatchEvent>& out, TWatchAction action) {
+    void Modified(const TNamedFolder& named, std::vector<TWatchEvent>& out) {
         std::string path;
-        if (!PathOf(named, path)) return false;
-        if (action == TWatchAction::Modified || FOptions.Names) out.push_back({path, action});
-        return true;
+        if (PathOf(named, path)) out.push_back({path, TWatchAction::Modified});
     }
 
     void Removed(const TNamedFolder& named, bool isDir, std::vector<TWatchEvent>& out) {

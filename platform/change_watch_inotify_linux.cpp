@@ -44,7 +44,6 @@ public:
     ~TInotifyWatch() override { ::close(FFd); }
 
     int Fd() const override { return FFd; }
-    TWatchBackend Backend() const override { return TWatchBackend::Inotify; }
 
     size_t Watches() const { return FByWatch.size(); }
 
@@ -65,17 +64,8 @@ public:
     }
 
     bool Read(std::vector<TWatchEvent>& out, std::string& error) override {
-        alignas(8) uint8_t buffer[65536];
-        for (;;) {
-            const ssize_t got = ::read(FFd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0 && errno == EAGAIN) break;
-            if (got <= 0) {
-                error = got < 0 ? std::strerror(errno) : "the change notification ended";
-                return false;
-            }
-            Decode(buffer, static_cast<size_t>(got), out);
-        }
+        const auto decode = [&](const uint8_t* bytes, size_t size) { Decode(bytes, size, out); };
+        if (!ReadUntilEmpty(FFd, decode, error)) return false;
         // The pair of a move is queued together: a move-from left alone went out of the tree.
         FlushMoveFrom(out);
         return true;

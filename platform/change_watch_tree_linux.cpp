@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace dorvale {
@@ -27,6 +29,12 @@ bool IsAtOrBelow(const std::string& path, const std::string& prefix) {
 std::string ParentOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+int OpenWatchedFolder(const std::string& root, const std::string& rel) {
+    // The watched folder itself may be a link to a folder; nothing below it is followed.
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (rel.empty() ? 0 : O_NOFOLLOW);
+    return ::open(AbsoluteOf(root, rel).c_str(), flags);
 }
 
 namespace {
@@ -63,16 +71,28 @@ void WalkWatchedFolders(const std::string& root, const std::string& start,
     while (!pending.empty()) {
         const std::string rel = std::move(pending.back());
         pending.pop_back();
-        const std::string path = AbsoluteOf(root, rel);
-        // The watched folder itself may be a link to a folder; nothing below it is followed.
-        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (rel.empty() ? 0 : O_NOFOLLOW);
-        const int fd = ::open(path.c_str(), flags);
+        const int fd = OpenWatchedFolder(root, rel);
         if (fd < 0) continue;
         const bool more = visit(rel, fd);
         std::vector<std::string> children = more ? SubfoldersOf(fd, rootStat.st_dev) : std::vector<std::string>();
         ::close(fd);
         if (!more) return;
         for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(JoinRelative(rel, *it));
+    }
+}
+
+bool ReadUntilEmpty(int fd, const std::function<void(const uint8_t* bytes, size_t size)>& decode,
+                    std::string& error) {
+    alignas(8) uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EAGAIN) return true;
+        if (got <= 0) {
+            error = got < 0 ? std::strerror(errno) : "the change notification ended";
+            return false;
+        }
+        decode(buffer, static_cast<size_t>(got));
     }
 }
 

@@ -11,8 +11,7 @@ namespace {
 
 constexpr uint64_t kRootRecNo = 5;
 
-// The folder's record with its direct totals in place of the subtree totals. A copy made after
-// its folder was removed is removed too: the record, not the fill, says what is there.
+// A file-group row counts only its folder's own files.
 void TakeDirectTotals(TMFT_RECORD& c, const TMFT_RECORD& f) {
     c.SubFoldersNumFiles = f.ThisFolderNumFiles;
     c.SubFoldersNumDirs = f.ThisFolderNumDirs;
@@ -20,6 +19,8 @@ void TakeDirectTotals(TMFT_RECORD& c, const TMFT_RECORD& f) {
     c.SubFoldersTotSizeAlloc = f.ThisFolderTotSizeAlloc;
 }
 
+// The folder's record with its direct totals in place of the subtree totals. A copy made after
+// its folder was removed is removed too: the record, not the fill, says what is there.
 std::unique_ptr<TMFT_RECORD> MakeGroupCopy(const TMFT_RECORD& f) {
     auto c = std::make_unique<TMFT_RECORD>(CopyRecord(f));
     TakeDirectTotals(*c, f);

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_tables.h"
 #include "folder_mon.h"
 #include "platform/names.h"
 #include "removal_apply.h"
@@ -25,17 +26,6 @@ using TClock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 double Ms(TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-std::u16string Name(const char* prefix, uint64_t n, const char* suffix = "") {
-    std::u16string name;
-    for (const char* p = prefix; *p; ++p) name.push_back(static_cast<char16_t>(*p));
-    do {
-        name.push_back(static_cast<char16_t>(u'a' + n % 26));
-        n /= 26;
-    } while (n);
-    for (const char* p = suffix; *p; ++p) name.push_back(static_cast<char16_t>(*p));
-    return name;
-}
 
 // 100 folders of 10 subfolders of 1,000 files under `root`; the files of dir "a"'s ten
 // subfolders also exist on disk.

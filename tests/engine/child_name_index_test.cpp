@@ -37,13 +37,22 @@ TMftImage Tree() {
     return mft;
 }
 
-TEST(ChildNameIndex, FindsEveryEntryByParentAndExactName) {
-    auto s = ScanRecords(Tree());
-    ASSERT_TRUE(s);
-    s->CalculateDirSizes(false);
-    s->SortTreeSizeOrder();
+// The tree scanned, in tree order, with its index built.
+class ChildNameIndex : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s = ScanRecords(Tree());
+        ASSERT_TRUE(s);
+        s->CalculateDirSizes(false);
+        s->SortTreeSizeOrder();
+        index.Build(s->Table());
+    }
+
+    std::unique_ptr<TNTFS_FILES> s;
     TChildNameIndex index;
-    index.Build(s->Table());
+};
+
+TEST_F(ChildNameIndex, FindsEveryEntryByParentAndExactName) {
     const auto& list = s->FileList();
     size_t checked = 0;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -56,13 +65,7 @@ TEST(ChildNameIndex, FindsEveryEntryByParentAndExactName) {
     EXPECT_GE(checked, 8u);
 }
 
-TEST(ChildNameIndex, NamesCompareExactlyAndUnderTheirOwnParent) {
-    auto s = ScanRecords(Tree());
-    ASSERT_TRUE(s);
-    s->CalculateDirSizes(false);
-    s->SortTreeSizeOrder();
-    TChildNameIndex index;
-    index.Build(s->Table());
+TEST_F(ChildNameIndex, NamesCompareExactlyAndUnderTheirOwnParent) {
     const TMFT_RECORD* d = Find(*s, "C:\\d");
     const TMFT_RECORD* e = Find(*s, "C:\\e");
     const TMFT_RECORD* ee = Find(*s, "C:\\e\\e");

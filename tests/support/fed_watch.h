@@ -37,7 +37,6 @@ public:
     };
     explicit TFedWatch(std::shared_ptr<TFeed> feed) : FFeed(std::move(feed)) {}
     int Fd() const override { return FFeed->Pipe[0]; }
-    TWatchBackend Backend() const override { return TWatchBackend::Inotify; }
     bool Read(std::vector<TWatchEvent>& out, std::string&) override {
         char byte;
         EXPECT_EQ(1, ::read(FFeed->Pipe[0], &byte, 1));
