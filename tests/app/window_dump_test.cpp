@@ -1,6 +1,5 @@
 // File > "Dump MFT File": its checks, the dialog, the overwrite question, the dump itself
 // (byte for byte the command-line program's), and failures that leave nothing behind.
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <filesystem>
 
 #include "temp_dir.h"
+#include "tmpfs_mount.h"
 #include "window_support.h"
 
 namespace dorvale {
@@ -195,30 +195,11 @@ TEST(WindowDump, AVolumeThatCannotBeOpenedIsReported) {
     EXPECT_TRUE(Find<QWidget>(*window, "panTop")->isEnabled());
 }
 
-// A folder on a file system too small for the dump, mounted for the test.
-class TSmallDisk {
-public:
-    TSmallDisk() {
-        fs::create_directories(FDir.File("disk"));
-        FMounted = ::geteuid() == 0 &&
-                   ::mount("tmpfs", FDir.File("disk").c_str(), "tmpfs", 0, "size=64k,mode=0755") == 0;
-    }
-    ~TSmallDisk() {
-        if (FMounted) ::umount2(FDir.File("disk").c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return FMounted; }
-    std::string File(const std::string& name) const { return FDir.File("disk/" + name); }
-    std::string Path() const { return FDir.File("disk"); }
-
-private:
-    TTempDir FDir;
-    bool FMounted = false;
-};
-
 TEST(WindowDump, AFullDiskKeepsTheOldDumpAndSaysWhy) {
     SKIP_WITHOUT_NTFS_FIXTURES();
-    TSmallDisk disk;
-    if (!disk.Mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    // A file system too small for the dump.
+    const TTmpfsMount disk("size=64k,mode=0755");
+    if (disk.Path().empty()) GTEST_SKIP() << "mounting a small tmpfs needs root";
     WriteText(disk.File("old.MFT"), "old dump");
     auto window = WindowOnTheImage();
     ChooseFileInNextDialog(disk.File("old.MFT"));

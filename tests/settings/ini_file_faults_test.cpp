@@ -1,8 +1,6 @@
 // The settings file when the disk or the file itself is at fault.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +8,7 @@
 
 #include "ini_file.h"
 #include "temp_dir.h"
+#include "tmpfs_mount.h"
 
 namespace dorvale {
 namespace {
@@ -53,27 +52,20 @@ TEST(IniFileFaults, ASavedFileKeepsItsPermissionsAndTheTemporaryFileIsGone) {
 class FullDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
-        if (::mount("tmpfs", FDir.Path().c_str(), "tmpfs", 0, "size=64k") != 0)
-            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-        FMounted = true;
-    }
-    void TearDown() override {
-        if (FMounted) ::umount2(FDir.Path().c_str(), MNT_DETACH);
+        if (FDisk.Path().empty()) GTEST_SKIP() << "mounting a small tmpfs needs root";
     }
     // Fills the disk until a write fails.
     void Fill() {
-        std::ofstream filler(FDir.File("filler"), std::ios::binary);
+        std::ofstream filler(FDisk.File("filler"), std::ios::binary);
         const std::string block(4096, 'x');
         while (filler.write(block.data(), block.size()) && filler.flush()) {
         }
     }
-    TTempDir FDir;
-    bool FMounted = false;
+    TTmpfsMount FDisk{"size=64k"};
 };
 
 TEST_F(FullDisk, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryFile) {
-    const std::string path = FDir.File("Dorvale3.ini");
+    const std::string path = FDisk.File("Dorvale3.ini");
     const std::string old = "[frmDorvaleMain]\ncol0width=372\nlanguage=de\n";
     WriteText(path, old);
     Fill();
@@ -83,7 +75,7 @@ TEST_F(FullDisk, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryFile) {
     EXPECT_FALSE(ini.UpdateFile(error));
     EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
     EXPECT_EQ(ReadText(path), old);
-    EXPECT_EQ(FolderEntries(FDir.Path()), (std::vector<std::string>{"Dorvale3.ini", "filler"}));
+    EXPECT_EQ(FolderEntries(FDisk.Path()), (std::vector<std::string>{"Dorvale3.ini", "filler"}));
 }
 
 }  // namespace
