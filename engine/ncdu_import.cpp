@@ -84,31 +84,18 @@ void TNcduImport::ReadHeader() {
 }
 
 void TNcduImport::ReadMetadata() {
-    FReader.Expect('{');
-    if (FReader.Accept('}')) return;
-    do {
-        const std::u16string key = FReader.ReadString(kMaxNameBytes);
-        FReader.Expect(':');
+    FReader.ReadObject(kMaxNameBytes, [this](const std::u16string& key) {
         if (key == u"progname" && FReader.PeekToken() == '"')
             FRepeatsMarked = FReader.ReadString(kMaxProgramNameBytes) == u"gdu";
         else
             FReader.SkipValue(kMaxDepth);
-    } while (FReader.Accept(','));
-    FReader.Expect('}');
+    });
 }
 
 TNcduImport::TInfo TNcduImport::ReadInfo() {
     TInfo info;
-    FReader.Expect('{');
-    const TJsonPosition start = FReader.TokenPosition();
-    if (!FReader.Accept('}')) {
-        do {
-            const std::u16string key = FReader.ReadString(kMaxNameBytes);
-            FReader.Expect(':');
-            ReadField(key, info);
-        } while (FReader.Accept(','));
-        FReader.Expect('}');
-    }
+    const TJsonPosition start =
+        FReader.ReadObject(kMaxNameBytes, [&](const std::u16string& key) { ReadField(key, info); });
     if (!info.Named) TJsonReader::FailAt(start, "an entry has no name");
     if (info.Name.empty()) TJsonReader::FailAt(start, "an entry's name is empty");
     return info;
