@@ -13,6 +13,9 @@ namespace dorvale {
 
 class TByteSource;
 
+// The four bytes JSON allows between tokens.
+inline bool IsJsonSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 class TJsonError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
