@@ -56,19 +56,27 @@ std::string WriteFailure(int error, const std::string& output) {
     return SystemMessage(error) + " writing " + output;
 }
 
+// The dump into `fd`; `writeError` gets the errno of a failed write, which the stream alone loses.
+bool StreamDump(TNTFS_FILES& scanner, int fd, int& writeError, std::string& error) {
+    TFdOutputBuffer buffer(fd, 1 << 20);
+    std::ostream out(&buffer);
+    const bool saved = scanner.SaveFileToStream(*scanner.GetMFTRecord(), out, error);
+    out.flush();
+    writeError = buffer.Error();
+    return saved;
+}
+
 // Writes the dump into `file`; on failure says why, naming OUTPUT when the disk refused it.
 bool WriteDump(TNTFS_FILES& scanner, TTemporaryOutput& file, const std::string& output, std::string& error) {
-    TFdOutputBuffer buffer(file.Descriptor(), 1 << 20);
-    std::ostream out(&buffer);
     TProgressLine progress(true);
     scanner.OnProgress = [&](int32_t percent, int64_t done, int64_t total) {
         progress.Show("Dumping " + std::to_string(percent) + "% (" + Megabytes(done) + "/" + Megabytes(total) +
                       " MB)");
     };
-    const bool saved = scanner.SaveFileToStream(*scanner.GetMFTRecord(), out, error);
-    out.flush();
+    int writeError = 0;
+    const bool saved = StreamDump(scanner, file.Descriptor(), writeError, error);
     scanner.OnProgress = nullptr;
-    if (buffer.Error() != 0) return error = WriteFailure(buffer.Error(), output), false;
+    if (writeError != 0) return error = WriteFailure(writeError, output), false;
     if (!saved) return false;
     if (const int e = file.SyncAndClose()) return error = WriteFailure(e, output), false;
     return true;
@@ -86,11 +94,9 @@ int DumpToStandardOutput(const TCliArgs& args) {
     if (!device->IsBlockDevice()) return Fail(notBlock);
     auto scanner = TNTFS_FILES::CreateVolume(std::move(device), args.Target, u"C:", u'\\', error);
     if (!scanner) return Fail(error);
-    TFdOutputBuffer buffer(STDOUT_FILENO, 1 << 20);
-    std::ostream out(&buffer);
-    const bool saved = scanner->SaveFileToStream(*scanner->GetMFTRecord(), out, error);
-    out.flush();
-    if (buffer.Error() != 0) return Fail(SystemMessage(buffer.Error()) + " writing the standard output");
+    int writeError = 0;
+    const bool saved = StreamDump(*scanner, STDOUT_FILENO, writeError, error);
+    if (writeError != 0) return Fail(WriteFailure(writeError, "the standard output"));
     return saved ? 0 : Fail(error);
 }
 

@@ -15,7 +15,8 @@ void WriteCsvRow(const TNTFS_FILES& scan, const TMFT_RECORD* r, std::ostream& ou
     const uint64_t size = link ? r->FileSize : r->SubFoldersTotSize;
     const uint64_t alloc = link ? r->AllocSize : r->SubFoldersTotSizeAlloc;
     out << CsvField(Utf16ToBytes(scan.GetFullPath(r))) << ',' << kind << ',' << size << ',' << alloc << ','
-        << r->SubFoldersNumFiles << ',' << r->SubFoldersNumDirs << ',' << DateTimeToIsoUtc(r->ModifiedDate) << ',' << AttribToStr(r->DOSAttrib) << '\n';
+        << r->SubFoldersNumFiles << ',' << r->SubFoldersNumDirs << ',' << DateTimeToIsoUtc(r->ModifiedDate) << ','
+        << AttribToStr(r->DOSAttrib) << '\n';
 }
 
 }  // namespace

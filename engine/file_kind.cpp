@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dump_file.h"
+#include "json_reader.h"
 #include "ntfs_layout.h"
 #include "platform/byte_source.h"
 #include "whole_read.h"
@@ -13,8 +14,6 @@ namespace dorvale {
 namespace {
 
 constexpr uint64_t kRawCopyRecordSize = 1024;
-
-bool IsJsonSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // "[1," with any white space between; a file of other major versions is one too, so that the
 // import can say which version it has.

@@ -13,7 +13,6 @@ constexpr size_t kBufferSize = 1 << 16;
 // Skipped strings are still decoded; a bound keeps hostile ones from filling memory.
 constexpr size_t kSkippedStringLimit = 1 << 20;
 
-bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 int HexValue(int c) {
@@ -70,7 +69,7 @@ int TJsonReader::Next() {
 void TJsonReader::MarkToken() { FToken = FHere; }
 
 void TJsonReader::SkipSpace() {
-    while (IsSpace(Peek())) Next();
+    while (IsJsonSpace(Peek())) Next();
     MarkToken();
 }
 

@@ -13,6 +13,9 @@ namespace dorvale {
 
 class TByteSource;
 
+// The four bytes JSON allows between tokens.
+inline bool IsJsonSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 class TJsonError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -43,6 +46,21 @@ public:
     // A whole number that fits 64 signed bits.
     int64_t ReadSigned(const std::string& what);
     bool ReadBool(const std::string& what);
+    // An object, `member(key)` reading the value of each member; keys are at most `maxKeyBytes`.
+    // Returns where the object starts.
+    template <class TMember>
+    TJsonPosition ReadObject(size_t maxKeyBytes, TMember&& member) {
+        Expect('{');
+        const TJsonPosition start = FToken;
+        if (Accept('}')) return start;
+        do {
+            const std::u16string key = ReadString(maxKeyBytes);
+            Expect(':');
+            member(key);
+        } while (Accept(','));
+        Expect('}');
+        return start;
+    }
     // Any value, nested to `maxDepth` levels, checking its strings and that brackets match.
     void SkipValue(size_t maxDepth);
     // Nothing but white space follows.
@@ -51,7 +69,6 @@ public:
     // Throws with the position of the token read last, or with `at`.
     [[noreturn]] void Fail(const std::string& what) const { FailAt(FToken, what); }
     [[noreturn]] static void FailAt(TJsonPosition at, const std::string& what);
-    TJsonPosition TokenPosition() const { return FToken; }
     uint64_t Offset() const { return FBufferStart + FPos; }
 
 private:

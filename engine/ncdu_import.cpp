@@ -84,31 +84,18 @@ void TNcduImport::ReadHeader() {
 }
 
 void TNcduImport::ReadMetadata() {
-    FReader.Expect('{');
-    if (FReader.Accept('}')) return;
-    do {
-        const std::u16string key = FReader.ReadString(kMaxNameBytes);
-        FReader.Expect(':');
+    FReader.ReadObject(kMaxNameBytes, [this](const std::u16string& key) {
         if (key == u"progname" && FReader.PeekToken() == '"')
             FRepeatsMarked = FReader.ReadString(kMaxProgramNameBytes) == u"gdu";
         else
             FReader.SkipValue(kMaxDepth);
-    } while (FReader.Accept(','));
-    FReader.Expect('}');
+    });
 }
 
 TNcduImport::TInfo TNcduImport::ReadInfo() {
     TInfo info;
-    FReader.Expect('{');
-    const TJsonPosition start = FReader.TokenPosition();
-    if (!FReader.Accept('}')) {
-        do {
-            const std::u16string key = FReader.ReadString(kMaxNameBytes);
-            FReader.Expect(':');
-            ReadField(key, info);
-        } while (FReader.Accept(','));
-        FReader.Expect('}');
-    }
+    const TJsonPosition start =
+        FReader.ReadObject(kMaxNameBytes, [&](const std::u16string& key) { ReadField(key, info); });
     if (!info.Named) TJsonReader::FailAt(start, "an entry has no name");
     if (info.Name.empty()) TJsonReader::FailAt(start, "an entry's name is empty");
     return info;
@@ -142,12 +129,17 @@ void TNcduImport::ReadField(const std::u16string& key, TInfo& info) {
     }
 }
 
+// The opening of a folder's array and the description that must come first in it.
+TNcduImport::TInfo TNcduImport::ReadFolderInfo() {
+    FReader.Expect('[');
+    if (FReader.PeekToken() != '{') FReader.Fail("a folder must start with its description");
+    return ReadInfo();
+}
+
 // A folder is an array: its own description first, then its files and folders.
 void TNcduImport::ReadTree() {
     if (FReader.PeekToken() != '[') FReader.Fail("expected the root folder");
-    FReader.Expect('[');
-    if (FReader.PeekToken() != '{') FReader.Fail("a folder must start with its description");
-    const TInfo root = ReadInfo();
+    const TInfo root = ReadFolderInfo();
     std::vector<TOpenFolder> open{{EnterRoot(root), root.Device.value_or(0)}};
     while (!open.empty())
         if (!ReadEntry(open)) return;
@@ -170,9 +162,7 @@ bool TNcduImport::ReadEntry(std::vector<TOpenFolder>& open) {
         Enter(info, parent.Record, info.Device.value_or(parent.Device), false);
     } else if (c == '[') {
         if (open.size() >= kMaxDepth) FReader.Fail("folders nested deeper than " + std::to_string(kMaxDepth) + " levels");
-        FReader.Expect('[');
-        if (FReader.PeekToken() != '{') FReader.Fail("a folder must start with its description");
-        const TInfo info = ReadInfo();
+        const TInfo info = ReadFolderInfo();
         const uint64_t device = info.Device.value_or(parent.Device);
         open.push_back({Enter(info, parent.Record, device, true), device});
     } else {

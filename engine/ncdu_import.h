@@ -63,6 +63,7 @@ private:
     void ReadHeader();
     void ReadMetadata();
     TInfo ReadInfo();
+    TInfo ReadFolderInfo();
     void ReadField(const std::u16string& key, TInfo& info);
     void ReadTree();
     bool ReadEntry(std::vector<TOpenFolder>& open);

@@ -15,6 +15,10 @@ constexpr int kSvgSize = 256;
 
 QString Hex(const QColor& c) { return c.name(QColor::HexRgb); }
 
+QRectF InSvg(const QRectF& unit) {
+    return {unit.x() * kSvgSize, unit.y() * kSvgSize, unit.width() * kSvgSize, unit.height() * kSvgSize};
+}
+
 // The same cushions as DorvaleLogo: a gradient along each rectangle's diagonal, inset half a unit.
 QString LogoSvg() {
     QString svg;
@@ -23,8 +27,7 @@ QString LogoSvg() {
         << "\" viewBox=\"0 0 " << kSvgSize << ' ' << kSvgSize << "\">\n<defs>\n";
     const auto& cushions = dorvale::LogoCushions();
     for (size_t i = 0; i < cushions.size(); ++i) {
-        const QRectF r(cushions[i].Rect.x() * kSvgSize, cushions[i].Rect.y() * kSvgSize,
-                       cushions[i].Rect.width() * kSvgSize, cushions[i].Rect.height() * kSvgSize);
+        const QRectF r = InSvg(cushions[i].Rect);
         out << "<linearGradient id=\"c" << i << "\" gradientUnits=\"userSpaceOnUse\" x1=\"" << r.left() << "\" y1=\""
             << r.top() << "\" x2=\"" << r.right() << "\" y2=\"" << r.bottom() << "\"><stop offset=\"0\" stop-color=\""
             << Hex(cushions[i].Colour.lighter(150)) << "\"/><stop offset=\"1\" stop-color=\""
@@ -32,9 +35,7 @@ QString LogoSvg() {
     }
     out << "</defs>\n";
     for (size_t i = 0; i < cushions.size(); ++i) {
-        const QRectF r = QRectF(cushions[i].Rect.x() * kSvgSize, cushions[i].Rect.y() * kSvgSize,
-                                cushions[i].Rect.width() * kSvgSize, cushions[i].Rect.height() * kSvgSize)
-                             .adjusted(0.5, 0.5, -0.5, -0.5);
+        const QRectF r = InSvg(cushions[i].Rect).adjusted(0.5, 0.5, -0.5, -0.5);
         out << "<rect x=\"" << r.x() << "\" y=\"" << r.y() << "\" width=\"" << r.width() << "\" height=\""
             << r.height() << "\" fill=\"url(#c" << i << ")\"/>\n";
     }

@@ -18,8 +18,9 @@ void AnswerTheReaderOffer(QMessageBox::StandardButton answer) {
     });
 }
 
-std::unique_ptr<TfrmDorvaleMain> ScanThroughReader(const std::string& mountPoint, std::vector<std::string> reader,
-                                                   QMessageBox::StandardButton answer) {
+// A window without administrator rights on an NTFS drive, `answer` ready for the reader's offer.
+std::unique_ptr<TfrmDorvaleMain> OfferReader(const std::string& mountPoint, std::vector<std::string> reader,
+                                             QMessageBox::StandardButton answer) {
     TFakeSystem system;
     system.Drives = {NtfsDrive(mountPoint, "Windows")};
     system.Admin = false;
@@ -27,6 +28,12 @@ std::unique_ptr<TfrmDorvaleMain> ScanThroughReader(const std::string& mountPoint
     auto window = MakeWindow({"dorvale"}, system);
     ShowActive(*window);
     AnswerTheReaderOffer(answer);
+    return window;
+}
+
+std::unique_ptr<TfrmDorvaleMain> ScanThroughReader(const std::string& mountPoint, std::vector<std::string> reader,
+                                                   QMessageBox::StandardButton answer) {
+    auto window = OfferReader(mountPoint, std::move(reader), answer);
     QTest::keyClick(window.get(), Qt::Key_F5);
     return window;
 }
@@ -65,13 +72,7 @@ TEST(WindowMftReader, AFailedReaderShowsItsErrorAndNoResult) {
 
 TEST(WindowMftReader, CancelEndsTheReaderAndLeavesNoResult) {
     TTempDir dir;
-    TFakeSystem system;
-    system.Drives = {NtfsDrive(dir.Path(), "Windows")};
-    system.Admin = false;
-    system.MftReader = {"yes", "endless"};
-    auto window = MakeWindow({"dorvale"}, system);
-    ShowActive(*window);
-    AnswerTheReaderOffer(QMessageBox::Yes);
+    auto window = OfferReader(dir.Path(), {"yes", "endless"}, QMessageBox::Yes);
     auto* cancel = Find<QPushButton>(*window, "btnCancel");
     QTimer clicker;
     QObject::connect(&clicker, &QTimer::timeout, [&] {

@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "dump_image.h"
 #include "le_bytes.h"
 #include "ntfs_layout.h"
 #include "record_builder.h"
+#include "temp_dir.h"
 #include "thread_limit.h"
 
 namespace dorvale::test {
@@ -61,13 +61,6 @@ void WriteWideDump(const std::string& path) {
     if (!out.flush()) throw std::runtime_error("could not write " + path);
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 struct TRun {
     int Status = -1;  // wait status
     std::string Out, Err;
@@ -107,8 +100,8 @@ protected:
         ::close(outFd);
         ::close(errFd);
         if (child > 0) ::waitpid(child, &run.Status, 0);
-        run.Out = ReadAll(out);
-        run.Err = ReadAll(err);
+        run.Out = ReadText(out);
+        run.Err = ReadText(err);
         return run;
     }
 

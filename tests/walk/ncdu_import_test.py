@@ -67,7 +67,7 @@ def scan_csv(cli, export_file):
     p = subprocess.run([cli, "scan", export_file, "--format=csv", "--no-progress"], capture_output=True)
     text = p.stdout.decode("utf-8", "surrogateescape")
     rows = list(csv.reader(io.StringIO(text, newline="")))[1:]
-    return p, [[rows[i][0].encode("utf-8", "surrogateescape")] + rows[i][1:] for i in range(len(rows))]
+    return p, [[r[0].encode("utf-8", "surrogateescape")] + r[1:] for r in rows]
 
 
 def main():
@@ -113,7 +113,7 @@ def main():
             p = subprocess.run([cli, "scan", cut, "--no-progress"], capture_output=True)
             check(p.returncode == 1 and b"dorvale-cli: Cannot read the ncdu export: line " in p.stderr,
                   "%s export cut in half: status %d, %s" % (tool, p.returncode, p.stderr.decode()))
-            counted = [r for r in rows if r[0].endswith(b"f2") or r[0].endswith(b"f2-again") or r[0].endswith(b"f2-third")]
+            counted = [r for r in rows if r[0].endswith((b"f2", b"f2-again", b"f2-third"))]
             check(sorted(r[1] for r in counted) == ["file", "link", "link"],
                   "%s export: the three names of one file: %s" % (tool, counted))
 
