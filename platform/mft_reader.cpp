@@ -12,6 +12,8 @@
 #include <chrono>
 #include <vector>
 
+#include "fd_output.h"
+
 extern char** environ;
 
 namespace dorvale {
@@ -23,17 +25,6 @@ constexpr size_t kPieceSize = 1 << 20;
 void CloseFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t count) {
-    while (count > 0) {
-        const ssize_t n = ::write(fd, data, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // The last line the reader wrote to its standard error, without its trailing newline.
@@ -121,8 +112,8 @@ TMftReaderStream::TStep TMftReaderStream::Pump(int waitMs) {
     const ssize_t n = ::read(FPipe, FPiece.data(), FPiece.size());
     if (n < 0) return errno == EINTR || errno == EAGAIN ? TStep::Reading : Fail(SystemMessage(errno));
     if (n == 0) return Ended();
-    if (!WriteAll(FSpool, FPiece.data(), static_cast<size_t>(n)))
-        return Fail(SystemMessage(errno) + " keeping the MFT dump in memory");
+    if (const int error = WriteFully(FSpool, reinterpret_cast<const char*>(FPiece.data()), static_cast<size_t>(n)))
+        return Fail(SystemMessage(error) + " keeping the MFT dump in memory");
     FReceived += static_cast<uint64_t>(n);
     return TStep::Reading;
 }
