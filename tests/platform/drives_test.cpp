@@ -8,6 +8,7 @@
 #include <map>
 
 #include "drives.h"
+#include "command_output.h"
 #include "temp_dir.h"
 
 namespace dorvale {
@@ -105,17 +106,6 @@ TEST(Drives, RealMountsListTheRootFolder) {
     EXPECT_EQ(QueryDriveSpace("/no/such/mount").Total, -1);
 }
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        ::pclose(pipe);
-    }
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
-
 // An ext2 image labelled by mke2fs; empty when mke2fs is missing.
 std::string LabelledImage(const TTempDir& dir, const std::string& label) {
     const std::string image = dir.File("labelled.img");
@@ -141,7 +131,7 @@ TEST(DriveLabels, ALoopDeviceWithoutUdevLinksStillShowsItsLabel) {
     TTempDir dir;
     const std::string image = LabelledImage(dir, "Backup");
     if (image.empty()) GTEST_SKIP() << "mke2fs is missing";
-    const std::string loop = Shell("losetup -f --show " + image + " 2>/dev/null");
+    const std::string loop = CommandOutput("losetup -f --show " + image + " 2>/dev/null");
     if (loop.empty()) GTEST_SKIP() << "no loop device available";
     struct stat st {};
     ASSERT_EQ(::stat(loop.c_str(), &st), 0);
@@ -150,7 +140,7 @@ TEST(DriveLabels, ALoopDeviceWithoutUdevLinksStillShowsItsLabel) {
     mount.MountPoint = "/mnt/backup";
     mount.FsType = "ext2";
     const TBlockInfo info = SystemDriveProbe()->ProbeBlockDevice(mount);
-    Shell("losetup -d " + loop);
+    CommandOutput("losetup -d " + loop);
     EXPECT_TRUE(info.IsBlock);
     EXPECT_EQ(info.Label, "Backup");
 }

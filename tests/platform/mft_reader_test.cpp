@@ -11,6 +11,7 @@
 #include "mft_reader.h"
 #include "ntfs_files.h"
 #include "scan_sequence.h"
+#include "command_output.h"
 #include "temp_dir.h"
 
 namespace dorvale {
@@ -22,17 +23,6 @@ const std::string kFixtures = DORVALE_FIXTURES_DIR;
 bool InCi() {
     const char* ci = std::getenv("CI");
     return ci && std::string(ci) == "true";
-}
-
-std::string CommandOutput(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-        ::pclose(p);
-    }
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
 }
 
 // The reader's run to its end.
