@@ -13,7 +13,7 @@ namespace dorvale {
 inline constexpr std::string_view kOwnVersion = "3.10";
 // A larger answer is not an update document.
 inline constexpr std::int64_t kMaxUpdateDocumentBytes = 64 * 1024;
-// For connecting and again for the response.
+// The whole request, from connecting to the last byte of the answer.
 inline constexpr int kUpdateTimeoutMs = 60000;
 
 // Lines "name=value"; the later of two lines with the same name wins.

@@ -12,26 +12,12 @@
 #include "part_widgets.h"
 #include "ui_text.h"
 #include "update_check_logic.h"
+#include "update_download.h"
 #include "update_url.h"
 
 namespace dorvale {
 
 namespace {
-
-// An HTTP status other than success still brings a response whose body is read; everything
-// else (no connection, time-out, refused redirect, a cancel) is an error of the check.
-bool IsHttpStatus(QNetworkReply::NetworkError error) {
-    return error == QNetworkReply::NoError ||
-           (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
-           (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
-}
-
-// Qt ends a reply that outlived its transfer time-out as cancelled; nothing else cancels one
-// whose size was within bounds, so the user is told what really happened.
-QString ErrorText(const QNetworkReply& reply) {
-    if (reply.error() == QNetworkReply::OperationCanceledError) return Tr("请求超时.");
-    return reply.errorString();
-}
 
 std::string DocumentText(const QByteArray& body) {
     QString text = QString::fromUtf8(body);
@@ -99,36 +85,30 @@ void TUpdateHost::CheckForUpdates(bool force, bool reportAlways) {
 }
 
 void TUpdateHost::SendRequest(const QUrl& endpoint, bool reportAlways) {
-    QNetworkRequest request(endpoint);
-    request.setTransferTimeout(FTimeoutMs);
-    QNetworkReply* reply = nhttp->get(request);
-    WatchSize(reply);
-    // Each reply carries its own report-always flag; only its end is handled, so an error
+    QNetworkReply* reply = nhttp->get(QNetworkRequest(endpoint));
+    auto* download = new TUpdateDownload(reply, FTimeoutMs);
+    // Each request carries its own report-always flag; only its end is handled, so an error
     // is reported once.
-    QObject::connect(reply, &QNetworkReply::finished, this,
-                     [this, reply, reportAlways] { HandleReply(reply, reportAlways); });
+    QObject::connect(download, &TUpdateDownload::Finished, this, [this, reply, download, reportAlways] {
+        reply->deleteLater();
+        HandleDownload(*download, reportAlways);
+        emit CheckFinished();
+    });
     emit RequestSent();
 }
 
-void TUpdateHost::WatchSize(QNetworkReply* reply) {
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received <= kMaxUpdateDocumentBytes && total <= kMaxUpdateDocumentBytes) return;
-        reply->setProperty("tooLarge", true);
-        reply->abort();
-    });
-}
-
-void TUpdateHost::HandleReply(QNetworkReply* reply, bool reportAlways) {
-    reply->deleteLater();
-    // An aborted reply is closed and has nothing to read.
-    const QByteArray body = reply->isOpen() ? reply->read(kMaxUpdateDocumentBytes + 1) : QByteArray();
-    if (reply->property("tooLarge").toBool() || body.size() > kMaxUpdateDocumentBytes)
-        HandleUpdateResponse(QByteArray(), reportAlways);
-    else if (!IsHttpStatus(reply->error())) {
-        if (reportAlways) FReport(Tr("检查更新时出错:") + " " + ErrorText(*reply), TMsgDlgType::Error);
-    } else
-        HandleUpdateResponse(body, reportAlways);
-    emit CheckFinished();
+void TUpdateHost::HandleDownload(const TUpdateDownload& download, bool reportAlways) {
+    QString failure;
+    switch (download.End()) {
+        case TDownloadEnd::Document: HandleUpdateResponse(download.Body(), reportAlways); return;
+        case TDownloadEnd::TooLarge: failure = Tr("回答过大, 不是更新文件."); break;
+        case TDownloadEnd::TimedOut: failure = Tr("请求超时."); break;
+        case TDownloadEnd::HttpStatus:
+            failure = Tr("服务器回答的状态为") + " " + QString::number(download.HttpStatus()) + ".";
+            break;
+        case TDownloadEnd::Failed: failure = download.ErrorText(); break;
+    }
+    if (reportAlways) FReport(Tr("检查更新时出错:") + " " + failure, TMsgDlgType::Error);
 }
 
 void TUpdateHost::HandleUpdateResponse(const QByteArray& body, bool reportAlways) {
@@ -139,7 +119,12 @@ void TUpdateHost::HandleUpdateResponse(const QByteArray& body, bool reportAlways
         FInfoUrl = *page;
         ShowAnnouncement();
         panUpdateAvailable->show();
-    } else if (reportAlways)
+        return;
+    }
+    if (!reportAlways) return;
+    if (document.Version.empty())
+        FReport(Tr("检查更新时出错:") + " " + Tr("回答不是更新文件."), TMsgDlgType::Error);
+    else
         FReport(Tr("未找到更新."), TMsgDlgType::Information);
 }
 

@@ -18,12 +18,12 @@
 class QFrame;
 class QLabel;
 class QNetworkAccessManager;
-class QNetworkReply;
 class QPushButton;
 
 namespace dorvale {
 
 struct TActions;
+class TUpdateDownload;
 
 class TUpdateHost : public QObject, public TWindowPart {
     Q_OBJECT
@@ -43,7 +43,7 @@ public:
     bool CheckForUpdatesOption() const;
     void SetCheckForUpdatesOption(bool on);
 
-    // For connecting and again for the response.
+    // One deadline for the whole request, from connecting to the last byte of the answer.
     void SetTimeoutMs(int ms) { FTimeoutMs = ms; }
     // Today's day number (days since 30 December 1899, local time).
     std::function<std::int64_t()> Today;
@@ -55,8 +55,7 @@ signals:
 
 private:
     void SendRequest(const QUrl& endpoint, bool reportAlways);
-    void WatchSize(QNetworkReply* reply);
-    void HandleReply(QNetworkReply* reply, bool reportAlways);
+    void HandleDownload(const TUpdateDownload& download, bool reportAlways);
     void HandleUpdateResponse(const QByteArray& body, bool reportAlways);
     void ShowAnnouncement();
     void ViewUpdate();

@@ -164,7 +164,8 @@ private:
     uint64_t FillBatch(TReadBatch& batch, uint64_t& next, uint64_t& N, TJobPool& parsers, int& chunks,
                        uint64_t& progressAt, std::exception_ptr& failed);
     TFetch FetchRecord(uint64_t n, uint8_t* buffer);
-    void RereadRecords(uint64_t first, uint64_t count, size_t gotBytes, uint8_t* buffer, bool* fixedUp);
+    bool RereadDumpRecord(uint64_t n, uint8_t* buffer);
+    uint64_t RereadRecords(uint64_t first, uint64_t count, size_t gotBytes, uint8_t* buffer, bool* fixedUp);
     void ReportLostRecords();
     void ProcessDeferred(std::vector<TMFT_RECORD>& links);
     void WalkFolders();
@@ -190,6 +191,7 @@ private:
     TMFT_RECORD FMFT;
     bool FUseReadMFTFunction = false;
     uint64_t FUnreadableRecords = 0;   // records the last scan could not read
+    std::string FFirstReadFailure;     // a dump's first failed read: the reason and the byte
     uint64_t FMisnumberedRecords = 0;  // in-use records found where another record belongs
 
     TFileTable FTable;

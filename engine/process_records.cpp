@@ -21,6 +21,7 @@
 #include "ntfs_layout.h"
 #include "platform/byte_source.h"
 #include "process_thread.h"
+#include "whole_read.h"
 
 namespace dorvale {
 
@@ -31,6 +32,8 @@ constexpr uint64_t kChunkRecords = 512;
 constexpr uint64_t kBatchRecords = 4 * kChunkRecords;
 constexpr int kChunksPerProgress = 10;
 constexpr size_t kPageSize = 4096;
+// A dump that ends before the records it announces.
+constexpr const char* kCutShort = "Did not read correct number of bytes";
 
 // Page-aligned: the kernel copies page-cache data into aligned buffers several times faster.
 class TChunkBuffer {
@@ -68,6 +71,7 @@ void TNTFS_FILES::ProcessMFTRecords(bool /*IncludeNTFSSpecialFiles*/) {
         return;
     }
     FUnreadableRecords = 0;
+    FFirstReadFailure.clear();
     FMisnumberedRecords = 0;
     Store().PrepareAhead();
     ReadMFTChunks();
@@ -88,7 +92,8 @@ void TNTFS_FILES::ReportLostRecords() {
     if (FRecordQuery && FRecordQuery->MapIncomplete())
         Warnings.push_back("Part of the MFT's own attribute list or extension records could not be read");
     if (FUnreadableRecords > 0)
-        Warnings.push_back(RecordCountText(FUnreadableRecords) + " could not be read");
+        Warnings.push_back(RecordCountText(FUnreadableRecords) + " could not be read" +
+                           (FFirstReadFailure.empty() ? "" : ": " + FFirstReadFailure));
     if (FMisnumberedRecords > 0)
         Warnings.push_back(RecordCountText(FMisnumberedRecords) +
                            (FMisnumberedRecords == 1 ? " was" : " were") +
@@ -106,13 +111,35 @@ TFetch TNTFS_FILES::FetchRecord(uint64_t n, uint8_t* buffer) {
     return got;
 }
 
-// A failed read takes the rest of its chunk with it; record by record, only the records that
-// really cannot be read are lost.
-void TNTFS_FILES::RereadRecords(uint64_t first, uint64_t count, size_t gotBytes, uint8_t* buffer,
-                                bool* fixedUp) {
+// Record n of a dump as stored, its fixups still to apply; zeros and counted when it cannot be
+// read, the first such read named. False when the file ends before it: the dump is cut short.
+bool TNTFS_FILES::RereadDumpRecord(uint64_t n, uint8_t* buffer) {
     const size_t R = FVolData.BytesPerFileRecordSegment;
-    for (uint64_t i = gotBytes / R; i < count; ++i)
-        fixedUp[i] = FetchRecord(first + i, buffer + i * R) == TFetch::InUse;
+    const uint64_t offset = n * R;
+    std::string failure;
+    const size_t got = ReadNaming(*FMFTFile, buffer, R, offset, failure);
+    if (got == R) return true;
+    if (failure.empty()) return false;
+    std::memset(buffer, 0, R);
+    ++FUnreadableRecords;
+    if (FFirstReadFailure.empty()) FFirstReadFailure = failure + " at byte " + std::to_string(offset + got);
+    return true;
+}
+
+// A failed read takes the rest of its chunk with it; record by record, only the records that
+// really cannot be read are lost. Returns how many of the chunk's records it settled: fewer than
+// `count` only when a dump ends early.
+uint64_t TNTFS_FILES::RereadRecords(uint64_t first, uint64_t count, size_t gotBytes, uint8_t* buffer,
+                                    bool* fixedUp) {
+    const size_t R = FVolData.BytesPerFileRecordSegment;
+    for (uint64_t i = gotBytes / R; i < count; ++i) {
+        uint8_t* const record = buffer + i * R;
+        if (!FMFTFile)
+            fixedUp[i] = FetchRecord(first + i, record) == TFetch::InUse;
+        else if (!RereadDumpRecord(first + i, record))
+            return i;
+    }
+    return count;
 }
 
 namespace {
@@ -204,7 +231,7 @@ TChunkPlan TNTFS_FILES::PlanChunk(uint64_t next) {
     if (FMFTFile) {
         const uint64_t inFile = FMFTFile->Size() / R;
         // A file that ends before the announced records is a truncated dump.
-        if (inFile <= next) throw std::runtime_error("Did not read correct number of bytes");
+        if (inFile <= next) throw std::runtime_error(kCutShort);
         plan.Count = inFile - next;
         plan.Offset = next * R;
     } else if (!FUseReadMFTFunction) {
@@ -220,31 +247,30 @@ TChunkPlan TNTFS_FILES::PlanChunk(uint64_t next) {
     return plan;
 }
 
-// Reads `n` records on this thread, again record by record after a short read of a volume.
+// Reads `n` records on this thread, again record by record after a short read.
 void TNTFS_FILES::ReadHere(uint64_t next, uint64_t n, uint64_t offset, uint8_t* buffer, bool* fixedUp) {
     const uint32_t R = FVolData.BytesPerFileRecordSegment;
     TByteSource& source = FMFTFile ? *FMFTFile : *FVolume;
     const size_t want = static_cast<size_t>(n * R);
     const size_t got = source.ReadFully(buffer, want, offset);
-    if (got != want) {
-        if (FMFTFile) throw std::runtime_error("Did not read correct number of bytes");
-        RereadRecords(next, n, got, buffer, fixedUp);
-    }
+    if (got != want && RereadRecords(next, n, got, buffer, fixedUp) < n)
+        throw std::runtime_error(kCutShort);
 }
 
-// The chunks the parsers read short: a dump ends the batch before the first of them, a volume's
-// are read again record by record and parsed here.
+// The chunks the parsers read short are read again record by record and parsed here; a dump
+// that ends early ends the batch there.
 void TNTFS_FILES::SettleShortReads(TReadBatch& batch, uint64_t first, uint64_t& fill, std::exception_ptr& failed) {
     const uint32_t R = FVolData.BytesPerFileRecordSegment;
     for (const TReadBatch::TChunkRead& r : batch.Reads) {
         if (r.Got == r.Count * R) continue;
-        if (FMFTFile) {
-            fill = r.From;
-            failed = std::make_exception_ptr(std::runtime_error("Did not read correct number of bytes"));
+        const uint64_t settled = RereadRecords(first + r.From, r.Count, r.Got, batch.Buffer.data() + r.From * R,
+                                               batch.FixedUp.get() + r.From);
+        batch.Parse(R, first, r.From, r.From + settled);
+        if (settled < r.Count) {
+            fill = r.From + settled;
+            failed = std::make_exception_ptr(std::runtime_error(kCutShort));
             break;
         }
-        RereadRecords(first + r.From, r.Count, r.Got, batch.Buffer.data() + r.From * R, batch.FixedUp.get() + r.From);
-        batch.Parse(R, first, r.From, r.From + r.Count);
     }
     batch.Reads.clear();
 }

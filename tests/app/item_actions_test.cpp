@@ -179,8 +179,11 @@ TEST(ItemActions, OpenAsksAtSixNotAtFive) {
 TEST(ItemActions, CommandPromptStartsOneTerminalInTheFilesFolder) {
     TTempDir dir;
     TTempDir bin;
-    const std::string record = bin.File("where");
-    WriteText(bin.File("x-terminal-emulator"), "#!/bin/sh\npwd >> '" + record + "'\n");
+    // Each terminal started publishes its folder whole, under its own process number.
+    const std::string records = bin.File("where");
+    fs::create_directories(records);
+    WriteText(bin.File("x-terminal-emulator"), "#!/bin/sh\nprintf '%s' \"$(pwd)\" > '" + bin.Path() + "/'$$ && mv '" +
+                                                   bin.Path() + "/'$$ '" + records + "/'$$\n");
     fs::permissions(bin.File("x-terminal-emulator"), fs::perms::owner_all);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QByteArray::fromStdString(bin.Path()) + ":" + path);
@@ -192,9 +195,11 @@ TEST(ItemActions, CommandPromptStartsOneTerminalInTheFilesFolder) {
     const QString shown = Q(dir.Path()) + QString::fromStdU16String(u"/\xDCFE odd");
     w.SelectInTree({shown + "/a", shown + "/b"});
     w.Trigger("actCommandPromptHere");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !ReadText(record).empty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::is_empty(records); }, 60000));
     qputenv("PATH", path);
-    EXPECT_EQ(ReadText(record), folder + "\n");
+    std::vector<std::string> started;
+    for (const fs::directory_entry& e : fs::directory_iterator(records)) started.push_back(ReadText(e.path()));
+    EXPECT_EQ(started, std::vector<std::string>{folder});
 }
 
 TEST(ItemActions, CopyPathPutsEachPathAndALineFeed) {

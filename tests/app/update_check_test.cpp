@@ -1,5 +1,6 @@
 // The update check against a real HTTP server on 127.0.0.1: what each answer announces or
-// reports, time-outs and errors reported once, the daily rule, and the panel's buttons.
+// reports, answers that are no document or never end, time-outs and errors reported once, the
+// daily rule, and the panel's buttons.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -17,6 +18,7 @@
 
 #include "actions.h"
 #include "http_test_server.h"
+#include "streaming_test_server.h"
 #include "update_check_logic.h"
 #include "update_host.h"
 
@@ -83,9 +85,6 @@ TEST(UpdateCheck, EachAnswerAnnouncesOrSaysNoUpdateFound) {
         {"no INFOURL", {.Body = "VERSION=3.11\r\n"}, false},
         {"a file INFOURL", {.Body = "VERSION=3.11\r\nINFOURL=file:///etc/passwd\r\n"}, false},
         {"a script INFOURL", {.Body = "VERSION=3.11\r\nINFOURL=javascript:alert(1)\r\n"}, false},
-        {"404", {.Status = 404, .Body = "<html>Not Found</html>"}, false},
-        {"huge body, declared", {.Body = HugeDocument()}, false},
-        {"huge body, undeclared", {.Body = HugeDocument(), .DeclareLength = false}, false},
     };
     for (const TAnswerCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -104,6 +103,70 @@ TEST(UpdateCheck, EachAnswerAnnouncesOrSaysNoUpdateFound) {
             EXPECT_EQ(f.Reports[0].Kind, TMsgDlgType::Information);
         }
     }
+}
+
+// An answer that is no update document is an error of a manual check; an automatic check
+// shows nothing. Every check ends, however long the answer goes on.
+TEST(UpdateCheck, AnAnswerThatIsNoDocumentIsAnErrorWhenAsked) {
+    THttpTestServer server({{"/404", {.Status = 404, .Body = "<html>Not Found</html>"}},
+                            {"/500", {.Status = 500, .Body = "VERSION=3.11\r\nINFOURL=https://example.org/new\r\n"}},
+                            {"/page", {.Body = "<html>Welcome</html>"}},
+                            {"/declared", {.Body = HugeDocument()}},
+                            {"/undeclared", {.Body = HugeDocument(), .DeclareLength = false}}});
+    TStreamingServer flood(TStreamingServer::TKind::Flood);
+    TStreamingServer drip(TStreamingServer::TKind::Drip);
+    const QString tooLarge = "Error checking for updates: The answer is too large to be an update document.";
+    const struct {
+        const char* Name;
+        QString Endpoint;
+        QString Report;
+        int DeadlineMs = kUpdateTimeoutMs;
+    } cases[] = {
+        {"404", server.Url("/404"), "Error checking for updates: The server answered with status 404."},
+        {"500 with a document", server.Url("/500"), "Error checking for updates: The server answered with status 500."},
+        {"no VERSION line", server.Url("/page"), "Error checking for updates: The answer is not an update document."},
+        {"huge body, declared", server.Url("/declared"), tooLarge},
+        {"huge body, undeclared", server.Url("/undeclared"), tooLarge},
+        {"endless chunked body", flood.Url(), tooLarge},
+        {"a byte now and then", drip.Url(), "Error checking for updates: The request timed out.", 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const bool reportAlways : {true, false}) {
+            TUpdateFixture f;
+            f.Host.SetTimeoutMs(c.DeadlineMs);
+            f.Host.SetUpdateEndpoint(c.Endpoint);
+            ASSERT_TRUE(f.CheckAndWait(true, reportAlways));
+            EXPECT_FALSE(f.PanelShown());
+            if (!reportAlways) {
+                EXPECT_TRUE(f.Reports.empty());
+                continue;
+            }
+            ASSERT_EQ(f.Reports.size(), 1u);
+            EXPECT_EQ(f.Reports[0].Text, c.Report);
+            EXPECT_EQ(f.Reports[0].Kind, TMsgDlgType::Error);
+        }
+    }
+}
+
+// Qt's network thread reads on while the window is busy; what it may take in is bounded by
+// the document's cap, whatever the server sends. The server counts what the connection took:
+// Qt's buffers plus the kernel's, which stay far below the limit.
+TEST(UpdateCheck, AnEndlessBodyIsBoundedWhileItArrives) {
+    constexpr uint64_t kLimit = kMaxUpdateDocumentBytes + 16 * 1024 * 1024;
+    TStreamingServer flood(TStreamingServer::TKind::Flood, true);
+    TUpdateFixture f;
+    f.Host.SetUpdateEndpoint(flood.Url());
+    QSignalSpy finished(&f.Host, &TUpdateHost::CheckFinished);
+    f.Host.CheckForUpdates(true, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flood.RequestArrived(); }, kWaitMs));
+    flood.Release();
+    ASSERT_TRUE(flood.WaitUntilHeldBackOrPast(kLimit));
+    EXPECT_LE(flood.BytesSent(), kLimit);
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(kWaitMs));
+    ASSERT_EQ(f.Reports.size(), 1u);
+    EXPECT_EQ(f.Reports[0].Text, "Error checking for updates: The answer is too large to be an update document.");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return flood.HungUp(); }, kWaitMs)) << "the request was ended";
 }
 
 TEST(UpdateCheck, AnAutomaticCheckShowsOnlyNews) {

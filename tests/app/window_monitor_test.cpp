@@ -104,10 +104,11 @@ TEST_P(WindowMonitor, RemovalsStrikeRowsThroughAndOneRefreshCorrectsTheTotals) {
     fs::remove_all(Scanned + "/d2/inner");
     ASSERT_TRUE(QTest::qWaitFor([&] { return StruckOut(model, d1); }, 20000));
     EXPECT_TRUE(StruckOut(model, d1Files)) << "the file-group row of a removed folder";
-    ASSERT_TRUE(Refreshed(*window, 1));
-    QTest::qWait(400);
+    // Every removal counted, and no refresh still to come.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return root->SubFoldersNumFiles == 16 - 5 - 2 - 1 && !window->Monitor().RefreshPending();
+    }, 20000));
     EXPECT_EQ(1, window->Monitor().RefreshCount()) << "a burst gives one refresh";
-    EXPECT_EQ(16 - 5 - 2 - 1, root->SubFoldersNumFiles);
     EXPECT_EQ(size - 5 * 5 - 2 * 5 - 10, root->SubFoldersTotSize);
 
     const QModelIndex d2 = ChildNamed(model, model.TopIndex(), "d2");
@@ -167,12 +168,16 @@ TEST_P(WindowMonitor, RemovalsDuringAScanTouchNoTable) {
     ASSERT_TRUE(ScanEnded(*window));
     ASSERT_GT(removed, 0) << "nothing went away while the scan ran";
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Monitor().FolderMon().Watching(); }, 20000));
-    QTest::qWait(400);
     EXPECT_EQ(0, window->Monitor().RefreshCount());
-    for (const TMFT_RECORD* r : window->Scan()->FileList()) EXPECT_FALSE(r && r->Deleted);
-    // Watching again: the next removal applies to the new table.
+    // Watching again: the next removal applies to the new table, and it alone; whatever the
+    // scan's removals left to deliver comes before it.
     fs::remove(Scanned + "/d0/f0.txt");
-    EXPECT_TRUE(Refreshed(*window, 1));
+    ASSERT_TRUE(Refreshed(*window, 1));
+    EXPECT_EQ(1, window->Monitor().RefreshCount());
+    std::vector<std::u16string> deleted;
+    for (const TMFT_RECORD* r : window->Scan()->FileList())
+        if (r && r->Deleted) deleted.emplace_back(r->Filename, r->FilenameLen);
+    EXPECT_EQ(deleted, std::vector<std::u16string>{u"f0.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(, WindowMonitor, ::testing::Values(TWatchBackend::Inotify, TWatchBackend::Fanotify),

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QImage>
 #include <QTreeView>
 #include <filesystem>
@@ -300,9 +301,11 @@ TEST(WindowScan, AFolderOnTheCommandLineIsScannedWhenTheWindowActivates) {
 
 TEST(WindowScan, AMissingFolderOnTheCommandLineStartsNoScan) {
     auto window = MakeWindow({"dorvale", "/no/such/folder"});
-    window->show();
-    window->activateWindow();
-    QTest::qWait(100);
+    ShowActive(*window);
+    // The activation's work runs from a zero timer posted before this one.
+    bool activationDone = false;
+    QTimer::singleShot(0, [&activationDone] { activationDone = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&activationDone] { return activationDone; }, 20000));
     EXPECT_EQ(Status(*window), "Ready...");
     EXPECT_EQ(window->Scan(), nullptr);
 }

@@ -151,20 +151,51 @@ TEST(Dump, ReadErrorsAndShortReads) {
     EXPECT_FALSE(chopped->WasError) << chopped->ErrorMEssage;
     EXPECT_EQ(Paths(*chopped), Paths(*clean));
 
-    TFaults eio;
-    eio.FailFrom = 800 * 1024 + 100;
-    eio.FailTo = 801 * 1024;
-    auto failed = ScanDump(dump, eio);
-    ASSERT_TRUE(failed);
-    EXPECT_TRUE(failed->WasError);
-    EXPECT_EQ(failed->ErrorMEssage, "Did not read correct number of bytes");
-
     TFaults lyingSize;
     lyingSize.ClaimedSize = dump.size() + 64 * 1024;
     auto lying = ScanDump(dump, lyingSize);
     ASSERT_TRUE(lying);
     EXPECT_TRUE(lying->WasError);
     EXPECT_EQ(lying->ErrorMEssage, "Did not read correct number of bytes");
+}
+
+// Bytes that cannot be read cost only the records they hold, as on a volume, and the warning
+// names the system's reason and the first byte that failed; read on this thread or by the parsers.
+TEST(Dump, AnUnreadableStretchLosesOnlyItsOwnRecords) {
+    TMftImage mft = SmallMft();
+    mft.Reserve(1500);
+    mft.Put(799, File(5, u"before-bad.txt").Build());
+    mft.Put(800, File(5, u"bad.txt").Build());
+    mft.Put(801, File(5, u"after-bad.txt").Build());
+    mft.Put(1400, File(5, u"late.txt").Build());
+    PutSystemRecords(mft);
+    const std::vector<uint8_t> dump = MakeDump(mft, 4096);
+    const struct {
+        uint64_t From, To;
+        const char* Warning;
+    } cases[] = {
+        {800 * 1024 + 100, 801 * 1024, "1 MFT record could not be read: Input/output error at byte 819300"},
+        {800 * 1024, 802 * 1024 - 1, "2 MFT records could not be read: Input/output error at byte 819200"},
+    };
+    for (const auto& c : cases) {
+        for (const bool concurrent : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.From << "-" << c.To << (concurrent ? ", parsers read" : ""));
+            TFaults eio;
+            eio.FailFrom = c.From;
+            eio.FailTo = c.To;
+            eio.Concurrent = concurrent;
+            auto s = ScanDump(dump, eio);
+            ASSERT_TRUE(s);
+            EXPECT_FALSE(s->WasError) << s->ErrorMEssage;
+            EXPECT_EQ(s->Warnings, std::vector<std::string>{c.Warning});
+            EXPECT_EQ(CountPath(*s, "C:\\before-bad.txt"), 1u);
+            EXPECT_EQ(CountPath(*s, "C:\\bad.txt"), 0u);
+            EXPECT_EQ(CountPath(*s, "C:\\after-bad.txt"), c.To <= 801 * 1024 ? 1u : 0u);
+            EXPECT_EQ(CountPath(*s, "C:\\late.txt"), 1u);
+            EXPECT_EQ(CountPath(*s, "C:\\dir\\a.txt"), 1u);
+            ExpectConsistentTable(*s);
+        }
+    }
 }
 
 using TProgress = std::tuple<int32_t, int64_t, int64_t>;

@@ -1,6 +1,8 @@
 // A TByteSource over bytes in memory that can misbehave on request: short reads, a range of
-// bytes that fails with EIO, and a claimed size other than the real one. One thread at a time.
+// bytes that fails with EIO, and a claimed size other than the real one. One thread at a time,
+// unless it is asked to offer concurrent reads as a file does.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -16,6 +18,7 @@ struct TFaults {
     uint64_t FailFrom = 0;                                   // [FailFrom, FailTo) cannot be read
     uint64_t FailTo = 0;
     std::optional<uint64_t> ClaimedSize;
+    bool Concurrent = false;  // offer reads on several threads at once, as a file does
 };
 
 class TMemorySource final : public TByteSource {
@@ -25,12 +28,13 @@ public:
 
     int64_t ReadAt(uint8_t* buffer, size_t len, uint64_t offset) override;
     uint64_t Size() const override { return FFaults.ClaimedSize.value_or(FBytes.size()); }
+    bool ConcurrentReads() const override { return FFaults.Concurrent; }
     uint64_t ReadCalls() const { return FCalls; }
 
 private:
     std::vector<uint8_t> FBytes;
     TFaults FFaults;
-    uint64_t FCalls = 0;
+    std::atomic<uint64_t> FCalls{0};
 };
 
 inline std::unique_ptr<TByteSource> MemorySource(std::vector<uint8_t> bytes, TFaults faults = {}) {

@@ -1,5 +1,6 @@
-"""dorvale-cli on a real NTFS volume whose MFT has bad sectors: the image is served through
-faultfs, which fails reads in chosen byte ranges with EIO from the kernel.
+"""dorvale-cli on a real NTFS volume whose MFT has bad sectors, and on a dump with bad sectors:
+the file is served through faultfs, which fails reads in chosen byte ranges with EIO from the
+kernel.
 
 usage: read_errors_test.py DORVALE_CLI FAULTFS
 Exit 77 (skipped) without root, /dev/fuse, mkntfs or ntfs-3g.
@@ -92,6 +93,7 @@ class ReadErrors(unittest.TestCase):
                     with open(os.path.join(mnt, f"dir{d}", f"file{i}.txt"), "w") as f:
                         f.write("x" * (i * 37))
             victim = os.stat(os.path.join(mnt, *VICTIM.split("\\"))).st_ino
+        cls.victim = victim
         R = record_size(cls.image)
         first, count = UNUSED_RECORDS
         cls.bad = [(record_on_volume(cls.image, first), count * R), (record_on_volume(cls.image, victim), R)]
@@ -128,6 +130,29 @@ class ReadErrors(unittest.TestCase):
         self.assertEqual(p.returncode, 1, p.stderr)
         self.assertIn(b"Could not read", p.stderr)
         self.assertFalse(os.path.exists(out))
+
+    def test_a_dump_with_bad_sectors_loses_only_their_records(self):
+        dump = os.path.join(self.tmp, "clean.MFT")
+        ns.cli_ok("dump-mft", self.image, dump)
+        _, clean = ns.scan_table(dump)
+        victim = "C:\\" + VICTIM
+        self.assertIn(victim, clean)
+        R = record_size(self.image)
+        bad = self.victim * R + 100
+        mount_point = os.path.join(self.tmp, "faulty-dump")
+        os.makedirs(mount_point, exist_ok=True)
+        faulty = FaultyMount(ns.ARGS[0], dump, mount_point, [(bad, R - 100)])
+        self.addCleanup(faulty.close)
+        p = ns.cli("scan", faulty.image, "--format=csv", "--no-progress")
+        stderr = p.stderr.decode(errors="replace")
+        self.assertEqual(p.returncode, 3, f"exit {p.returncode}: {stderr}")
+        self.assertEqual(stderr, f"dorvale-cli: warning: 1 MFT record could not be read: "
+                                 f"Input/output error at byte {bad}\n")
+        _, table = ns.parse_csv(p.stdout)
+        self.assertEqual(sorted(table), sorted(set(clean) - {victim}))
+        for path, row in table.items():
+            if row.kind == "file":
+                self.assertEqual(row, clean[path], path)
 
 
 if __name__ == "__main__":

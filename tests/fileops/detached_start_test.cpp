@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/detached_start.h"
+#include "published_record.h"
 #include "temp_dir.h"
 
 namespace dorvale {
@@ -22,9 +23,8 @@ TEST(StartDetached, StartsInAFolderNamedByItsBytes) {
     fs::create_directories(folder);
     const std::string record = dir.File("where");
     std::string failure;
-    ASSERT_TRUE(StartDetached({"sh", "-c", "pwd > '" + record + "'"}, folder, failure)) << failure;
-    for (int i = 0; i < 500 && ReadText(record).empty(); ++i) ::usleep(10000);
-    EXPECT_EQ(ReadText(record), folder + "\n");
+    ASSERT_TRUE(StartDetached({"sh", "-c", PublishRecordCommand("\"$(pwd)\"", record)}, folder, failure)) << failure;
+    EXPECT_EQ(AwaitPublished(record), folder);
 }
 
 TEST(StartDetached, SaysWhyItCouldNotStart) {

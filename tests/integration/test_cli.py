@@ -15,6 +15,7 @@ import socket
 import stat
 import subprocess
 import sys
+import termios
 import threading
 import time
 import unittest
@@ -26,30 +27,15 @@ R = 1024
 
 
 class StalledTerminal:
-    """A pseudo-terminal whose buffer is full: a dump showing its progress there waits in its
-    first progress line (its temporary file already made) until release() reads the terminal."""
+    """A pseudo-terminal whose output is stopped, as by ^S: a dump showing its progress there
+    waits in its first progress line (its temporary file already made) until release() starts
+    the output again and reads the terminal."""
 
     def __init__(self):
         self.main, self.side = pty.openpty()
-        filler = os.open(os.ttyname(self.side), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
-        try:
-            # The kernel moves written bytes along in the background; fill until nothing fits.
-            while self._fill(filler) > 0:
-                time.sleep(0.05)
-        finally:
-            os.close(filler)
+        # Writers block at once; no filling of buffers whose size and timing are the kernel's.
+        termios.tcflow(self.side, termios.TCOOFF)
         self.reader = None
-
-    @staticmethod
-    def _fill(fd):
-        written = 0
-        for size in (4096, 64, 1):
-            try:
-                while True:
-                    written += os.write(fd, b"x" * size)
-            except BlockingIOError:
-                pass
-        return written
 
     def start(self, argv, **kw):
         return subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -62,6 +48,7 @@ class StalledTerminal:
                     pass
             except OSError:  # every writer has closed its side
                 pass
+        termios.tcflow(self.side, termios.TCOON)
         os.close(self.side)
         self.side = None
         self.reader = threading.Thread(target=drain, daemon=True)

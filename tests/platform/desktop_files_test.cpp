@@ -2,12 +2,12 @@
 // XDG_DATA_DIRS. GIO reads both once per process, and ctest runs every test in its own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "app_choices.h"
+#include "published_record.h"
 #include "temp_dir.h"
 #include "trash.h"
 
@@ -53,7 +53,7 @@ TEST(DesktopApps, ListsTheApplicationsOfATypeAndStartsOneOnExactBytes) {
     TTempDir dir;
     fs::create_directories(dir.File("apps/applications"));
     const std::string record = dir.File("args");
-    WriteText(dir.File("viewer.sh"), "#!/bin/sh\nprintf '%s' \"$1\" > '" + record + "'\n");
+    WriteText(dir.File("viewer.sh"), "#!/bin/sh\n" + PublishRecordCommand("\"$1\"", record) + "\n");
     fs::permissions(dir.File("viewer.sh"), fs::perms::owner_all);
     WriteText(dir.File("apps/applications/dorvale-test-viewer.desktop"),
               "[Desktop Entry]\nType=Application\nName=Dorvale Test Viewer\nExec=" + dir.File("viewer.sh") +
@@ -74,8 +74,7 @@ TEST(DesktopApps, ListsTheApplicationsOfATypeAndStartsOneOnExactBytes) {
     WriteText(file, "x");
     std::string failure;
     ASSERT_TRUE(LaunchApp(apps[0].Id, {file}, failure)) << failure;
-    for (int i = 0; i < 500 && !Exists(record); ++i) ::usleep(10000);
-    EXPECT_EQ(ReadText(record), file);
+    EXPECT_EQ(AwaitPublished(record), file);
     EXPECT_EQ(
         LaunchCommand(apps[0].Id, {file}),
         std::vector<std::string>({"gio", "launch", dir.File("apps/applications/dorvale-test-viewer.desktop"), file}));

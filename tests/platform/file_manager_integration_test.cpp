@@ -5,14 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <thread>
 #include <utility>
 
 #include "desktop_entry_text.h"
 #include "file_manager_integration.h"
+#include "published_record.h"
 #include "temp_dir.h"
 
 namespace dorvale {
@@ -66,8 +65,7 @@ std::string MakeRecorder(const std::string& folder, const std::string& record) {
 
 // The launcher returns before the program has run, so the record is awaited.
 std::string AwaitRecord(const std::string& record) {
-    for (int i = 0; i < 1000 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::string text = ReadText(record);
+    std::string text = AwaitPublished(record);
     fs::remove(record);
     return text;
 }
