@@ -83,10 +83,16 @@ mode_t ModeOf(int folder, const std::string& name) {
                : 0644;
 }
 
-// A name of its own per call, so two saves at once never write into one temporary file.
-std::string TemporaryName(const std::string& name) {
+// A name of its own per call, so two saves at once never write into one temporary file; one
+// left behind by a copy that died is passed over.
+int CreateTemporary(int folder, const std::string& name, std::string& temporary) {
     static std::atomic<unsigned> counter{0};
-    return name + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = name + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 // errno of the first failure, else 0; the descriptor is closed either way.
@@ -159,8 +165,8 @@ bool ReadUserFile(const std::string& path, const std::optional<TFileOwner>& owne
 bool ReplaceUserFile(const TFolderFd& folder, const std::string& name, const std::string& text,
                      std::optional<mode_t> mode, const std::optional<TFileOwner>& owner, std::string& error) {
     if (!OwnedBy(folder.Get(), owner)) return Fail(error, std::string("The folder: ") + kNotTheirs);
-    const std::string temporary = TemporaryName(name);
-    const int fd = ::openat(folder.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::string temporary;
+    const int fd = CreateTemporary(folder.Get(), name, temporary);
     if (fd < 0) return Fail(error, SystemMessage(errno));
     int failure = WriteWhole(fd, text, mode ? *mode : ModeOf(folder.Get(), name), owner);
     if (failure == 0 && ::renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0) failure = errno;
