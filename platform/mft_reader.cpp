@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -83,10 +84,14 @@ bool RefusedByPkexec(int status) {
 // it nor leave it a zombie.
 void ReapWhenEnded(pid_t pid) {
     if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
-    std::thread([pid] {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    try {
+        std::thread([pid] {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the reader stays a zombie rather than hold the window.
+    }
 }
 
 }  // namespace
