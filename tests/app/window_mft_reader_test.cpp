@@ -138,10 +138,10 @@ TEST(WindowMftReader, ARefusedReaderIsSaidInOneLineAndTheDriveIsWalked) {
                       "reported.\\n' >&2; exit " + std::to_string(status));
         auto window = ReaderWindow(drive.Path(), pkexec, "/bin/true");
         ScanAnswering(*window, QMessageBox::Yes);
-        const QString status_ = Status(*window);
-        EXPECT_TRUE(status_.startsWith("Scan completed in ") && status_.endsWith(kNotAuthorised))
-            << status << ": " << status_.toStdString();
-        EXPECT_FALSE(status_.contains('\n'));
+        const QString shown = Status(*window);
+        EXPECT_TRUE(shown.startsWith("Scan completed in ") && shown.endsWith(kNotAuthorised))
+            << status << ": " << shown.toStdString();
+        EXPECT_FALSE(shown.contains('\n'));
         ASSERT_NE(window->Scan(), nullptr);
         EXPECT_TRUE(window->Scan()->SlowMode());
         EXPECT_EQ(window->Scan()->FileList().size(), 2u);
