@@ -207,13 +207,6 @@ bool OpenScannedItem(TDirCalls& calls, const TScannedItem& item, TOpenedParent& 
     return true;
 }
 
-bool StillAsScanned(TDirCalls& calls, const TScannedItem& item, std::string& why) {
-    TOpenedParent parent;
-    if (!OpenScannedItem(calls, item, parent, why)) return false;
-    calls.Close(parent.Fd);
-    return true;
-}
-
 bool PathStillNamesScannedItem(TDirCalls& calls, const TScannedItem& item, std::string& why) {
     TOpenedParent parent;
     if (!OpenScannedItem(calls, item, parent, why)) return false;

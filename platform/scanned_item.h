@@ -41,12 +41,9 @@ struct TOpenedParent {
 // On success the caller closes `parent.Fd`; otherwise the reason.
 bool OpenScannedItem(TDirCalls& calls, const TScannedItem& item, TOpenedParent& parent, std::string& why);
 
-// OpenScannedItem without keeping the parent open.
-bool StillAsScanned(TDirCalls& calls, const TScannedItem& item, std::string& why);
-
-// StillAsScanned, and then that the plain path, resolved as a library that takes paths will
-// resolve it, still reaches the same parent folder and the same item. For operations that
-// cannot be handed a descriptor; call it immediately before.
+// OpenScannedItem without keeping the parent open, and then that the plain path, resolved as a
+// library that takes paths will resolve it, still reaches the same parent folder and the same
+// item. For operations that cannot be handed a descriptor; call it immediately before.
 bool PathStillNamesScannedItem(TDirCalls& calls, const TScannedItem& item, std::string& why);
 
 TItemKind KindOfMode(uint32_t mode);

@@ -214,14 +214,14 @@ TEST(RemoveScannedItem, ABindMountBelowIsNotEntered) {
     EXPECT_EQ(direct.Failures[0].Why, "a mount point");
 }
 
-TEST(StillAsScanned, ChecksWithoutRemoving) {
+TEST(PathStillNamesScannedItem, ChecksWithoutRemoving) {
     TTempDir dir;
     WriteText(dir.File("f"), "f");
     std::string why;
-    EXPECT_TRUE(
-        StillAsScanned(SystemDirCalls(), {dir.File("f"), TItemKind::File, InodeOf(dir.File("f")), 0, dir.Path()}, why));
+    EXPECT_TRUE(PathStillNamesScannedItem(SystemDirCalls(),
+                                          {dir.File("f"), TItemKind::File, InodeOf(dir.File("f")), 0, dir.Path()}, why));
     EXPECT_TRUE(Exists(dir.File("f")));
-    EXPECT_FALSE(StillAsScanned(SystemDirCalls(), {dir.File("f"), TItemKind::Folder, 0, 0, dir.Path()}, why));
+    EXPECT_FALSE(PathStillNamesScannedItem(SystemDirCalls(), {dir.File("f"), TItemKind::Folder, 0, 0, dir.Path()}, why));
     EXPECT_EQ(why, "changed since the scan");
 }
 
