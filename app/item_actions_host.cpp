@@ -110,7 +110,8 @@ void TItemActionsHost::actCommandPromptHereExecute(TItemView view) {
 
 void TItemActionsHost::actCopyPathExecute(TItemView view) {
     const std::vector<TItemRef> items = SelectedItems(view, {});
-    if (!items.empty()) QApplication::clipboard()->setMimeData(PathListMimeData(items).release());
+    if (!items.empty())
+        QApplication::clipboard()->setMimeData(PathListMimeData(items, FileOperationsAllowed()).release());
 }
 
 void TItemActionsHost::actDeleteExecute(TItemView view, bool toTrash) {

@@ -80,14 +80,20 @@ TScannedItem ScannedItemOf(const TNTFS_FILES& scan, const TItemRef& item) {
     return scanned;
 }
 
-std::unique_ptr<QMimeData> PathListMimeData(const std::vector<TItemRef>& items) {
+std::unique_ptr<QMimeData> PathListMimeData(const std::vector<TItemRef>& items, bool localFiles) {
+    auto data = std::make_unique<QMimeData>();
+    if (!localFiles) {
+        QString shown;
+        for (const TItemRef& item : items) shown += item.Path + '\n';
+        data->setText(shown);
+        return data;
+    }
     QByteArray text;
     QByteArray uris;
     for (const TItemRef& item : items) {
         text += QByteArray::fromStdString(item.Bytes) + '\n';
         uris += LocalFileUrl(item.Bytes).toEncoded() + "\r\n";
     }
-    auto data = std::make_unique<QMimeData>();
     data->setData("text/uri-list", uris);
     data->setData("text/plain", text);
     data->setData("text/plain;charset=utf-8", text);

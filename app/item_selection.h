@@ -46,9 +46,10 @@ QUrl LocalFileUrl(const std::string& bytes);
 // What the scan knew of the item, for the check before a file operation.
 TScannedItem ScannedItemOf(const TNTFS_FILES& scan, const TItemRef& item);
 
-// The paths for the clipboard, each in its exact bytes: as plain text, each path followed by a
-// line feed (also offered as UTF-8 text, which it is unless a name is not), and as a URI list
-// of percent-encoded file URLs.
-std::unique_ptr<QMimeData> PathListMimeData(const std::vector<TItemRef>& items);
+// The paths for the clipboard, each followed by a line feed. Files of this machine go in their
+// exact bytes: as plain text (also offered as UTF-8 text, which it is unless a name is not) and
+// as a URI list of percent-encoded file URLs. Other results' paths (a dump's "C:\…") are only
+// text, as shown.
+std::unique_ptr<QMimeData> PathListMimeData(const std::vector<TItemRef>& items, bool localFiles);
 
 }  // namespace dorvale

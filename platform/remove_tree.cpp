@@ -55,7 +55,9 @@ private:
         else
             ++FSkipped;
     }
-    std::string Inner(const std::string& name) const { return FPath + "/" + name; }
+    std::string Inner(const std::string& name) const {
+        return !FPath.empty() && FPath.back() == '/' ? FPath + name : FPath + "/" + name;
+    }
     int ParentFdOf(size_t depth) const { return depth == 0 ? FItemParentFd : FLevels[depth - 1].Fd; }
     bool Enter(int parentFd, const std::string& name);
     void RemoveNext(TLevel& level);

@@ -484,6 +484,11 @@ TEST(ItemActions, NothingButCopyPathForADumpsPaths) {
     });
     emit tree->customContextMenuRequested(tree->visualRect(top).center());
     EXPECT_EQ(enabled, QStringList({"Copy Path"}));
+    // A dump's paths name no file here: text as shown, no file URLs.
+    Find<QAction>(*window, "actCopyPath")->trigger();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    EXPECT_FALSE(copied->hasFormat("text/uri-list"));
+    EXPECT_EQ(copied->text(), window->TreeModel().FullPath(window->TreeModel().NodeOf(top)) + "\n");
     TUrlRecorder urls;
     Find<QAction>(*window, "actOpen")->trigger();
     EXPECT_TRUE(urls.Urls.isEmpty());
