@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "platform/remove_tree.h"
 #include "temp_dir.h"
@@ -125,6 +126,34 @@ TEST(ScannedItem, SwapsAboveOrOfTheItemAreRefused) {
                 }
             }
     if (skipped) GTEST_SKIP() << "the bind mount cases need root; the others ran";
+}
+
+// The trash's path check itself: a swap just after the descriptors were checked, before the
+// path is looked at, still leaves the item refused.
+class TSwapBeforePathCheck : public TRemoveCalls {
+public:
+    explicit TSwapBeforePathCheck(std::function<void()> swap) : FSwap(std::move(swap)) {}
+    int Statx(int dirFd, const char* name, int flags, unsigned mask, struct statx* out) override {
+        if (dirFd == AT_FDCWD && FSwap) std::exchange(FSwap, nullptr)();
+        return TRemoveCalls::Statx(dirFd, name, flags, mask, out);
+    }
+
+private:
+    std::function<void()> FSwap;
+};
+
+TEST(ScannedItem, ThePathCheckCatchesASwapAfterTheDescriptorCheck) {
+    TTempDir dir;
+    TTempDir outside;
+    const std::string& r = dir.Path();
+    fs::create_directories(r + "/x/a");
+    WriteText(r + "/x/a/victim", "inside");
+    WriteText(outside.File("victim"), "outer!");
+    TSwapBeforePathCheck calls([&] { ReplaceByLink(r + "/x/a", outside.Path()); });
+    std::string why;
+    EXPECT_FALSE(PathStillNamesScannedItem(calls, {r + "/x/a/victim", TItemKind::File, 0, 0, r}, why));
+    EXPECT_EQ(why, "changed since the scan");
+    EXPECT_TRUE(fs::is_symlink(r + "/x/a"));
 }
 
 }  // namespace
