@@ -43,6 +43,10 @@ public:
     void AddToFileList(TMFT_RECORD* rec);
     void AddToDirList(TMFT_RECORD* rec);
     void AddWalkedLink(uint64_t recno, const TWalkedLink& link) { FWalkedLinks.emplace(recno, link); }
+    // What stays the same for one file or folder between two scans of the same source while
+    // its name and folder change: an NTFS file reference with its sequence number, a walked
+    // entry's inode. Kept for record `recno`.
+    void SetIdentity(uint64_t recno, uint64_t identity);
     TRecordStore& Store() { return FStore; }
     static void FreeRecordContents(TMFT_RECORD& rec);
 
@@ -75,6 +79,10 @@ public:
     // The root folder (record 5), or null when the table has none.
     const TMFT_RECORD* Root() const;
     const TWalkedLink* WalkedLink(const TMFT_RECORD& rec) const;
+    // 0 when the source gave none.
+    uint64_t IdentityOf(const TMFT_RECORD& rec) const {
+        return rec.RecNo < FIdentities.size() ? FIdentities[rec.RecNo] : 0;
+    }
 
     // Entries may be null (emptied slots).
     const std::vector<TMFT_RECORD*>& FileList() const { return FFileList; }
@@ -106,6 +114,7 @@ private:
     TKeyedList<TMFT_RECORD*> FIndexFileList;
     TKeyedList<std::vector<TMFT_RECORD*>> FBaseFileList;
     std::unordered_map<uint64_t, TWalkedLink> FWalkedLinks;  // by RecNo, only files with several names
+    std::vector<uint64_t> FIdentities;                       // by RecNo; 0 unknown
     std::vector<TMFT_RECORD*> FScratchPath;
     std::vector<TRemoval> FRemovals;  // marked, not yet recounted
     std::u16string FRootName = u"C:";
