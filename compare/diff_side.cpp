@@ -1,0 +1,111 @@
+#include "diff_side.h"
+
+#include "parallel_ranges.h"
+#include "upcase.h"
+
+namespace dorvale::diff {
+
+namespace {
+
+char16_t Fold(char16_t c, bool foldCase) { return foldCase ? static_cast<char16_t>(UpcaseTable[c]) : c; }
+
+size_t SlotsFor(size_t n) {
+    size_t slots = 16;
+    while (slots < n * 2) slots <<= 1;
+    return slots;
+}
+
+uint64_t MixIdentity(uint64_t identity) {
+    identity ^= identity >> 31;
+    identity *= 0x94D049BB133111EBULL;
+    return identity ^ (identity >> 29);
+}
+
+}  // namespace
+
+TDiffSide::TDiffSide(const TFileTable& table, bool foldCase) : FTable(table), FFoldCase(foldCase) {
+    std::vector<uint32_t> open;  // the folders that lead to the entry in hand
+    const TMFT_RECORD* root = nullptr;
+    for (const TMFT_RECORD* r : table.FileList()) {
+        if (!r || r->Deleted) continue;
+        if (!r->ParentMFTRec) {
+            if (root) continue;
+            root = r;
+            open.push_back(0);
+            FRecords.push_back(r);
+            FParents.push_back(kNone);
+            continue;
+        }
+        while (!open.empty() && FRecords[open.back()] != r->ParentMFTRec) open.pop_back();
+        if (open.empty()) continue;
+        const auto place = static_cast<uint32_t>(FRecords.size());
+        FRecords.push_back(r);
+        FParents.push_back(open.back());
+        if (r->IsFolder()) open.push_back(place);
+    }
+    HashNames();
+}
+
+void TDiffSide::HashNames() {
+    FNameHashes.resize(FRecords.size());
+    RunInParts(8, [&](size_t part, size_t parts) {
+        const size_t n = FRecords.size();
+        for (size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
+            const TMFT_RECORD& r = *FRecords[i];
+            uint64_t h = 0xCBF29CE484222325ULL;
+            for (uint8_t k = 0; k < r.FilenameLen; ++k) h = (h ^ Fold(r.Filename[k], FFoldCase)) * 0x100000001B3ULL;
+            FNameHashes[i] = h;
+        }
+    });
+}
+
+bool TDiffSide::SameName(uint32_t i, const TDiffSide& other, uint32_t j) const {
+    const TMFT_RECORD& a = *FRecords[i];
+    const TMFT_RECORD& b = *other.FRecords[j];
+    if (a.FilenameLen != b.FilenameLen) return false;
+    for (uint8_t k = 0; k < a.FilenameLen; ++k)
+        if (Fold(a.Filename[k], FFoldCase) != Fold(b.Filename[k], FFoldCase)) return false;
+    return true;
+}
+
+void TDiffSide::BuildIdentityIndex() {
+    FIdentitySlots.assign(SlotsFor(FRecords.size()), kNone);
+    FSharedIdentity.assign(FRecords.size(), 0);
+    FIdentityMask = FIdentitySlots.size() - 1;
+    for (uint32_t i = 1; i < FRecords.size(); ++i) {
+        const uint64_t id = Identity(i);
+        if (id == 0) continue;
+        for (size_t s = MixIdentity(id) & FIdentityMask;; s = (s + 1) & FIdentityMask) {
+            const uint32_t held = FIdentitySlots[s];
+            if (held == kNone) {
+                FIdentitySlots[s] = i;
+                break;
+            }
+            if (Identity(held) == id) {
+                FSharedIdentity[held] = 1;
+                break;
+            }
+        }
+    }
+}
+
+uint32_t TDiffSide::FindIdentity(uint64_t identity) const {
+    if (identity == 0 || FIdentitySlots.empty()) return kNone;
+    for (size_t s = MixIdentity(identity) & FIdentityMask;; s = (s + 1) & FIdentityMask) {
+        const uint32_t held = FIdentitySlots[s];
+        if (held == kNone) return kNone;
+        if (Identity(held) == identity) return FSharedIdentity[held] ? kNone : held;
+    }
+}
+
+void TDiffSide::BuildChildIndex() {
+    FChildSlots.assign(SlotsFor(FRecords.size()), kNone);
+    FChildMask = FChildSlots.size() - 1;
+    for (uint32_t i = 1; i < FRecords.size(); ++i) {
+        size_t s = ChildKey(FParents[i], FNameHashes[i]) & FChildMask;
+        while (FChildSlots[s] != kNone) s = (s + 1) & FChildMask;
+        FChildSlots[s] = i;
+    }
+}
+
+}  // namespace dorvale::diff

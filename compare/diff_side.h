@@ -1,0 +1,59 @@
+// One side of a comparison: the table's live entries in tree order with their parents' places
+// and hashes of their names, and the lookups the matching needs. Internal to TScanDiff.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "file_table.h"
+
+namespace dorvale::diff {
+
+constexpr uint32_t kNone = UINT32_MAX;
+
+class TDiffSide {
+public:
+    // Entries below the table's first root, skipping those marked removed.
+    TDiffSide(const TFileTable& table, bool foldCase);
+
+    size_t Size() const { return FRecords.size(); }
+    const TMFT_RECORD& Record(uint32_t i) const { return *FRecords[i]; }
+    uint32_t Parent(uint32_t i) const { return FParents[i]; }
+    uint64_t Identity(uint32_t i) const { return FTable.IdentityOf(*FRecords[i]); }
+    bool SameName(uint32_t i, const TDiffSide& other, uint32_t j) const;
+
+    // The place of the one entry with this identity, or kNone (none, or several: hard links).
+    uint32_t FindIdentity(uint64_t identity) const;
+    // The first entry below `parent` named as `other`'s entry `j` that `accept` takes, or kNone.
+    template <typename Accept>
+    uint32_t FindChild(uint32_t parent, const TDiffSide& other, uint32_t j, Accept accept) const {
+        const uint64_t key = ChildKey(parent, other.FNameHashes[j]);
+        for (size_t s = key & FChildMask;; s = (s + 1) & FChildMask) {
+            const uint32_t i = FChildSlots[s];
+            if (i == kNone) return kNone;
+            if (FParents[i] == parent && FNameHashes[i] == other.FNameHashes[j] && SameName(i, other, j) && accept(i))
+                return i;
+        }
+    }
+
+    void BuildIdentityIndex();
+    void BuildChildIndex();
+
+private:
+    static uint64_t ChildKey(uint32_t parent, uint64_t nameHash) {
+        return (nameHash ^ (uint64_t{parent} * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL >> 16;
+    }
+    void HashNames();
+
+    const TFileTable& FTable;
+    bool FFoldCase;
+    std::vector<const TMFT_RECORD*> FRecords;
+    std::vector<uint32_t> FParents;
+    std::vector<uint64_t> FNameHashes;
+    std::vector<uint32_t> FIdentitySlots;  // open addressing; places, kNone empty
+    std::vector<uint8_t> FSharedIdentity;  // per place: another entry has its identity
+    size_t FIdentityMask = 0;
+    std::vector<uint32_t> FChildSlots;
+    size_t FChildMask = 0;
+};
+
+}  // namespace dorvale::diff
