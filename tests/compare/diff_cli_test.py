@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""dorvale-cli diff: an ncdu export of a folder against the folder changed since (a 50 MB file
+added, a folder removed, a file grown by 10 MB) lists exactly those changes and the folders
+above them; two different folders compared by path with a note; the exit statuses; and two
+MFT scans of an ntfs-3g volume changed in between, with moves and a renamed folder found by
+the file references and totals equal to the difference of The Sleuth Kit's sizes.
+
+usage: diff_cli_test.py DORVALE_CLI
+"""
+import csv
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "integration"))
+import ntfs_support as ns  # noqa: E402
+
+HEADER = ["path", "change", "size_before", "size_after", "size_delta", "allocated_delta", "files_delta"]
+MB = 1024 * 1024
+
+
+def write(path, size):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(os.urandom(size))
+
+
+def diff_rows(*args):
+    out = ns.cli_ok("diff", *args, "--format=csv", "--no-progress").decode("utf-8", errors="surrogateescape")
+    reader = csv.reader(io.StringIO(out))
+    if next(reader) != HEADER:
+        raise AssertionError(f"header: {out.splitlines()[0]!r}")
+    return [dict(zip(HEADER, row)) for row in reader]
+
+
+def blocks(path):
+    return os.lstat(path).st_blocks * 512
+
+
+def fls_total(image):
+    """The sizes of every file's unnamed stream as The Sleuth Kit lists the volume."""
+    return sum(e.size for e in ns.tsk_listing(image).values() if not e.is_dir)
+
+
+class ExportAgainstFolder(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = ns.scratch_dir(cls, "dorvale-diff-")
+        cls.root = os.path.join(cls.tmp, "tree")
+        write(os.path.join(cls.root, "music", "album", "track.flac"), 3 * MB)
+        write(os.path.join(cls.root, "music", "single.mp3"), 400000)
+        write(os.path.join(cls.root, "old-builds", "b1.o"), 200000)
+        write(os.path.join(cls.root, "old-builds", "deep", "b2.o"), 100000)
+        write(os.path.join(cls.root, "db", "store.db"), 2 * MB)
+        write(os.path.join(cls.root, "notes.txt"), 5000)
+        cls.export = os.path.join(cls.tmp, "old.json")
+        with open(cls.export, "wb") as out:
+            out.write(ns.cli_ok("scan", cls.root, "--format=ncdu", "--no-progress"))
+        cls.removed_blocks = blocks(os.path.join(cls.root, "old-builds", "b1.o")) + \
+            blocks(os.path.join(cls.root, "old-builds", "deep", "b2.o"))
+        cls.store_blocks = blocks(os.path.join(cls.root, "db", "store.db"))
+        write(os.path.join(cls.root, "music", "album", "video.mkv"), 50 * MB)
+        shutil.rmtree(os.path.join(cls.root, "old-builds"))
+        with open(os.path.join(cls.root, "db", "store.db"), "ab") as f:
+            f.write(os.urandom(10 * MB))
+        os.sync()
+        cls.rows = diff_rows(cls.export, cls.root)
+
+    def test_exactly_the_changes_and_the_folders_above_them(self):
+        r = self.root
+        removed = -300000
+        expected = {
+            f"{r}/music/album/video.mkv": ("added", 0, 50 * MB, 1),
+            f"{r}/music/album": ("grown", 3 * MB, 53 * MB, 1),
+            f"{r}/music": ("grown", 3 * MB + 400000, 53 * MB + 400000, 1),
+            f"{r}/db/store.db": ("grown", 2 * MB, 12 * MB, 0),
+            f"{r}/db": ("grown", 2 * MB, 12 * MB, 0),
+            f"{r}/old-builds": ("removed", 300000, 0, -2),
+            f"{r}/old-builds/b1.o": ("removed", 200000, 0, -1),
+            f"{r}/old-builds/deep": ("removed", 100000, 0, -1),
+            f"{r}/old-builds/deep/b2.o": ("removed", 100000, 0, -1),
+            r: ("grown", 5 * MB + 700000 + 5000, 65 * MB + 400000 + 5000, -1),
+        }
+        got = {row["path"]: (row["change"], int(row["size_before"]), int(row["size_after"]),
+                             int(row["files_delta"])) for row in self.rows}
+        self.assertEqual(got, expected)
+        for row in self.rows:
+            self.assertEqual(int(row["size_delta"]), int(row["size_after"]) - int(row["size_before"]), row)
+        self.assertEqual(int(self.rows[0]["size_delta"]), 60 * MB - 300000, "the root changed most")
+        deltas = [abs(int(row["size_delta"])) for row in self.rows]
+        self.assertEqual(deltas, sorted(deltas, reverse=True))
+        self.assertEqual(removed, sum(int(row["size_delta"]) for row in self.rows if row["path"] == f"{r}/old-builds"))
+
+    def test_allocation_deltas_follow_the_blocks(self):
+        by_path = {row["path"]: int(row["allocated_delta"]) for row in self.rows}
+        video = blocks(os.path.join(self.root, "music", "album", "video.mkv"))
+        store = blocks(os.path.join(self.root, "db", "store.db"))
+        self.assertEqual(by_path[f"{self.root}/music/album/video.mkv"], video)
+        self.assertEqual(by_path[f"{self.root}/db/store.db"], store - self.store_blocks)
+        self.assertEqual(by_path[f"{self.root}/old-builds"], -self.removed_blocks)
+        self.assertEqual(by_path[self.root], video + store - self.store_blocks - self.removed_blocks)
+
+    def test_summary_shows_totals_and_the_largest_changes(self):
+        out = ns.cli_ok("diff", self.export, self.root, "--top=3", "--no-progress").decode()
+        self.assertIn(f"Size:      +{60 * MB - 300000:,} bytes", out)
+        self.assertIn("Files:     -1\n", out)
+        self.assertIn("Folders:   -2\n", out)
+        self.assertIn("Changes:   1 added, 4 removed, 4 grown, 0 shrunk, 0 moved\n", out)
+        largest = out.split("Largest changes:\n", 1)[1].splitlines()
+        self.assertEqual(len(largest), 3)
+        self.assertTrue(largest[0].endswith(" " + self.root), largest[0])
+        self.assertTrue(largest[1].endswith(f" {self.root}/music"), largest[1])
+
+    def test_ncdu_holds_the_new_trees_changed_entries(self):
+        doc = json.loads(ns.cli_ok("diff", self.export, self.root, "--format=ncdu", "--no-progress"))
+        names = set()
+
+        def walk(node, path):
+            info = node[0] if isinstance(node, list) else node
+            here = info["name"] if path is None else f"{path}/{info['name']}"
+            names.add(here)
+            if isinstance(node, list):
+                for child in node[1:]:
+                    walk(child, here)
+
+        walk(doc[3], None)
+        r = self.root
+        self.assertEqual(names, {r, f"{r}/music", f"{r}/music/album", f"{r}/music/album/video.mkv",
+                                 f"{r}/db", f"{r}/db/store.db"})
+
+
+class CommandLine(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = ns.scratch_dir(cls, "dorvale-diff-cli-")
+        cls.one = os.path.join(cls.tmp, "one")
+        cls.two = os.path.join(cls.tmp, "two")
+        write(os.path.join(cls.one, "same", "f"), 10000)
+        write(os.path.join(cls.two, "same", "f"), 30000)
+        write(os.path.join(cls.two, "extra"), 4096)
+
+    def test_different_folders_are_compared_by_path_with_a_note(self):
+        p = ns.cli("diff", self.one, self.two, "--format=csv", "--no-progress")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn(b"different volumes or folders; compared by path", p.stderr)
+        rows = list(csv.reader(io.StringIO(p.stdout.decode())))[1:]
+        self.assertIn([f"{self.two}/same/f", "grown", "10000", "30000", "20000"], [row[:5] for row in rows])
+        self.assertIn([f"{self.two}/extra", "added"], [row[:2] for row in rows])
+
+    def test_exit_statuses(self):
+        cases = [
+            (["diff", self.one], 2),
+            (["diff", self.one, self.two, "--format=xml"], 2),
+            (["diff", self.one, self.two, "--top=0"], 2),
+            (["diff", self.one, self.two, "--find=x"], 2),
+            (["diff", self.one, os.path.join(self.tmp, "missing"), "--no-progress"], 1),
+            (["diff", os.path.join(self.tmp, "missing"), self.two, "--no-progress"], 1),
+            (["diff", self.one, self.one, "--no-progress"], 0),
+        ]
+        for argv, status in cases:
+            with self.subTest(argv=argv):
+                p = ns.cli(*argv)
+                self.assertEqual(p.returncode, status, p.stderr)
+        p = ns.cli("diff", self.one, self.one, "--format=csv", "--no-progress")
+        self.assertEqual(p.stdout.decode(), ",".join(HEADER) + "\n")
+
+    def test_help_names_the_command(self):
+        self.assertIn(b"dorvale-cli diff OLD NEW", ns.cli_ok("--help"))
+
+
+class NtfsVolumeChanged(unittest.TestCase):
+    """Two MFT scans of one ntfs-3g volume: the image before the changes, kept as a copy,
+    against the image after them."""
+
+    @classmethod
+    def setUpClass(cls):
+        try:
+            ns.require_fuse()
+            ns.require_tools("fls", "istat")
+        except ns.Unavailable as e:
+            raise unittest.SkipTest(str(e))
+        cls.tmp = ns.scratch_dir(cls, "dorvale-diff-ntfs-")
+        cls.old = os.path.join(cls.tmp, "old.img")
+        cls.new = os.path.join(cls.tmp, "new.img")
+        mnt = os.path.join(cls.tmp, "mnt")
+        os.mkdir(mnt)
+        ns.make_volume(cls.new, 64 * MB)
+        with ns.Mount(cls.new, mnt):
+            write(os.path.join(mnt, "Projects", "alpha", "main.c"), 30000)
+            write(os.path.join(mnt, "Projects", "alpha", "data.bin"), 2 * MB)
+            write(os.path.join(mnt, "Inbox", "letter.doc"), 70000)
+            write(os.path.join(mnt, "Temp", "scratch.tmp"), 500000)
+            write(os.path.join(mnt, "log.txt"), 20000)
+            os.makedirs(os.path.join(mnt, "Archive"))
+        shutil.copyfile(cls.new, cls.old)
+        with ns.Mount(cls.new, mnt):
+            write(os.path.join(mnt, "Projects", "alpha", "new.h"), 9000)
+            os.remove(os.path.join(mnt, "Temp", "scratch.tmp"))
+            with open(os.path.join(mnt, "log.txt"), "ab") as f:
+                f.write(os.urandom(300000))
+            os.rename(os.path.join(mnt, "Inbox", "letter.doc"), os.path.join(mnt, "Archive", "letter.doc"))
+            os.rename(os.path.join(mnt, "Projects", "alpha"), os.path.join(mnt, "Projects", "beta"))
+        cls.rows = diff_rows(cls.old, cls.new)
+
+    def change_of(self, rel):
+        for row in self.rows:
+            if row["path"] == "C:\\" + rel.replace("/", "\\"):
+                return row["change"]
+        return "unchanged"
+
+    def test_each_change_found(self):
+        cases = {
+            "Projects/beta/new.h": "added",
+            "Temp/scratch.tmp": "removed",
+            "log.txt": "grown",
+            "Archive/letter.doc": "moved",
+            "Projects/beta": "moved",
+            "Projects/beta/data.bin": "unchanged",
+            "Inbox": "shrunk",
+            "Archive": "grown",
+        }
+        for rel, change in cases.items():
+            with self.subTest(rel=rel):
+                self.assertEqual(self.change_of(rel), change)
+
+    def test_totals_are_the_difference_of_the_sleuth_kits_sizes(self):
+        out = ns.cli_ok("diff", self.old, self.new, "--no-progress").decode()
+        delta = fls_total(self.new) - fls_total(self.old)
+        self.assertIn(f"Size:      {'+' if delta >= 0 else '-'}{abs(delta):,} bytes", out)
+        root = [row for row in self.rows if row["path"] == "C:\\"]
+        self.assertEqual(int(root[0]["size_delta"]) if root else 0, delta)
+
+
+if __name__ == "__main__":
+    sys.exit(ns.main())
