@@ -227,6 +227,22 @@ class NtfsVolumeChanged(unittest.TestCase):
             with self.subTest(rel=rel):
                 self.assertEqual(self.change_of(rel), change)
 
+    def test_an_incomplete_scan_gives_status_3_with_the_diff(self):
+        dump = os.path.join(self.tmp, "damaged.dump")
+        ns.cli_ok("dump-mft", self.old, dump)
+        with open(dump, "r+b") as f:
+            data = bytearray(f.read())
+            R = 1024
+            victim = next(n for n in range(24, len(data) // R)
+                          if data[n * R:n * R + 4] == b"FILE" and data[n * R + 0x16] & 1)
+            data[victim * R + 0x2C:victim * R + 0x30] = (victim + 1000).to_bytes(4, "little")
+            f.seek(0)
+            f.write(data)
+        p = ns.cli("diff", dump, self.new, "--format=csv", "--no-progress")
+        self.assertEqual(p.returncode, 3, p.stderr)
+        self.assertIn(b"warning:", p.stderr)
+        self.assertTrue(p.stdout.startswith(",".join(HEADER).encode() + b"\n"))
+
     def test_totals_are_the_difference_of_the_sleuth_kits_sizes(self):
         out = ns.cli_ok("diff", self.old, self.new, "--no-progress").decode()
         delta = fls_total(self.new) - fls_total(self.old)
