@@ -23,9 +23,12 @@ uint64_t MixIdentity(uint64_t identity) {
 
 }  // namespace
 
-TDiffSide::TDiffSide(const TFileTable& table, bool foldCase) : FTable(table), FFoldCase(foldCase) {
+void TDiffSide::Read() {
+    const TFileTable& table = FTable;
     std::vector<uint32_t> open;  // the folders that lead to the entry in hand
     const TMFT_RECORD* root = nullptr;
+    FRecords.reserve(table.FileList().size());
+    FParents.reserve(table.FileList().size());
     for (const TMFT_RECORD* r : table.FileList()) {
         if (!r || r->Deleted) continue;
         if (!r->ParentMFTRec) {
@@ -69,20 +72,25 @@ bool TDiffSide::SameName(uint32_t i, const TDiffSide& other, uint32_t j) const {
 }
 
 void TDiffSide::BuildIdentityIndex() {
-    FIdentitySlots.assign(SlotsFor(FRecords.size()), kNone);
-    FSharedIdentity.assign(FRecords.size(), 0);
+    FIdentities.resize(FRecords.size());
+    for (size_t i = 0; i < FRecords.size(); ++i) FIdentities[i] = FTable.IdentityOf(*FRecords[i]);
+    FIdentitySlots.assign(SlotsFor(FRecords.size()), TIdentitySlot{});
+    FShared.assign(FRecords.size(), 0);
     FIdentityMask = FIdentitySlots.size() - 1;
     for (uint32_t i = 1; i < FRecords.size(); ++i) {
-        const uint64_t id = Identity(i);
+        const uint64_t id = FIdentities[i];
         if (id == 0) continue;
-        for (size_t s = MixIdentity(id) & FIdentityMask;; s = (s + 1) & FIdentityMask) {
-            const uint32_t held = FIdentitySlots[s];
-            if (held == kNone) {
-                FIdentitySlots[s] = i;
+        const uint64_t mixed = MixIdentity(id);
+        const auto check = static_cast<uint32_t>(mixed >> 32);
+        for (size_t s = mixed & FIdentityMask;; s = (s + 1) & FIdentityMask) {
+            TIdentitySlot& slot = FIdentitySlots[s];
+            if (slot.Place == kNone) {
+                slot = {i, check};
                 break;
             }
-            if (Identity(held) == id) {
-                FSharedIdentity[held] = 1;
+            if (slot.Check == check && FIdentities[slot.Place] == id) {
+                FShared[slot.Place] = 1;
+                FShared[i] = 1;
                 break;
             }
         }
@@ -91,10 +99,12 @@ void TDiffSide::BuildIdentityIndex() {
 
 uint32_t TDiffSide::FindIdentity(uint64_t identity) const {
     if (identity == 0 || FIdentitySlots.empty()) return kNone;
-    for (size_t s = MixIdentity(identity) & FIdentityMask;; s = (s + 1) & FIdentityMask) {
-        const uint32_t held = FIdentitySlots[s];
-        if (held == kNone) return kNone;
-        if (Identity(held) == identity) return FSharedIdentity[held] ? kNone : held;
+    const uint64_t mixed = MixIdentity(identity);
+    const auto check = static_cast<uint32_t>(mixed >> 32);
+    for (size_t s = mixed & FIdentityMask;; s = (s + 1) & FIdentityMask) {
+        const TIdentitySlot& slot = FIdentitySlots[s];
+        if (slot.Place == kNone) return kNone;
+        if (slot.Check == check && FIdentities[slot.Place] == identity) return FShared[slot.Place] ? kNone : slot.Place;
     }
 }
 

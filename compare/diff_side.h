@@ -12,17 +12,25 @@ constexpr uint32_t kNone = UINT32_MAX;
 
 class TDiffSide {
 public:
-    // Entries below the table's first root, skipping those marked removed.
-    TDiffSide(const TFileTable& table, bool foldCase);
+    TDiffSide(const TFileTable& table, bool foldCase) : FTable(table), FFoldCase(foldCase) {}
+    // Takes the entries below the table's first root, leaving out those marked removed; may run
+    // on a thread of its own, beside the other side's.
+    void Read();
 
     size_t Size() const { return FRecords.size(); }
     const TMFT_RECORD& Record(uint32_t i) const { return *FRecords[i]; }
     uint32_t Parent(uint32_t i) const { return FParents[i]; }
-    uint64_t Identity(uint32_t i) const { return FTable.IdentityOf(*FRecords[i]); }
+    // Known once BuildIdentityIndex ran.
+    uint64_t Identity(uint32_t i) const { return FIdentities[i]; }
+    // Another entry of this side has the same identity (hard links).
+    bool SharesIdentity(uint32_t i) const { return FShared[i] != 0; }
     bool SameName(uint32_t i, const TDiffSide& other, uint32_t j) const;
 
     // The place of the one entry with this identity, or kNone (none, or several: hard links).
     uint32_t FindIdentity(uint64_t identity) const;
+    bool SameNameHash(uint32_t i, const TDiffSide& other, uint32_t j) const {
+        return FNameHashes[i] == other.FNameHashes[j];
+    }
     // The first entry below `parent` named as `other`'s entry `j` that `accept` takes, or kNone.
     template <typename Accept>
     uint32_t FindChild(uint32_t parent, const TDiffSide& other, uint32_t j, Accept accept) const {
@@ -35,6 +43,7 @@ public:
         }
     }
 
+    // Each may run on a thread of its own, beside the other side's.
     void BuildIdentityIndex();
     void BuildChildIndex();
 
@@ -49,8 +58,13 @@ private:
     std::vector<const TMFT_RECORD*> FRecords;
     std::vector<uint32_t> FParents;
     std::vector<uint64_t> FNameHashes;
-    std::vector<uint32_t> FIdentitySlots;  // open addressing; places, kNone empty
-    std::vector<uint8_t> FSharedIdentity;  // per place: another entry has its identity
+    struct TIdentitySlot {
+        uint32_t Place = kNone;  // kNone: empty
+        uint32_t Check = 0;      // more bits of the identity's hash: most probes need no record
+    };
+    std::vector<uint64_t> FIdentities;
+    std::vector<TIdentitySlot> FIdentitySlots;  // open addressing
+    std::vector<uint8_t> FShared;
     size_t FIdentityMask = 0;
     std::vector<uint32_t> FChildSlots;
     size_t FChildMask = 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "diff_side.h"
+#include "parallel_ranges.h"
 
 namespace dorvale {
 
@@ -34,27 +35,29 @@ class TMatcher {
 public:
     TMatcher(const TDiffSide& before, const TDiffSide& after, const TDiffOptions& options)
         : FBefore(before), FAfter(after), FOptions(options),
-          FPairOfBefore(before.Size(), kNone), FPairOfAfter(after.Size(), kNone) {}
+          FPairOfBefore(before.Size(), kNone), FPairOfAfter(after.Size(), kNone), FSameName(after.Size(), 0) {}
 
     void Run(TDiffSide& before, TDiffSide& after) {
         if (FBefore.Size() == 0 || FAfter.Size() == 0) return;
         Pair(0, 0);
-        if (FOptions.MatchIdentity) {
-            before.BuildIdentityIndex();
-            after.BuildIdentityIndex();
-            for (uint32_t i = 1; i < FBefore.Size(); ++i) MatchByIdentity(i);
-        }
-        after.BuildChildIndex();
+        const bool identity = FOptions.MatchIdentity;
+        RunInParts(identity ? 3 : 1, [&](size_t part, size_t parts) {
+            for (size_t job = part; job < 3; job += parts) {
+                if (job == 0) after.BuildChildIndex();
+                else if (job == 1 && identity) before.BuildIdentityIndex();
+                else if (job == 2 && identity) after.BuildIdentityIndex();
+            }
+        });
+        if (identity) MatchByIdentity();
         for (uint32_t i = 1; i < FBefore.Size(); ++i) MatchByPath(i);
     }
 
     uint32_t PairOfBefore(uint32_t i) const { return FPairOfBefore[i]; }
     uint32_t PairOfAfter(uint32_t j) const { return FPairOfAfter[j]; }
-
-    // Moved: another name, or another folder than the old folder's counterpart.
-    bool Moved(uint32_t i, uint32_t j) const {
-        if (j == 0) return false;
-        return FPairOfBefore[FBefore.Parent(i)] != FAfter.Parent(j) || !FBefore.SameName(i, FAfter, j);
+    // Another name, or another folder than the old folder's counterpart; once matching is done.
+    bool Moved(uint32_t j) const {
+        const uint32_t i = FPairOfAfter[j];
+        return j != 0 && i != kNone && (FPairOfBefore[FBefore.Parent(i)] != FAfter.Parent(j) || !FSameName[j]);
     }
 
 private:
@@ -65,20 +68,41 @@ private:
 
     bool SameKind(uint32_t i, uint32_t j) const { return FBefore.Record(i).IsFolder() == FAfter.Record(j).IsFolder(); }
 
-    bool PlausiblySame(uint32_t i, uint32_t j) const {
-        if (!FOptions.IdentitiesReused || !Moved(i, j)) return true;
+    // For an identity that may belong to a new item now, a move is believed when a file kept
+    // its size and time, or a folder its name or its folder.
+    bool BelievableMove(uint32_t i, uint32_t j, bool sameName) const {
+        if (!FOptions.IdentitiesReused) return true;
         const TMFT_RECORD& b = FBefore.Record(i);
         const TMFT_RECORD& a = FAfter.Record(j);
-        if (b.IsFolder())
-            return FBefore.SameName(i, FAfter, j) || FPairOfBefore[FBefore.Parent(i)] == FAfter.Parent(j);
+        if (b.IsFolder()) return sameName || FPairOfBefore[FBefore.Parent(i)] == FAfter.Parent(j);
         return b.FileSize == a.FileSize && b.ModifiedDate == a.ModifiedDate;
     }
 
-    void MatchByIdentity(uint32_t i) {
-        if (FBefore.FindIdentity(FBefore.Identity(i)) != i) return;
-        const uint32_t j = FAfter.FindIdentity(FBefore.Identity(i));
-        if (j == kNone || FPairOfAfter[j] != kNone || !SameKind(i, j) || !PlausiblySame(i, j)) return;
-        Pair(i, j);
+    // The lookups and name checks run in parallel; the pairs are made in tree order, so that
+    // a folder's own pair is known when its entries are judged.
+    void MatchByIdentity() {
+        std::vector<uint32_t> found(FBefore.Size(), kNone);
+        std::vector<uint8_t> sameName(FBefore.Size(), 0);
+        RunInParts(8, [&](size_t part, size_t parts) {
+            const size_t n = FBefore.Size();
+            for (size_t i = std::max<size_t>(1, n * part / parts); i < n * (part + 1) / parts; ++i) {
+                const auto place = static_cast<uint32_t>(i);
+                const uint64_t id = FBefore.Identity(place);
+                if (id == 0 || FBefore.SharesIdentity(place)) continue;
+                const uint32_t j = FAfter.FindIdentity(id);
+                if (j == kNone || !SameKind(place, j)) continue;
+                found[i] = j;
+                sameName[i] = FBefore.SameNameHash(place, FAfter, j) && FBefore.SameName(place, FAfter, j);
+            }
+        });
+        for (uint32_t i = 1; i < FBefore.Size(); ++i) {
+            const uint32_t j = found[i];
+            if (j == kNone) continue;
+            const bool moved = FPairOfBefore[FBefore.Parent(i)] != FAfter.Parent(j) || !sameName[i];
+            if (moved && !BelievableMove(i, j, sameName[i] != 0)) continue;
+            Pair(i, j);
+            FSameName[j] = sameName[i];
+        }
     }
 
     void MatchByPath(uint32_t i) {
@@ -88,7 +112,9 @@ private:
         const uint32_t j = FAfter.FindChild(parent, FBefore, i, [&](uint32_t c) {
             return FPairOfAfter[c] == kNone && SameKind(i, c);
         });
-        if (j != kNone) Pair(i, j);
+        if (j == kNone) return;
+        Pair(i, j);
+        FSameName[j] = 1;
     }
 
     const TDiffSide& FBefore;
@@ -96,6 +122,7 @@ private:
     const TDiffOptions& FOptions;
     std::vector<uint32_t> FPairOfBefore;
     std::vector<uint32_t> FPairOfAfter;
+    std::vector<uint8_t> FSameName;  // by after place: the pair's names are the same
 };
 
 TDiffEntry MakeEntry(const TMFT_RECORD* before, const TMFT_RECORD* after, bool moved) {
@@ -129,14 +156,24 @@ void Count(const TDiffEntry& e, TDiffTotals& totals) {
 TScanDiff::TScanDiff(const TFileTable& before, const TFileTable& after, const TDiffOptions& options) {
     TDiffSide oldSide(before, options.FoldCase);
     TDiffSide newSide(after, options.FoldCase);
+    RunInParts(2, [&](size_t part, size_t parts) {
+        for (size_t side = part; side < 2; side += parts) (side == 0 ? oldSide : newSide).Read();
+    });
     TMatcher matcher(oldSide, newSide, options);
     matcher.Run(oldSide, newSide);
-    FEntries.reserve(newSide.Size());
-    for (uint32_t j = 0; j < newSide.Size(); ++j) {
-        const uint32_t i = matcher.PairOfAfter(j);
-        const TMFT_RECORD* old = i == kNone ? nullptr : &oldSide.Record(i);
-        FEntries.push_back(MakeEntry(old, &newSide.Record(j), i != kNone && matcher.Moved(i, j)));
-    }
+    size_t removed = 0;
+    for (uint32_t i = 0; i < oldSide.Size(); ++i) removed += matcher.PairOfBefore(i) == kNone;
+    FEntries.reserve(newSide.Size() + removed);
+    FEntries.resize(newSide.Size());
+    RunInParts(8, [&](size_t part, size_t parts) {
+        const size_t n = newSide.Size();
+        for (size_t j = n * part / parts; j < n * (part + 1) / parts; ++j) {
+            const auto place = static_cast<uint32_t>(j);
+            const uint32_t i = matcher.PairOfAfter(place);
+            const TMFT_RECORD* old = i == kNone ? nullptr : &oldSide.Record(i);
+            FEntries[j] = MakeEntry(old, &newSide.Record(place), matcher.Moved(place));
+        }
+    });
     for (uint32_t i = 0; i < oldSide.Size(); ++i)
         if (matcher.PairOfBefore(i) == kNone) FEntries.push_back(MakeEntry(&oldSide.Record(i), nullptr, false));
     const TMFT_RECORD* oldRoot = oldSide.Size() ? &oldSide.Record(0) : nullptr;
