@@ -38,7 +38,9 @@ TDiffOptions OptionsFor(const TNTFS_FILES& before, const TNTFS_FILES& after) {
     options.FoldCase = ReadsMft(after);
     const bool same = SameSource(before, after);
     if (!same)
-        std::fputs("dorvale-cli: note: OLD and NEW are different volumes or folders; compared by path\n", stderr);
+        std::fputs("dorvale-cli: note: OLD and NEW are different volumes or folders, or read differently; "
+                   "compared by path\n",
+                   stderr);
     options.MatchIdentity = same && (ReadsMft(after) || (before.SlowMode() && after.SlowMode()));
     options.IdentitiesReused = after.SlowMode();
     return options;

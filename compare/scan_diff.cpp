@@ -31,6 +31,8 @@ int64_t FilesOf(const TMFT_RECORD* r) {
 
 int64_t Difference(uint64_t after, uint64_t before) { return static_cast<int64_t>(after - before); }
 
+uint64_t Magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
+
 class TMatcher {
 public:
     TMatcher(const TDiffSide& before, const TDiffSide& after, const TDiffOptions& options)
@@ -182,7 +184,8 @@ TScanDiff::TScanDiff(const TFileTable& before, const TFileTable& after, const TD
     FTotals.SizeDelta = roots.SizeDelta;
     FTotals.AllocatedDelta = roots.AllocatedDelta;
     FTotals.FilesDelta = roots.FilesDelta;
-    FTotals.FoldersDelta = int64_t{newRoot ? newRoot->SubFoldersNumDirs : 0} - (oldRoot ? oldRoot->SubFoldersNumDirs : 0);
+    const int64_t newFolders = newRoot ? newRoot->SubFoldersNumDirs : 0;
+    FTotals.FoldersDelta = newFolders - (oldRoot ? oldRoot->SubFoldersNumDirs : 0);
     for (const TDiffEntry& e : FEntries)
         if (e.Before != oldRoot && e.After != newRoot) Count(e, FTotals);
 }
@@ -192,8 +195,8 @@ std::vector<const TDiffEntry*> TScanDiff::LargestChanges(size_t limit) const {
     for (const TDiffEntry& e : FEntries)
         if (e.Change != TChange::Unchanged) changed.push_back(&e);
     const auto larger = [](const TDiffEntry* a, const TDiffEntry* b) {
-        const uint64_t x = a->SizeDelta < 0 ? 0 - static_cast<uint64_t>(a->SizeDelta) : static_cast<uint64_t>(a->SizeDelta);
-        const uint64_t y = b->SizeDelta < 0 ? 0 - static_cast<uint64_t>(b->SizeDelta) : static_cast<uint64_t>(b->SizeDelta);
+        const uint64_t x = Magnitude(a->SizeDelta);
+        const uint64_t y = Magnitude(b->SizeDelta);
         return x != y ? x > y : a < b;
     };
     const size_t n = limit == 0 ? changed.size() : std::min(limit, changed.size());

@@ -62,7 +62,8 @@ test::TTableBuilder& Result(bool changed) {
                 uint64_t size = (n * 7919) % 1000003;
                 if (changed && n % 100 == 1) continue;
                 if (changed && n % 100 == 2) size += 4096;
-                TMFT_RECORD* f = t->File(sub, Name("file", c, ".dat"), size, test::kSummerNoon - static_cast<double>(n % 1000));
+                const double modified = test::kSummerNoon - static_cast<double>(n % 1000);
+                TMFT_RECORD* f = t->File(sub, Name("file", c, ".dat"), size, modified);
                 table.SetIdentity(f->RecNo, FileIdentity(a, b, c));
                 if (changed && n % 100 == 3) t->File(sub, Name("added", c, ".dat"), 12345);
             }

@@ -146,7 +146,7 @@ class CommandLine(unittest.TestCase):
     def test_different_folders_are_compared_by_path_with_a_note(self):
         p = ns.cli("diff", self.one, self.two, "--format=csv", "--no-progress")
         self.assertEqual(p.returncode, 0, p.stderr)
-        self.assertIn(b"different volumes or folders; compared by path", p.stderr)
+        self.assertIn(b"different volumes or folders, or read differently; compared by path", p.stderr)
         rows = list(csv.reader(io.StringIO(p.stdout.decode())))[1:]
         self.assertIn([f"{self.two}/same/f", "grown", "10000", "30000", "20000"], [row[:5] for row in rows])
         self.assertIn([f"{self.two}/extra", "added"], [row[:2] for row in rows])

@@ -46,10 +46,10 @@ TMFT_RECORD* TTableBuilder::FolderAt(const std::string& path) {
     while (begin < path.size()) {
         const size_t end = std::min(path.find('/', begin), path.size());
         const std::string name = path.substr(begin, end - begin);
+        const std::u16string wide(name.begin(), name.end());
         TMFT_RECORD* found = nullptr;
         for (TMFT_RECORD* r : FTable->FileList())
-            if (r->ParentMFTRec == at && r->IsFolder() && std::string(r->Filename, r->Filename + r->FilenameLen) == name)
-                found = r;
+            if (r->ParentMFTRec == at && r->IsFolder() && std::u16string(r->Filename, r->FilenameLen) == wide) found = r;
         at = found ? found : Add(at, name, true, std::hash<std::string>()(path.substr(0, end)) | 1);
         begin = end + 1;
     }

@@ -52,7 +52,8 @@ void ExpectCoversBothSides(const TFileTable& before, const TFileTable& after, co
     const TMFT_RECORD* a = after.Root();
     const TMFT_RECORD* b = before.Root();
     EXPECT_EQ(diff.Totals().SizeDelta, static_cast<int64_t>(a->SubFoldersTotSize - b->SubFoldersTotSize));
-    EXPECT_EQ(diff.Totals().AllocatedDelta, static_cast<int64_t>(a->SubFoldersTotSizeAlloc - b->SubFoldersTotSizeAlloc));
+    const auto allocated = static_cast<int64_t>(a->SubFoldersTotSizeAlloc - b->SubFoldersTotSizeAlloc);
+    EXPECT_EQ(diff.Totals().AllocatedDelta, allocated);
     EXPECT_EQ(diff.Totals().FilesDelta, int64_t{a->SubFoldersNumFiles} - b->SubFoldersNumFiles);
     EXPECT_EQ(diff.Totals().FoldersDelta, int64_t{a->SubFoldersNumDirs} - b->SubFoldersNumDirs);
 }
@@ -123,9 +124,9 @@ TEST(ScanDiff, IdentityWinsOverAnOldPath) {
     EXPECT_EQ(RelativePath(moved->Before), "b/g");
     ExpectChanges(diff, {{"a/f", TChange::Moved, 0, 0}, {"a", TChange::Grown, 100, 0}, {"b", TChange::Shrunk, -200, -1},
                          {"", TChange::Shrunk, -100, -1}});
-    bool removed = false;
-    for (const TDiffEntry& e : diff.Entries()) removed = removed || (e.Change == TChange::Removed && e.Before->FileSize == 100);
-    EXPECT_TRUE(removed);
+    size_t removed = 0;
+    for (const TDiffEntry& e : diff.Entries()) removed += e.Change == TChange::Removed && e.Before->FileSize == 100;
+    EXPECT_EQ(removed, 1u);
 }
 
 // An inode given to a new file elsewhere is not a move; one that kept size and time is.
