@@ -168,6 +168,18 @@ class CommandLine(unittest.TestCase):
         p = ns.cli("diff", self.one, self.one, "--format=csv", "--no-progress")
         self.assertEqual(p.stdout.decode(), ",".join(HEADER) + "\n")
 
+    def test_a_damaged_side_fails_with_nothing_written(self):
+        export = os.path.join(self.tmp, "cut.json")
+        whole = ns.cli_ok("scan", self.one, "--format=ncdu", "--no-progress")
+        with open(export, "wb") as f:
+            f.write(whole[:len(whole) // 2])
+        for argv in ([export, self.two], [self.two, export]):
+            with self.subTest(argv=argv):
+                p = ns.cli("diff", *argv, "--format=csv", "--no-progress")
+                self.assertEqual(p.returncode, 1, p.stderr)
+                self.assertEqual(p.stdout, b"")
+                self.assertIn(export.encode(), p.stderr)
+
     def test_help_names_the_command(self):
         self.assertIn(b"dorvale-cli diff OLD NEW", ns.cli_ok("--help"))
 
