@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 #include "byte_source.h"
 #include "mountinfo.h"
@@ -85,14 +84,16 @@ void ShowProgress(TNTFS_FILES& scanner, TProgressLine& progress) {
 
 }  // namespace
 
-// Kept reachable here, so leak checkers do not count them.
-std::vector<TNTFS_FILES*> gScannersKeptUntilExit;
+// Kept reachable here, so leak checkers do not count them: plain pointers, which no destructor
+// at exit clears. A command scans at most two targets.
+TNTFS_FILES* gScannersKeptUntilExit[2] = {};
 
 TNTFS_FILES* ScanTarget(const std::string& target, const TCliArgs& args, TPhaseTimes& times, std::string& error) {
     std::unique_ptr<TNTFS_FILES> created = CreateScanner(target, args, error);
     if (!created) return nullptr;
-    gScannersKeptUntilExit.push_back(created.release());
-    TNTFS_FILES* const scanner = gScannersKeptUntilExit.back();
+    TNTFS_FILES*& kept = gScannersKeptUntilExit[gScannersKeptUntilExit[0] ? 1 : 0];
+    kept = created.release();
+    TNTFS_FILES* const scanner = kept;
     TProgressLine progress(!args.NoProgress);
     if (progress.Active()) ShowProgress(*scanner, progress);
     auto t0 = std::chrono::steady_clock::now();
