@@ -73,20 +73,23 @@ test::TTableBuilder& Result(bool changed) {
     return *t;
 }
 
+// Arg 1: one source, entries pair by identity first; 0: by path alone (an export against its
+// folder, two different folders).
 void BM_DiffMillionEntries(benchmark::State& state) {
     static test::TTableBuilder& before = Result(false);
     static test::TTableBuilder& after = Result(true);
     const TFileTable& old = before.Scan().Table();
     const TFileTable& now = after.Scan().Table();
+    const TDiffOptions options{false, state.range(0) != 0, true};
     size_t peak = 0;
     for (auto _ : state) {
         const size_t base = gLive.load();
         gPeak = base;
-        const TScanDiff diff(old, now, {false, true, true});
+        const TScanDiff diff(old, now, options);
         benchmark::DoNotOptimize(diff.Totals());
         peak = gPeak.load() - base;
     }
-    const TScanDiff check(old, now, {false, true, true});
+    const TScanDiff check(old, now, options);
     state.counters["added"] = static_cast<double>(check.Totals().Added);
     state.counters["removed"] = static_cast<double>(check.Totals().Removed);
     state.counters["moved"] = static_cast<double>(check.Totals().Moved);
@@ -95,7 +98,7 @@ void BM_DiffMillionEntries(benchmark::State& state) {
     state.counters["bytes_per_entry"] = static_cast<double>(peak) / entries;
     state.counters["cores"] = UsableCpuCount();
 }
-BENCHMARK(BM_DiffMillionEntries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DiffMillionEntries)->ArgName("identity")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 }  // namespace dorvale::bench

@@ -159,6 +159,19 @@ TEST(ScanDiff, NamesMatchByTheNewerSourcesCaseRule) {
     }
 }
 
+// Two old names that fold together meet one new name: the first in tree order takes it.
+TEST(ScanDiff, NamesThatFoldTogetherPairOnlyOnce) {
+    ResetUpcaseTable();
+    TTableBuilder old, now;
+    old.File("dir/NOTES", {300}).File("dir/notes", {200});
+    now.File("dir/Notes", {300});
+    const TScanDiff diff(old.Done(), now.Done(), {true, false, false});
+    EXPECT_EQ(EntryAt(diff, "dir/Notes")->Change, TChange::Unchanged);
+    EXPECT_EQ(RelativePath(EntryAt(diff, "dir/Notes")->Before), "dir/NOTES");
+    EXPECT_EQ(EntryAt(diff, "dir/notes")->Change, TChange::Removed);
+    EXPECT_EQ(diff.Totals().Removed, 1u);
+}
+
 // A second name adds its size but no allocation; names of one file pair by path.
 TEST(ScanDiff, AHardLinkAddsItsSizeButNotItsAllocation) {
     TTableBuilder old, now;
@@ -175,6 +188,29 @@ TEST(ScanDiff, AHardLinkAddsItsSizeButNotItsAllocation) {
     EXPECT_EQ(diff.Totals().AllocatedDelta, 0);
     EXPECT_EQ(diff.Totals().SizeDelta, 10000);
     ExpectCoversBothSides(before, after, diff);
+}
+
+// Enough entries at one depth that their lookups run on helper threads.
+TEST(ScanDiff, AWideFolderPairsEveryEntryByPath) {
+    TTableBuilder old, now;
+    size_t removed = 0, grown = 0;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string name = "wide/f" + std::to_string(i);
+        old.File(name, {1000});
+        if (i % 7 == 0) {
+            ++removed;
+        } else {
+            now.File(name, {i % 5 == 0 ? 1500u : 1000u});
+            grown += i % 5 == 0;
+        }
+    }
+    for (int i = 0; i < 300; ++i) now.File("wide/new" + std::to_string(i), {10});
+    const TScanDiff diff(old.Done(), now.Done(), kByPath);
+    EXPECT_EQ(diff.Totals().Removed, removed);
+    EXPECT_EQ(diff.Totals().Added, 300u);
+    EXPECT_EQ(diff.Totals().Grown, grown + 0u);
+    EXPECT_EQ(diff.Totals().Moved, 0u);
+    EXPECT_EQ(diff.Totals().SizeDelta, static_cast<int64_t>(grown * 500 + 300 * 10) - static_cast<int64_t>(removed * 1000));
 }
 
 TEST(ScanDiff, LargestChangesComeFirstByMagnitude) {
