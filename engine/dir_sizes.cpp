@@ -1,8 +1,11 @@
-// Folder totals: every file adds itself to all its ancestors in one pass; after removals,
-// only the removed entries' chains and subtrees are counted again.
+// Folder totals: files give their sizes to their folders, then folders hand their sums to
+// their parents children first, each folder once; after removals, only the removed entries'
+// chains and subtrees are counted again.
 #include <cmath>
+#include <limits>
 
 #include "file_table.h"
+#include "ntfs_files.h"
 #include "parent_chain.h"
 
 namespace dorvale {
@@ -26,39 +29,145 @@ bool IsUpcaseEntry(const TMFT_RECORD* r) {
     return r->FileSize > 0 && r->AllocSize > 0;
 }
 
-// Each walk stamps the records it passes in WorkSlot (0 between passes)
-// and stops at its own stamp: on a parent cycle every folder is counted once, and the walk ends.
-void AddFile(TMFT_RECORD& r, uint32_t stamp) {
-    const uint64_t alloc = r.DoNotCountFlag ? 0 : r.AllocSize;
-    r.WorkSlot = stamp;
-    TMFT_RECORD* p = r.ParentMFTRec;
-    if (p && p->WorkSlot != stamp) {
-        p->ThisFolderNumFiles += 1;
-        p->ThisFolderTotSizeAlloc += alloc;
-        p->ThisFolderTotSize += r.FileSize;
-    }
-    for (; p && p->WorkSlot != stamp; p = p->ParentMFTRec) {
-        p->WorkSlot = stamp;
-        p->SubFoldersNumFiles += 1;
-        p->SubFoldersTotSizeAlloc += alloc;
-        p->SubFoldersTotSize += r.FileSize;
-        if (r.ModifiedDate > p->ModifiedDate) p->ModifiedDate = r.ModifiedDate;
+// Sizes stop at the largest value rather than wrap; `capped` remembers that one did.
+void AddCapped(uint64_t& sum, uint64_t value, bool& capped) {
+    if (__builtin_add_overflow(sum, value, &sum)) {
+        sum = UINT64_MAX;
+        capped = true;
     }
 }
 
-void AddFolder(TMFT_RECORD& r, uint32_t stamp) {
-    r.WorkSlot = stamp;
-    TMFT_RECORD* p = r.ParentMFTRec;
-    if (p && p->WorkSlot != stamp) p->ThisFolderNumDirs += 1;
-    for (; p && p->WorkSlot != stamp; p = p->ParentMFTRec) {
-        p->WorkSlot = stamp;
-        p->SubFoldersNumDirs += 1;
+// What this count found below one folder; kept apart from the record, whose fields may hold
+// an earlier count when there is no reset.
+struct TBelow {
+    uint64_t Size = 0;
+    uint64_t Alloc = 0;
+    double Newest = -std::numeric_limits<double>::infinity();  // newest file time
+    int32_t Files = 0;
+    int32_t Dirs = 0;
+    uint32_t Pending = 0;  // subfolders not yet handed over
+};
+
+class TTotalsPass {
+public:
+    explicit TTotalsPass(const std::vector<TMFT_RECORD*>& list) : FList(list) {}
+
+    bool Run() {
+        IndexFolders();
+        for (TMFT_RECORD* r : FList)
+            if (r && !r->IsFolder()) AddFile(*r);
+        HandFoldersUp();
+        CountCycles();
+        for (TMFT_RECORD* f : FFolders) f->WorkSlot = 0;
+        return FCapped;
     }
-}
+
+private:
+    // WorkSlot holds each listed folder's place in FFolders + 1; others keep 0 and take nothing.
+    void IndexFolders() {
+        for (TMFT_RECORD* r : FList)
+            if (r && r->IsFolder() && r->WorkSlot == 0) {
+                FFolders.push_back(r);
+                r->WorkSlot = static_cast<uint32_t>(FFolders.size());
+            }
+        FBelow.resize(FFolders.size());
+        for (TMFT_RECORD* f : FFolders)
+            if (TBelow* p = ParentOf(*f)) ++p->Pending;
+    }
+
+    // A folder that is its own parent is a top of the tree.
+    TBelow* ParentOf(const TMFT_RECORD& r) {
+        const TMFT_RECORD* p = r.ParentMFTRec;
+        return p && p != &r && p->WorkSlot != 0 ? &FBelow[p->WorkSlot - 1] : nullptr;
+    }
+
+    void AddFile(TMFT_RECORD& r) {
+        r.ThisFolderTotSize = r.SubFoldersTotSize = r.FileSize;
+        r.ThisFolderTotSizeAlloc = r.SubFoldersTotSizeAlloc = r.AllocSize;
+        TBelow* b = r.Deleted ? nullptr : ParentOf(r);
+        if (!b) return;
+        const uint64_t alloc = r.DoNotCountFlag ? 0 : r.AllocSize;
+        TMFT_RECORD& p = *r.ParentMFTRec;
+        p.ThisFolderNumFiles += 1;
+        AddCapped(p.ThisFolderTotSizeAlloc, alloc, FCapped);
+        AddCapped(p.ThisFolderTotSize, r.FileSize, FCapped);
+        b->Files += 1;
+        AddCapped(b->Alloc, alloc, FCapped);
+        AddCapped(b->Size, r.FileSize, FCapped);
+        if (r.ModifiedDate > b->Newest) b->Newest = r.ModifiedDate;
+    }
+
+    void Merge(TBelow& into, const TBelow& from) {
+        into.Files += from.Files;
+        into.Dirs += from.Dirs;
+        AddCapped(into.Size, from.Size, FCapped);
+        AddCapped(into.Alloc, from.Alloc, FCapped);
+        if (from.Newest > into.Newest) into.Newest = from.Newest;
+    }
+
+    void Store(TMFT_RECORD& f, const TBelow& b) {
+        f.SubFoldersNumFiles += b.Files;
+        f.SubFoldersNumDirs += b.Dirs;
+        AddCapped(f.SubFoldersTotSize, b.Size, FCapped);
+        AddCapped(f.SubFoldersTotSizeAlloc, b.Alloc, FCapped);
+        if (b.Newest > f.ModifiedDate) f.ModifiedDate = b.Newest;
+    }
+
+    // Children before parents: a folder is handed up once all its subfolders were.
+    void HandFoldersUp() {
+        std::vector<uint32_t> ready;
+        for (uint32_t i = 0; i < FFolders.size(); ++i)
+            if (FBelow[i].Pending == 0) ready.push_back(i);
+        while (!ready.empty()) {
+            const uint32_t i = ready.back();
+            ready.pop_back();
+            TMFT_RECORD& f = *FFolders[i];
+            Store(f, FBelow[i]);
+            TBelow* p = ParentOf(f);
+            if (!p) continue;
+            Merge(*p, FBelow[i]);
+            if (!f.Deleted) {
+                p->Dirs += 1;
+                f.ParentMFTRec->ThisFolderNumDirs += 1;
+            }
+            if (--p->Pending == 0) ready.push_back(f.ParentMFTRec->WorkSlot - 1);
+        }
+    }
+
+    // Folders still waiting lie on parent cycles, each with all it holds below every member:
+    // the cycle's whole content, less the member itself.
+    void CountCycles() {
+        std::vector<TMFT_RECORD*> ring;
+        for (uint32_t i = 0; i < FFolders.size(); ++i) {
+            if (FBelow[i].Pending == 0) continue;
+            ring.clear();
+            TBelow all;
+            for (TMFT_RECORD* m = FFolders[i]; FBelow[m->WorkSlot - 1].Pending != 0; m = m->ParentMFTRec) {
+                FBelow[m->WorkSlot - 1].Pending = 0;
+                ring.push_back(m);
+                Merge(all, FBelow[m->WorkSlot - 1]);
+                if (!m->Deleted) all.Dirs += 1;
+            }
+            for (TMFT_RECORD* m : ring) {
+                TBelow own = all;
+                if (!m->Deleted) {
+                    own.Dirs -= 1;
+                    m->ParentMFTRec->ThisFolderNumDirs += 1;
+                }
+                Store(*m, own);
+            }
+        }
+    }
+
+    const std::vector<TMFT_RECORD*>& FList;
+    std::vector<TMFT_RECORD*> FFolders;
+    std::vector<TBelow> FBelow;
+    bool FCapped = false;
+};
 
 }  // namespace
 
-void TFileTable::CalculateDirSizes(bool reset, bool applyUpcaseFactor) {
+bool TFileTable::CalculateDirSizes(bool reset, bool applyUpcaseFactor) {
     FRemovals.clear();
     FCounted = true;
     if (reset)
@@ -73,23 +182,21 @@ void TFileTable::CalculateDirSizes(bool reset, bool applyUpcaseFactor) {
         if (a > 1) num = static_cast<int64_t>(a);
         if (b > 1) den = static_cast<int64_t>(b);
     }
-    uint32_t stamp = 0;
-    for (TMFT_RECORD* r : FFileList) {
-        if (!r) continue;
-        ++stamp;
-        if (num != den)
-            r->AllocSize = static_cast<uint64_t>(static_cast<unsigned __int128>(r->AllocSize) *
-                                                 static_cast<uint64_t>(num) / static_cast<uint64_t>(den));
-        if (!r->IsFolder()) {
-            r->ThisFolderTotSize = r->SubFoldersTotSize = r->FileSize;
-            r->ThisFolderTotSizeAlloc = r->SubFoldersTotSizeAlloc = r->AllocSize;
-            if (!r->Deleted) AddFile(*r, stamp);
-        } else if (!r->Deleted) {
-            AddFolder(*r, stamp);
-        }
-    }
-    for (TMFT_RECORD* r : FFileList)
-        if (r) r->WorkSlot = 0;
+    if (num != den)
+        for (TMFT_RECORD* r : FFileList)
+            if (r)
+                r->AllocSize = static_cast<uint64_t>(static_cast<unsigned __int128>(r->AllocSize) *
+                                                     static_cast<uint64_t>(num) / static_cast<uint64_t>(den));
+    return TTotalsPass(FFileList).Run();
+}
+
+void TNTFS_FILES::CalculateDirSizes(bool reset) {
+    static const std::string kCapped = "Some totals are larger than " + std::to_string(UINT64_MAX) +
+                                       " bytes and were cut to that";
+    if (!FTable.CalculateDirSizes(reset, FApplyUpcaseFactor)) return;
+    for (const std::string& w : Warnings)
+        if (w == kCapped) return;
+    Warnings.push_back(kCapped);
 }
 
 // In tree order a subtree is the run of entries whose parents lie in it; WorkSlot marks the
