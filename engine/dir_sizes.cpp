@@ -1,12 +1,13 @@
 // Folder totals: files give their sizes to their folders, then folders hand their sums to
 // their parents children first, each folder once; after removals, only the removed entries'
-// chains and subtrees are counted again.
+// subtrees and the folders above them are counted again.
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "file_table.h"
 #include "ntfs_files.h"
-#include "parent_chain.h"
 
 namespace dorvale {
 
@@ -223,38 +224,129 @@ bool TFileTable::MarkRemoved(size_t pos) {
     return true;
 }
 
-// Takes what the entry gave its ancestors at the last count off them, then clears the
-// totals of the folders below it, which now hold only removed entries. Removals are
-// recounted in the order they were marked, so an earlier one inside a later one has already
-// come off the later one's totals.
-void TFileTable::Recount(const TRemoval& removal) {
-    TMFT_RECORD& r = *FFileList[removal.Begin];
-    const bool folder = r.IsFolder();
-    const int32_t files = folder ? r.SubFoldersNumFiles : 1;
-    const int32_t dirs = folder ? r.SubFoldersNumDirs + 1 : 0;
-    const uint64_t size = folder ? r.SubFoldersTotSize : r.FileSize;
-    const uint64_t alloc = folder ? r.SubFoldersTotSizeAlloc : (r.DoNotCountFlag ? 0 : r.AllocSize);
-    size_t steps = ParentChainLength(&r) - 1;
-    TMFT_RECORD* p = r.ParentMFTRec;
-    if (p && steps > 0) {
-        p->ThisFolderNumDirs -= folder ? 1 : 0;
-        p->ThisFolderNumFiles -= folder ? 0 : 1;
-        p->ThisFolderTotSize -= folder ? 0 : size;
-        p->ThisFolderTotSizeAlloc -= folder ? 0 : alloc;
+namespace {
+
+// What removed entries gave a folder's subtree totals at the last count.
+struct TTaken {
+    uint64_t Size = 0;
+    uint64_t Alloc = 0;
+    int32_t Files = 0;
+    int32_t Dirs = 0;
+    uint32_t Pending = 0;  // folders below it still to hand theirs over
+
+    void Add(const TTaken& t) {
+        Files += t.Files;
+        Dirs += t.Dirs;
+        Size += t.Size;
+        Alloc += t.Alloc;
     }
-    for (; p && steps > 0; p = p->ParentMFTRec, --steps) {
-        p->SubFoldersNumFiles -= files;
-        p->SubFoldersNumDirs -= dirs;
-        p->SubFoldersTotSize -= size;
-        p->SubFoldersTotSizeAlloc -= alloc;
+    void TakeFrom(TMFT_RECORD& f) const {
+        f.SubFoldersNumFiles -= Files;
+        f.SubFoldersNumDirs -= Dirs;
+        f.SubFoldersTotSize -= Size;
+        f.SubFoldersTotSizeAlloc -= Alloc;
     }
-    for (size_t i = removal.Begin; i < removal.End; ++i)
-        if (FFileList[i]->IsFolder()) ClearTotals(*FFileList[i]);
+};
+
+TTaken GivenAbove(const TMFT_RECORD& r) {
+    if (r.IsFolder()) return {r.SubFoldersTotSize, r.SubFoldersTotSizeAlloc, r.SubFoldersNumFiles, r.SubFoldersNumDirs + 1};
+    return {r.FileSize, r.DoNotCountFlag ? 0 : r.AllocSize, 1, 0};
 }
 
+// The removals no other one holds, by position: an earlier removal inside a later one is part
+// of what the later one gave. Subtrees are ranges of the tree order, nested or apart.
+std::vector<std::pair<size_t, size_t>> OuterRanges(std::vector<std::pair<size_t, size_t>> ranges) {
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<size_t, size_t>> outer;
+    for (const auto& r : ranges)
+        if (outer.empty() || r.first >= outer.back().second) outer.push_back(r);
+    return outer;
+}
+
+}  // namespace
+
+// Each outermost removed entry's totals at the last count come off its parent; then the folders
+// above hand what came off them to their parents, children first, each folder once, so the
+// cost is the removed entries plus the folders above them however deep. The folders inside a
+// removal hold only removed entries and are cleared.
 void TFileTable::RecountRemoved() {
-    for (const TRemoval& removal : FRemovals) Recount(removal);
+    if (FRemovals.empty()) return;
+    std::vector<std::pair<size_t, size_t>> ranges;
+    for (const TRemoval& removal : FRemovals) ranges.emplace_back(removal.Begin, removal.End);
+    const std::vector<std::pair<size_t, size_t>> outer = OuterRanges(std::move(ranges));
     FRemovals.clear();
+
+    std::vector<TMFT_RECORD*> above;  // every folder above a removal; WorkSlot = place + 1
+    std::vector<TTaken> taken;
+    const auto slotOf = [&](TMFT_RECORD* f) -> size_t {
+        if (f->WorkSlot == 0) {
+            above.push_back(f);
+            taken.emplace_back();
+            f->WorkSlot = static_cast<uint32_t>(above.size());
+        }
+        return f->WorkSlot - 1;
+    };
+    std::unordered_set<const TMFT_RECORD*> removedEntries;
+    for (const auto& [begin, end] : outer) {
+        TMFT_RECORD& r = *FFileList[begin];
+        removedEntries.insert(&r);
+        TMFT_RECORD* p = r.ParentMFTRec;
+        if (!p || p == &r) continue;
+        const TTaken t = GivenAbove(r);
+        if (r.IsFolder()) {
+            p->ThisFolderNumDirs -= 1;
+        } else {
+            p->ThisFolderNumFiles -= 1;
+            p->ThisFolderTotSize -= t.Size;
+            p->ThisFolderTotSizeAlloc -= t.Alloc;
+        }
+        taken[slotOf(p)].Add(t);
+    }
+    for (size_t k = 0; k < above.size(); ++k) {
+        TMFT_RECORD* q = above[k]->ParentMFTRec;
+        if (q && q != above[k]) ++taken[slotOf(q)].Pending;
+    }
+    std::vector<size_t> ready;
+    for (size_t k = 0; k < above.size(); ++k)
+        if (taken[k].Pending == 0) ready.push_back(k);
+    while (!ready.empty()) {
+        const size_t k = ready.back();
+        ready.pop_back();
+        TMFT_RECORD& f = *above[k];
+        taken[k].TakeFrom(f);
+        TMFT_RECORD* q = f.ParentMFTRec;
+        if (!q || q == &f) continue;
+        TTaken& up = taken[q->WorkSlot - 1];
+        up.Add(taken[k]);
+        if (--up.Pending == 0) ready.push_back(q->WorkSlot - 1);
+    }
+    // Folders still waiting lie on a parent cycle: each is above everything that reached the
+    // cycle except itself.
+    for (size_t k = 0; k < above.size(); ++k) {
+        if (taken[k].Pending == 0) continue;
+        std::vector<TMFT_RECORD*> ring;
+        TTaken all;
+        for (TMFT_RECORD* m = above[k]; taken[m->WorkSlot - 1].Pending != 0; m = m->ParentMFTRec) {
+            taken[m->WorkSlot - 1].Pending = 0;
+            ring.push_back(m);
+            all.Add(taken[m->WorkSlot - 1]);
+        }
+        for (TMFT_RECORD* m : ring) {
+            TTaken own = all;
+            if (removedEntries.count(m)) {
+                const TTaken self = GivenAbove(*m);
+                own.Files -= self.Files;
+                own.Dirs -= self.Dirs;
+                own.Size -= self.Size;
+                own.Alloc -= self.Alloc;
+            }
+            own.TakeFrom(*m);
+        }
+    }
+    for (TMFT_RECORD* f : above) f->WorkSlot = 0;
+    for (const auto& [begin, end] : outer)
+        for (size_t i = begin; i < end; ++i)
+            if (FFileList[i]->IsFolder()) ClearTotals(*FFileList[i]);
 }
 
 }  // namespace dorvale

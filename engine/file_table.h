@@ -98,7 +98,6 @@ private:
     bool AddFileRecord(TMFT_RECORD& rec, bool isLink);
     bool ReachesRoot(const TMFT_RECORD* root, TMFT_RECORD* e);
     size_t SubtreeEnd(size_t pos);
-    void Recount(const TRemoval& removal);
 
     TRecordStore FStore;
     std::vector<TMFT_RECORD*> FDirList;
