@@ -240,6 +240,12 @@ struct TTaken {
         Size += t.Size;
         Alloc += t.Alloc;
     }
+    void Remove(const TTaken& t) {
+        Files -= t.Files;
+        Dirs -= t.Dirs;
+        Size -= t.Size;
+        Alloc -= t.Alloc;
+    }
     void TakeFrom(TMFT_RECORD& f) const {
         f.SubFoldersNumFiles -= Files;
         f.SubFoldersNumDirs -= Dirs;
@@ -263,35 +269,39 @@ std::vector<std::pair<size_t, size_t>> OuterRanges(std::vector<std::pair<size_t,
     return outer;
 }
 
-}  // namespace
+// Each outermost removed entry's totals at the last count come off its parent; then the
+// folders above hand what came off them to their parents, children first, each folder once,
+// so the cost is the removed entries plus the folders above them, however deep.
+class TRecountPass {
+public:
+    explicit TRecountPass(const std::vector<TMFT_RECORD*>& list) : FList(list) {}
 
-// Each outermost removed entry's totals at the last count come off its parent; then the folders
-// above hand what came off them to their parents, children first, each folder once, so the
-// cost is the removed entries plus the folders above them however deep. The folders inside a
-// removal hold only removed entries and are cleared.
-void TFileTable::RecountRemoved() {
-    if (FRemovals.empty()) return;
-    std::vector<std::pair<size_t, size_t>> ranges;
-    for (const TRemoval& removal : FRemovals) ranges.emplace_back(removal.Begin, removal.End);
-    const std::vector<std::pair<size_t, size_t>> outer = OuterRanges(std::move(ranges));
-    FRemovals.clear();
+    void Run(const std::vector<std::pair<size_t, size_t>>& outer) {
+        for (const auto& range : outer) TakeOffParent(*FList[range.first]);
+        for (size_t k = 0; k < FAbove.size(); ++k) {
+            TMFT_RECORD* q = FAbove[k]->ParentMFTRec;
+            if (q && q != FAbove[k]) ++FTaken[SlotOf(q)].Pending;
+        }
+        HandUp();
+        TakeOffCycles();
+        for (TMFT_RECORD* f : FAbove) f->WorkSlot = 0;
+    }
 
-    std::vector<TMFT_RECORD*> above;  // every folder above a removal; WorkSlot = place + 1
-    std::vector<TTaken> taken;
-    const auto slotOf = [&](TMFT_RECORD* f) -> size_t {
+private:
+    // WorkSlot holds each folder's place in FAbove + 1 while the pass runs.
+    size_t SlotOf(TMFT_RECORD* f) {
         if (f->WorkSlot == 0) {
-            above.push_back(f);
-            taken.emplace_back();
-            f->WorkSlot = static_cast<uint32_t>(above.size());
+            FAbove.push_back(f);
+            FTaken.emplace_back();
+            f->WorkSlot = static_cast<uint32_t>(FAbove.size());
         }
         return f->WorkSlot - 1;
-    };
-    std::unordered_set<const TMFT_RECORD*> removedEntries;
-    for (const auto& [begin, end] : outer) {
-        TMFT_RECORD& r = *FFileList[begin];
-        removedEntries.insert(&r);
+    }
+
+    void TakeOffParent(TMFT_RECORD& r) {
+        FRemovedEntries.insert(&r);
         TMFT_RECORD* p = r.ParentMFTRec;
-        if (!p || p == &r) continue;
+        if (!p || p == &r) return;
         const TTaken t = GivenAbove(r);
         if (r.IsFolder()) {
             p->ThisFolderNumDirs -= 1;
@@ -300,50 +310,63 @@ void TFileTable::RecountRemoved() {
             p->ThisFolderTotSize -= t.Size;
             p->ThisFolderTotSizeAlloc -= t.Alloc;
         }
-        taken[slotOf(p)].Add(t);
+        FTaken[SlotOf(p)].Add(t);
     }
-    for (size_t k = 0; k < above.size(); ++k) {
-        TMFT_RECORD* q = above[k]->ParentMFTRec;
-        if (q && q != above[k]) ++taken[slotOf(q)].Pending;
+
+    void HandUp() {
+        std::vector<size_t> ready;
+        for (size_t k = 0; k < FAbove.size(); ++k)
+            if (FTaken[k].Pending == 0) ready.push_back(k);
+        while (!ready.empty()) {
+            const size_t k = ready.back();
+            ready.pop_back();
+            TMFT_RECORD& f = *FAbove[k];
+            FTaken[k].TakeFrom(f);
+            TMFT_RECORD* q = f.ParentMFTRec;
+            if (!q || q == &f) continue;
+            TTaken& up = FTaken[q->WorkSlot - 1];
+            up.Add(FTaken[k]);
+            if (--up.Pending == 0) ready.push_back(q->WorkSlot - 1);
+        }
     }
-    std::vector<size_t> ready;
-    for (size_t k = 0; k < above.size(); ++k)
-        if (taken[k].Pending == 0) ready.push_back(k);
-    while (!ready.empty()) {
-        const size_t k = ready.back();
-        ready.pop_back();
-        TMFT_RECORD& f = *above[k];
-        taken[k].TakeFrom(f);
-        TMFT_RECORD* q = f.ParentMFTRec;
-        if (!q || q == &f) continue;
-        TTaken& up = taken[q->WorkSlot - 1];
-        up.Add(taken[k]);
-        if (--up.Pending == 0) ready.push_back(q->WorkSlot - 1);
-    }
+
     // Folders still waiting lie on a parent cycle: each is above everything that reached the
     // cycle except itself.
-    for (size_t k = 0; k < above.size(); ++k) {
-        if (taken[k].Pending == 0) continue;
+    void TakeOffCycles() {
         std::vector<TMFT_RECORD*> ring;
-        TTaken all;
-        for (TMFT_RECORD* m = above[k]; taken[m->WorkSlot - 1].Pending != 0; m = m->ParentMFTRec) {
-            taken[m->WorkSlot - 1].Pending = 0;
-            ring.push_back(m);
-            all.Add(taken[m->WorkSlot - 1]);
-        }
-        for (TMFT_RECORD* m : ring) {
-            TTaken own = all;
-            if (removedEntries.count(m)) {
-                const TTaken self = GivenAbove(*m);
-                own.Files -= self.Files;
-                own.Dirs -= self.Dirs;
-                own.Size -= self.Size;
-                own.Alloc -= self.Alloc;
+        for (size_t k = 0; k < FAbove.size(); ++k) {
+            if (FTaken[k].Pending == 0) continue;
+            ring.clear();
+            TTaken all;
+            for (TMFT_RECORD* m = FAbove[k]; FTaken[m->WorkSlot - 1].Pending != 0; m = m->ParentMFTRec) {
+                FTaken[m->WorkSlot - 1].Pending = 0;
+                ring.push_back(m);
+                all.Add(FTaken[m->WorkSlot - 1]);
             }
-            own.TakeFrom(*m);
+            for (TMFT_RECORD* m : ring) {
+                TTaken own = all;
+                if (FRemovedEntries.count(m)) own.Remove(GivenAbove(*m));
+                own.TakeFrom(*m);
+            }
         }
     }
-    for (TMFT_RECORD* f : above) f->WorkSlot = 0;
+
+    const std::vector<TMFT_RECORD*>& FList;
+    std::vector<TMFT_RECORD*> FAbove;  // every folder above a removal
+    std::vector<TTaken> FTaken;
+    std::unordered_set<const TMFT_RECORD*> FRemovedEntries;
+};
+
+}  // namespace
+
+// The folders inside a removal hold only removed entries and are cleared.
+void TFileTable::RecountRemoved() {
+    if (FRemovals.empty()) return;
+    std::vector<std::pair<size_t, size_t>> ranges;
+    for (const TRemoval& removal : FRemovals) ranges.emplace_back(removal.Begin, removal.End);
+    FRemovals.clear();
+    const std::vector<std::pair<size_t, size_t>> outer = OuterRanges(std::move(ranges));
+    TRecountPass(FFileList).Run(outer);
     for (const auto& [begin, end] : outer)
         for (size_t i = begin; i < end; ++i)
             if (FFileList[i]->IsFolder()) ClearTotals(*FFileList[i]);
