@@ -255,7 +255,8 @@ struct TTaken {
 };
 
 TTaken GivenAbove(const TMFT_RECORD& r) {
-    if (r.IsFolder()) return {r.SubFoldersTotSize, r.SubFoldersTotSizeAlloc, r.SubFoldersNumFiles, r.SubFoldersNumDirs + 1};
+    if (r.IsFolder())
+        return {r.SubFoldersTotSize, r.SubFoldersTotSizeAlloc, r.SubFoldersNumFiles, r.SubFoldersNumDirs + 1};
     return {r.FileSize, r.DoNotCountFlag ? 0 : r.AllocSize, 1, 0};
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 #include "decode_support.h"
 #include "ntfs_layout.h"
@@ -156,11 +157,11 @@ TEST_F(CycleTable, RemovalsOnAndBelowACycleRecountAsAWhole) {
     ASSERT_TRUE(s->Table().MarkRemoved(positionOf(43)));  // below the ring 40 <-> 41
     ASSERT_TRUE(s->Table().MarkRemoved(positionOf(53)));  // in ring member 50
     s->Table().RecountRemoved();
-    std::vector<std::vector<uint64_t>> recounted;
+    using TTotals = std::tuple<int32_t, int32_t, int32_t, int32_t, uint64_t, uint64_t>;
+    std::vector<TTotals> recounted;
     const auto totals = [](const TMFT_RECORD* r) {
-        return std::vector<uint64_t>{static_cast<uint64_t>(r->ThisFolderNumFiles), static_cast<uint64_t>(r->ThisFolderNumDirs),
-                                     static_cast<uint64_t>(r->SubFoldersNumFiles), static_cast<uint64_t>(r->SubFoldersNumDirs),
-                                     r->ThisFolderTotSize, r->SubFoldersTotSize};
+        return TTotals{r->ThisFolderNumFiles, r->ThisFolderNumDirs, r->SubFoldersNumFiles, r->SubFoldersNumDirs,
+                       r->ThisFolderTotSize,  r->SubFoldersTotSize};
     };
     for (const TMFT_RECORD* r : s->FileList()) recounted.push_back(totals(r));
     s->CalculateDirSizes(true);
