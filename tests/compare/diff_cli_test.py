@@ -3,7 +3,8 @@
 added, a folder removed, a file grown by 10 MB) lists exactly those changes and the folders
 above them; two different folders compared by path with a note; the exit statuses; and two
 MFT scans of an ntfs-3g volume changed in between, with moves and a renamed folder found by
-the file references and totals equal to the difference of The Sleuth Kit's sizes.
+the file references and totals equal to the difference of The Sleuth Kit's sizes and
+allocations.
 
 usage: diff_cli_test.py DORVALE_CLI
 """
@@ -41,9 +42,14 @@ def blocks(path):
     return os.lstat(path).st_blocks * 512
 
 
-def fls_total(image):
-    """The sizes of every file's unnamed stream as The Sleuth Kit lists the volume."""
-    return sum(e.size for e in ns.tsk_listing(image).values() if not e.is_dir)
+def tsk_totals(image):
+    """Every file name's unnamed stream size as fls lists the volume, and each file record's
+    allocation once, as istat lists its runs."""
+    entries = ns.tsk_listing(image)
+    ns.fill_from_tsk(entries, image, lambda e: not e.is_dir)
+    size = sum(e.size for e in entries.values() if not e.is_dir)
+    allocated = {e.inode: e.allocated or 0 for e in entries.values() if not e.is_dir}
+    return size, sum(allocated.values())
 
 
 class ExportAgainstFolder(unittest.TestCase):
@@ -255,12 +261,13 @@ class NtfsVolumeChanged(unittest.TestCase):
         self.assertIn(b"warning:", p.stderr)
         self.assertTrue(p.stdout.startswith(",".join(HEADER).encode() + b"\n"))
 
-    def test_totals_are_the_difference_of_the_sleuth_kits_sizes(self):
+    def test_totals_are_the_difference_of_the_sleuth_kits_sizes_and_allocations(self):
         out = ns.cli_ok("diff", self.old, self.new, "--no-progress").decode()
-        delta = fls_total(self.new) - fls_total(self.old)
-        self.assertIn(f"Size:      {'+' if delta >= 0 else '-'}{abs(delta):,} bytes", out)
+        (old_size, old_allocated), (new_size, new_allocated) = tsk_totals(self.old), tsk_totals(self.new)
+        for label, delta in (("Size:      ", new_size - old_size), ("Allocated: ", new_allocated - old_allocated)):
+            self.assertIn(f"{label}{'+' if delta >= 0 else '-'}{abs(delta):,} bytes", out)
         root = [row for row in self.rows if row["path"] == "C:\\"]
-        self.assertEqual(int(root[0]["size_delta"]) if root else 0, delta)
+        self.assertEqual(int(root[0]["size_delta"]), new_size - old_size)
 
 
 if __name__ == "__main__":
