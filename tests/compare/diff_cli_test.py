@@ -3,8 +3,9 @@
 added, a folder removed, a file grown by 10 MB) lists exactly those changes and the folders
 above them; two different folders compared by path with a note; the exit statuses; and two
 MFT scans of an ntfs-3g volume changed in between, with moves and a renamed folder found by
-the file references and totals equal to the difference of The Sleuth Kit's sizes and
-allocations.
+the file references, totals equal to the difference of The Sleuth Kit's sizes and
+allocations, and names compared by the newer source's rule (the volume's MFT against a walk
+of it through ntfs-3g).
 
 usage: diff_cli_test.py DORVALE_CLI
 """
@@ -213,6 +214,7 @@ class NtfsVolumeChanged(unittest.TestCase):
             write(os.path.join(mnt, "Inbox", "letter.doc"), 70000)
             write(os.path.join(mnt, "Temp", "scratch.tmp"), 500000)
             write(os.path.join(mnt, "log.txt"), 20000)
+            write(os.path.join(mnt, "Notes.TXT"), 6000)
             os.makedirs(os.path.join(mnt, "Archive"))
         shutil.copyfile(cls.new, cls.old)
         with ns.Mount(cls.new, mnt):
@@ -222,6 +224,8 @@ class NtfsVolumeChanged(unittest.TestCase):
                 f.write(os.urandom(300000))
             os.rename(os.path.join(mnt, "Inbox", "letter.doc"), os.path.join(mnt, "Archive", "letter.doc"))
             os.rename(os.path.join(mnt, "Projects", "alpha"), os.path.join(mnt, "Projects", "beta"))
+            os.rename(os.path.join(mnt, "Notes.TXT"), os.path.join(mnt, "NOTES.txt"))
+        cls.mnt = mnt
         cls.rows = diff_rows(cls.old, cls.new)
 
     def change_of(self, rel):
@@ -240,10 +244,27 @@ class NtfsVolumeChanged(unittest.TestCase):
             "Projects/beta/data.bin": "unchanged",
             "Inbox": "shrunk",
             "Archive": "grown",
+            "NOTES.txt": "unchanged",
         }
         for rel, change in cases.items():
             with self.subTest(rel=rel):
                 self.assertEqual(self.change_of(rel), change)
+
+    def walk_export(self, image, name):
+        """The image's tree walked through ntfs-3g (case-sensitive names), kept as an export."""
+        export = os.path.join(self.tmp, name)
+        with ns.Mount(image, self.mnt, read_only=True), open(export, "wb") as out:
+            out.write(ns.cli_ok("scan", self.mnt, "--walk", "--format=ncdu", "--no-progress"))
+        return export
+
+    def test_names_compare_by_the_newer_sources_case_rule(self):
+        changes = {row["path"]: row["change"] for row in diff_rows(self.walk_export(self.old, "old.json"), self.new)}
+        self.assertNotIn("C:\\NOTES.txt", changes)
+        self.assertNotIn(f"{self.mnt}/Notes.TXT", changes)
+        self.assertEqual(changes.get("C:\\log.txt"), "grown")
+        changes = {row["path"]: row["change"] for row in diff_rows(self.old, self.walk_export(self.new, "new.json"))}
+        self.assertEqual(changes.get("C:\\Notes.TXT"), "removed")
+        self.assertEqual(changes.get(f"{self.mnt}/NOTES.txt"), "added")
 
     def test_an_incomplete_scan_gives_status_3_with_the_diff(self):
         dump = os.path.join(self.tmp, "damaged.dump")
