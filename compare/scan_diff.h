@@ -2,8 +2,9 @@
 //
 // Call order: both tables totalled and in tree order (their scans' Ordered phase) -> construct
 // -> read. The diff keeps pointers to the tables' records, so the tables must outlive it and
-// must not change while it lives. Construction borrows helper threads for the hashing and
-// runs the matching on the calling thread; reading is free-threaded.
+// must not change while it lives. Construction borrows helper threads for the lookups, the
+// name checks and the entries, and pairs in tree order on the calling thread; reading may
+// happen on any thread.
 //
 // Matching: the roots always pair. Then, where the two scans are of one source, entries pair
 // by identity (TFileTable::IdentityOf), so a folder renamed or moved inside the scan is one
@@ -41,8 +42,6 @@ struct TDiffEntry {
     int64_t AllocatedDelta = 0;
     int32_t FilesDelta = 0;
     TChange Change = TChange::Unchanged;
-
-    bool IsFolder() const { return (After ? After : Before)->IsFolder(); }
 };
 
 struct TDiffTotals {
