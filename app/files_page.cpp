@@ -186,7 +186,10 @@ void TFilesPage::ListContextMenu(QPoint at) {
     if (ContextMenuWanted) ContextMenuWanted(vstFiles->viewport()->mapToGlobal(at));
 }
 
-void TFilesPage::ShowFileListTotal() { sbFilesPanel[2]->setText(FileListTotalText(TotFilesNum, TotFilesSize, FFormat)); }
+// Once a list was built its total shows, also when nothing matched.
+void TFilesPage::ShowFileListTotal() {
+    sbFilesPanel[2]->setText(Got100Files ? FileListTotalText(TotFilesNum, TotFilesSize, FFormat) : QString());
+}
 
 void TFilesPage::DisplayUnitChanged() {
     ShowSelectionInfo();

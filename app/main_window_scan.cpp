@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <filesystem>
 
 #include "main_window.h"
 #include "mft_reader.h"
@@ -25,7 +26,6 @@ void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     TScanPlan plan;
     QString caption;
     if (!ChooseTarget(sender, plan, caption)) return;
-    ++FScanGeneration;
     ClearViews();
     FCurrentDrive = plan.CurrentDrive;
     FMonitor->WhatToWatch = plan.WhatToWatch;
@@ -111,13 +111,22 @@ bool TfrmDorvaleMain::ChooseTarget(TScanSender sender, TScanPlan& plan, QString&
         plan = PlanDriveScan(mountPoint, mft, admin);
         return true;
     }
-    const QString file = OpenDumpDialog();
-    if (file.isEmpty()) return false;
-    if (!QFileInfo(file).isFile()) {
+    // The scanner decides what the file is (a dump, an image, a device, an export) and
+    // refuses what it cannot read, so any existing name is handed on as it is.
+    std::string file;
+    if (sender == TScanSender::None) {
+        file = AbsoluteFolder(GetPlainArgument(FArgs, 1));
+    } else {
+        const QString chosen = OpenDumpDialog();
+        if (chosen.isEmpty()) return false;
+        file = ToStd(chosen);
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
         ShowMessageDlg(Tr("文件未找到"), TMsgDlgType::Error, TMsgDlgBtn::OK);
         return false;
     }
-    plan = PlanDumpScan(ToStd(file), FMonitor->WhatToWatch);
+    plan = PlanDumpScan(file, FMonitor->WhatToWatch);
     return true;
 }
 
@@ -211,7 +220,6 @@ QString TfrmDorvaleMain::OpenDumpDialog() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(FDumpFilters);
-    dialog.setDefaultSuffix("MFT");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front();
 }

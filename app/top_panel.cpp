@@ -161,6 +161,8 @@ int TTopPanel::FindDriveEntry(const std::string& mountPoint) const {
 
 int TTopPanel::FindFolderEntry() const { return cbDrive->findData(kFolderEntry); }
 
+int TTopPanel::FindDumpEntry() const { return cbDrive->count() - 1; }
+
 void TTopPanel::ShowDriveInfo(const std::string& currentDrive, const TMFT_RECORD* rootmft) {
     const int index = cbDrive->currentIndex();
     const std::string mountPoint = MountPointAt(index);
@@ -197,11 +199,12 @@ void TTopPanel::ShowResultSpace(const TMFT_RECORD* rootmft) {
 
 void TTopPanel::ShowDriveSpace(const std::string& mountPoint) {
     TDriveSpace space = FServices.DriveSpace(mountPoint);
-    if (space.Total == -1) space = {0, 0};
+    if (space.Total == -1) space = {0, 0, 0};
     const auto total = static_cast<uint64_t>(space.Total);
     const auto free = static_cast<uint64_t>(space.Free);
+    const auto used = static_cast<uint64_t>(space.Used);
     lblTotalSpace->setText(FormatSize(total, FFormat));
-    lblSpaceUsed->setText(FormatSize(total - free, FFormat));
+    lblSpaceUsed->setText(FormatSize(used, FFormat));
     lblSpaceFree->setText(FormatSize(free, FFormat));
     if (total == 0) {
         lblSpaceUsedPerc->setText(Tr("n/a"));
@@ -209,7 +212,7 @@ void TTopPanel::ShowDriveSpace(const std::string& mountPoint) {
         return;
     }
     const double t = static_cast<double>(total);
-    lblSpaceUsedPerc->setText("(" + UsagePercentText(static_cast<double>(total - free) / t * 100.0, FFormat.Locale) + ")");
+    lblSpaceUsedPerc->setText("(" + UsagePercentText(static_cast<double>(used) / t * 100.0, FFormat.Locale) + ")");
     lblSpaceFreePerc->setText("(" + UsagePercentText(static_cast<double>(free) / t * 100.0, FFormat.Locale) + ")");
 }
 

@@ -37,6 +37,8 @@ public:
     std::string DeviceAt(int index) const;
     int FindDriveEntry(const std::string& mountPoint) const;
     int FindFolderEntry() const;
+    // The last entry: MFT dumps, images and unmounted devices.
+    int FindDumpEntry() const;
     // The chosen entry's labels; `currentDrive` and `rootmft` describe the current result.
     void ShowDriveInfo(const std::string& currentDrive, const TMFT_RECORD* rootmft);
 

@@ -177,7 +177,10 @@ TEST(WindowControls, DriveEntriesShowTheirSpace) {
     EXPECT_EQ(Find<QLabel>(*window, "lblDrive")->text(), "[/mnt/win]");
     EXPECT_EQ(Find<QLabel>(*window, "lblDriveSerial")->text(), "Windows");
     EXPECT_EQ(Find<QLabel>(*window, "lblTotalSpace")->text(), "953.7 MB");
-    EXPECT_EQ(Find<QLabel>(*window, "lblSpaceUsedPerc")->text(), "(75.00%)");
+    // The blocks kept for root are neither used nor free to the user.
+    EXPECT_EQ(Find<QLabel>(*window, "lblSpaceUsed")->text(), "667.6 MB");
+    EXPECT_EQ(Find<QLabel>(*window, "lblSpaceUsedPerc")->text(), "(70.00%)");
+    EXPECT_EQ(Find<QLabel>(*window, "lblSpaceFree")->text(), "238.4 MB");
     EXPECT_EQ(Find<QLabel>(*window, "lblSpaceFreePerc")->text(), "(25.00%)");
 
     Find<QAction>(*window, "actDisplayBytes")->trigger();

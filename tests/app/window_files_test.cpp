@@ -66,7 +66,7 @@ TEST(WindowFiles, OpeningThePageListsTheLargestFilesFirst) {
     for (int r = 1; r < w.Model->RowCount(); ++r)
         EXPECT_GE(w.Model->Record(r - 1)->FileSize, w.Model->Record(r)->FileSize);
     EXPECT_EQ(w.Model->Record(0)->FileSize, 18u);
-    EXPECT_TRUE(w.Panel(2).startsWith("(18 ")) << w.Panel(2).toStdString();
+    EXPECT_TRUE(w.Panel(2).startsWith("(18 files  ")) << w.Panel(2).toStdString();
     EXPECT_EQ(w.Panel(0), "");
     EXPECT_EQ(w.List->header()->sortIndicatorSection(), kFileColSize);
     EXPECT_TRUE(w.Edit->hasFocus());
@@ -93,7 +93,8 @@ TEST(WindowFiles, TypingNarrowsByNameOrByWholePath) {
         {".log", false, 6, ""},        // plain text: a-z compared without case
         {"p3", false, 3, "/p3"},
         {"/d1/", true, 6, "/d1/"},
-        {"d1", true, 0, ""},           // without "/" the names are matched
+        {"-app-", true, 18, "-app-"},  // plain text too is sought in the whole path (the scanned folder's name)
+        {"-app-", false, 0, ""},
         {"*/d2/*.log", true, 2, "/d2/"},
     };
     for (const TCase& c : cases) {
@@ -102,8 +103,9 @@ TEST(WindowFiles, TypingNarrowsByNameOrByWholePath) {
         w.Edit->setText(c.Text);
         ASSERT_TRUE(w.WaitRows([&] { return w.Model->RowCount() == c.Rows; }));
         for (const std::string& path : w.Paths()) EXPECT_NE(path.find(c.EveryPathHolds), std::string::npos) << path;
+        // Nothing found is a count too.
         if (c.Rows == 0) {
-            EXPECT_EQ(w.Panel(2), "");
+            EXPECT_EQ(w.Panel(2), "(0 files  Total Size: 0)");
         }
     }
 }

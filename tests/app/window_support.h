@@ -23,7 +23,7 @@ namespace dorvale {
 struct TFakeSystem {
     std::vector<TDrive> Drives;
     bool Admin = true;
-    TDriveSpace Space{250'000'000, 1'000'000'000};
+    TDriveSpace Space{250'000'000, 1'000'000'000, 700'000'000};  // 50 MB kept for root
     std::shared_ptr<int> ShiftQueries;  // counts the Shift queries; set: Shift is held
     std::string SettingsPath;           // empty: no settings file
     std::function<bool(const std::string& path)> RestartAsAdministrator;
