@@ -63,6 +63,8 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     rootmft = nullptr;
     PageControl1->setCurrentWidget(FTree->Widget());
     FTop->FillDriveList();
+    FTop->DrivesRefreshed = [this] { ShowDriveInfo(); };
+    FTop->WatchMountTable();
 
     setMinimumSize(865, 250);
     resize(1264, 601 + menuBar()->sizeHint().height());

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -138,6 +139,24 @@ void TTopPanel::FillDriveList() {
     cbDrive->addItem("<" + Tr("选择文件夹") + "...>", kFolderEntry);
     cbDrive->addItem("<" + Tr("MFT 文件") + ">", kDriveOther);
     cbDrive->setCurrentIndex(0);
+}
+
+void TTopPanel::WatchMountTable() {
+    FMountWatch = std::make_unique<TMountTableWatch>();
+    if (FMountWatch->Fd() < 0) return;
+    auto* notifier = new QSocketNotifier(FMountWatch->Fd(), QSocketNotifier::Exception, panTop);
+    QObject::connect(notifier, &QSocketNotifier::activated, panTop, [this] { RefreshDriveList(); });
+}
+
+void TTopPanel::RefreshDriveList() {
+    const int index = cbDrive->currentIndex();
+    const std::string mountPoint = MountPointAt(index);
+    const bool folderEntry = DriveKindAt(index) == kFolderEntry;
+    const bool dumpEntry = mountPoint.empty() && !folderEntry;
+    FillDriveList();
+    const int drive = mountPoint.empty() ? -1 : FindDriveEntry(mountPoint);
+    cbDrive->setCurrentIndex(drive >= 0 ? drive : folderEntry ? FindFolderEntry() : dumpEntry ? FindDumpEntry() : 0);
+    if (DrivesRefreshed) DrivesRefreshed();
 }
 
 int TTopPanel::DriveKindAt(int index) const { return cbDrive->itemData(index).toInt(); }

@@ -41,7 +41,7 @@ TEST(WindowActivation, ClosedDialogsKeepWhatTheUserChoseAndOneUpdateRequestIsSen
     ShowActive(*window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Status(*window).startsWith("Scan completed in "); }, 10000))
         << Status(*window).toStdString();
-    ASSERT_EQ(sent.count(), 1);
+    EXPECT_EQ(sent.count(), 1);
     // Stored as it left, before any answer.
     EXPECT_EQ(TIniFile(settings).ReadString("frmDorvaleMain", "LastUpdateCheck", ""),
               std::to_string(LocalDayNumber(std::time(nullptr))));

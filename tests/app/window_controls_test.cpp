@@ -22,6 +22,7 @@
 #include "dorvale_application.h"
 #include "translation.h"
 #include "tree_columns.h"
+#include "tmpfs_mount.h"
 #include "window_support.h"
 
 namespace dorvale {
@@ -186,6 +187,31 @@ TEST(WindowControls, DriveEntriesShowTheirSpace) {
     Find<QAction>(*window, "actDisplayBytes")->trigger();
     EXPECT_EQ(Find<QLabel>(*window, "lblTotalSpace")->text(), "1,000,000,000");
     EXPECT_FALSE(Find<QAction>(*window, "actDisplayDynamic")->isChecked());
+}
+
+bool ListsMountPoint(const QComboBox& drives, const std::string& mountPoint) {
+    for (int i = 0; i < drives.count(); ++i)
+        if (drives.itemText(i).startsWith("[" + QString::fromStdString(mountPoint) + "]")) return true;
+    return false;
+}
+
+TEST(WindowControls, TheDrivesListFollowsTheMountTableAndKeepsTheChosenEntry) {
+    TFakeSystem system;
+    system.ListDrives = [] { return ListDrives(ReadMountInfo(), *SystemDriveProbe()); };
+    auto window = MakeWindow({"dorvale"}, system);
+    window->show();
+    auto* drives = Find<QComboBox>(*window, "cbDrive");
+    drives->setCurrentIndex(drives->findData(kFolderEntry));
+    std::string mountPoint;
+    {
+        const TTmpfsMount mount("size=1m");
+        if (mount.Path().empty()) GTEST_SKIP() << "needs root to mount a tmpfs";
+        mountPoint = mount.Path();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ListsMountPoint(*drives, mountPoint); }, 5000));
+        EXPECT_EQ(drives->currentData().toInt(), kFolderEntry);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ListsMountPoint(*drives, mountPoint); }, 5000));
+    EXPECT_EQ(drives->currentData().toInt(), kFolderEntry);
 }
 
 TEST(WindowControls, AFailedSpaceQueryShowsZeroAndNoShares) {
