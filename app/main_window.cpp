@@ -112,6 +112,7 @@ void TfrmDorvaleMain::CreateParts() {
         A, *FTop, FBusy, FServices, message, [this] { return FCurrentDrive; }, [this] { close(); }, this);
     FDump = std::make_unique<TMftDumpCommand>(A, *FTop, FBusy, FServices, FFormat, message,
                                               [this](bool busy) { NotifyBusy(busy); }, this);
+    FDump->DialogFolder = &FDialogFolder;
     FParts.insert(FParts.end(), {FShell.get(), FDump.get()});
 }
 

@@ -16,6 +16,7 @@
 #include "actions.h"
 #include "busy_state.h"
 #include "cl_parameters.h"
+#include "dialog_folder.h"
 #include "item_actions_host.h"
 #include "file_types_panel.h"
 #include "files_page.h"
@@ -146,6 +147,7 @@ private:
     bool FSettingsRestored = false;
 
     QStringList FDumpFilters;
+    TDialogFolder FDialogFolder;
 
     // Commands, shared with the parts.
     TActions A;

@@ -209,8 +209,9 @@ QString TfrmDorvaleMain::SelectFolderDialog() {
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setLabelText(QFileDialog::Accept, Tr("选择"));
     const QFileInfo current(FromStd(FCurrentDrive));
-    if (!FCurrentDrive.empty() && current.isDir()) dialog.setDirectory(current.absoluteFilePath());
+    dialog.setDirectory(!FCurrentDrive.empty() && current.isDir() ? current.absoluteFilePath() : FDialogFolder.Start());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    FDialogFolder.Remember(dialog.selectedFiles().front());
     return dialog.selectedFiles().front();
 }
 
@@ -220,7 +221,9 @@ QString TfrmDorvaleMain::OpenDumpDialog() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(FDumpFilters);
+    dialog.setDirectory(FDialogFolder.Start());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    FDialogFolder.Remember(dialog.selectedFiles().front());
     return dialog.selectedFiles().front();
 }
 

@@ -92,6 +92,37 @@ TEST(WindowScan, AnUnmountedNtfsDeviceOpens) {
     CommandOutput("losetup -d " + loop);
 }
 
+// Runs the dump entry and notes the folder its dialog opened in, cancelling it.
+QString DumpDialogFolder(TfrmDorvaleMain& window) {
+    QString folder;
+    AnswerNextDialog<QFileDialog>([&folder](QFileDialog& dialog) {
+        folder = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    auto* combo = Find<QComboBox>(window, "cbDrive");
+    combo->setCurrentIndex(EntryOfKind(window, kDriveOther, true));
+    emit combo->activated(combo->currentIndex());
+    return folder;
+}
+
+TEST(WindowScan, FileDialogsOpenInTheLastFolderUsedElseHome) {
+    TTempDir dir;
+    WriteText(dir.File("notes.txt"), "not a dump");
+    auto window = MakeWindow({"dorvale"});
+    window->show();
+    EXPECT_EQ(DumpDialogFolder(*window), QDir::homePath());
+    ScanDump(*window, dir.File("notes.txt"));
+    EXPECT_TRUE(Status(*window).startsWith("Error: ")) << Status(*window).toStdString();
+    EXPECT_EQ(DumpDialogFolder(*window), QString::fromStdString(dir.Path()));
+    QString folder;
+    AnswerNextDialog<QFileDialog>([&folder](QFileDialog& dialog) {
+        folder = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    Find<QAction>(*window, "actSelectFolder")->trigger();
+    EXPECT_EQ(folder, QString::fromStdString(dir.Path()));
+}
+
 TEST(WindowScan, ADumpOpensThroughTheDumpEntry) {
     SKIP_WITHOUT_NTFS_FIXTURES();
     auto window = MakeWindow({"dorvale"});
