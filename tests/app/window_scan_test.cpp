@@ -211,7 +211,7 @@ TEST(WindowScan, TheTreePaintsShareBarsAndDeletedRowsInRed) {
 }
 
 // Every walked root starts with "/", which the tree's type-ahead search would jump to.
-TEST(WindowScan, KeypadSlashSelectsTheParentAndGoesNoFurther) {
+TEST(WindowScan, KeypadSlashClimbsOneLevelAPress) {
     TTempDir dir;
     MakeTree(dir.Path(), 2, 2);
     auto window = MakeWindow({"dorvale", dir.Path()});
@@ -234,6 +234,12 @@ TEST(WindowScan, KeypadSlashSelectsTheParentAndGoesNoFurther) {
     EXPECT_TRUE(Find<QAction>(*window, "actReselectChild")->isEnabled());
     QTest::keyClick(tree, Qt::Key_Asterisk, Qt::KeypadModifier);
     EXPECT_TRUE(selection.isRowSelected(file.row(), file.parent()));
+    EXPECT_FALSE(selection.isRowSelected(folder.row(), folder.parent()));
+
+    // Each press climbs one more level, up to the top row.
+    QTest::keyClick(tree, Qt::Key_Slash, Qt::KeypadModifier);
+    QTest::keyClick(tree, Qt::Key_Slash, Qt::KeypadModifier);
+    EXPECT_TRUE(selection.isRowSelected(model.TopIndex().row(), model.TopIndex().parent()));
     EXPECT_FALSE(selection.isRowSelected(folder.row(), folder.parent()));
 }
 

@@ -108,7 +108,7 @@ TEST_F(Navigation, SelectParentOfAGroupedFileSelectsTheFolderAndReselectChildGoe
     const QModelIndex shown = Nav.SelectParent();
     EXPECT_EQ(T.Model.NodeOf(shown), big);
     EXPECT_EQ(SelectedRows(), std::vector<TNodeId>{big});
-    EXPECT_EQ(T.Model.NodeOf(Sel.currentIndex()), a);  // the focus stays on the child
+    EXPECT_EQ(T.Model.NodeOf(Sel.currentIndex()), big);  // the next Select Parent climbs from here
     EXPECT_TRUE(Nav.CanReselectChild());
     ASSERT_EQ(enabled.count(), 1);
     EXPECT_TRUE(enabled.at(0).at(0).toBool());
