@@ -97,6 +97,8 @@ void TFilesPage::SetUpList() {
     UseRowDirectionArrows(*header);
     header->setStretchLastSection(false);
     for (int c = 0; c < kFileColumnCount; ++c) header->resizeSection(c, kFileColumns[c].Width);
+    header->resizeSection(kFileColModified,
+                          std::max(kFileColumns[kFileColModified].Width, LongestDateWidth(*vstFiles, FFormat.Locale)));
     for (int place = 0; place < kFileColumnCount; ++place)
         for (int c = 0; c < kFileColumnCount; ++c)
             if (kFileColumns[c].Position == place) header->moveSection(header->visualIndex(c), place);

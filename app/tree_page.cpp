@@ -26,17 +26,6 @@ namespace {
 
 constexpr int kTreeHeightShare = 600;
 constexpr int kMinTreeHeight = 60;
-constexpr int kCellPadding = 16;
-
-// Dates differ in width by month name and hour; the widest of a year's late evenings.
-int LongestDateWidth(const QWidget& view, const QLocale& locale) {
-    int widest = 0;
-    for (int month = 1; month <= 12; ++month) {
-        const QString text = LocalDateTimeText(QDate(2000, month, 28), QTime(22, 58, 58), locale);
-        widest = std::max(widest, view.fontMetrics().horizontalAdvance(text));
-    }
-    return widest + kCellPadding;
-}
 
 }  // namespace
 

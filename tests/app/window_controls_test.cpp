@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 #include "dorvale_application.h"
+#include "file_list_model.h"
 #include "translation.h"
 #include "tree_columns.h"
 #include "tmpfs_mount.h"
@@ -162,9 +163,10 @@ TEST(WindowControls, TreeColumnsReadLeftToRightAsDesigned) {
     EXPECT_EQ(shown, (QStringList{"Folder", "Percent of Parent", "Size", "Allocated", "Items", "Files", "Folders",
                                   "Modified", "Attributes"}));
     EXPECT_EQ(header->sectionSize(0), 372);
-    // The Modified column holds the locale's longest date with its four-digit year.
+    // The Modified columns of the tree and of File View hold the locale's longest date.
     const int dateWidth = header->fontMetrics().horizontalAdvance("12/28/2000 10:58:58 PM");
     EXPECT_GT(header->sectionSize(kColModified), dateWidth);
+    EXPECT_GT(Find<QTreeView>(*window, "vstFiles")->header()->sectionSize(kFileColModified), dateWidth);
     EXPECT_EQ(header->sortIndicatorSection(), 2);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 }
