@@ -87,6 +87,8 @@ void TFilesPage::SetUpList() {
     vstFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     vstFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     vstFiles->setAllColumnsShowFocus(true);
+    // A long path keeps its file name in sight.
+    vstFiles->setTextElideMode(Qt::ElideMiddle);
     vstFiles->setMouseTracking(true);
     vstFiles->setContextMenuPolicy(Qt::CustomContextMenu);
     vstFiles->installEventFilter(this);

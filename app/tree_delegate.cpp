@@ -71,7 +71,7 @@ void TTreeDelegate::PaintCell(QPainter& painter, const QStyleOptionViewItem& opt
     const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
     const Qt::Alignment horizontal = (align & Qt::AlignRight) ? Qt::AlignRight : Qt::AlignLeft;
     const QString shown =
-        QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width());
+        QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), option.textElideMode, text.width());
     painter.drawText(text, horizontal | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
