@@ -84,6 +84,7 @@ int TTreeDelegate::PaintIcon(QPainter& painter, const QRect& text, const QModelI
     switch (icon) {
         case TRowIcon::Folder: picture = dimmed ? pictures.FadedFolder : pictures.Folder; break;
         case TRowIcon::SystemFolder: picture = dimmed ? pictures.FadedSystemFolder : pictures.SystemFolder; break;
+        case TRowIcon::LinkFolder: picture = dimmed ? pictures.FadedLinkFolder : pictures.LinkFolder; break;
         case TRowIcon::Disk: picture = pictures.Disk; break;
         case TRowIcon::FileType: picture = FileIcon(index.data(ExtensionRole).toString(), dimmed); break;
         case TRowIcon::None: break;

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QImage>
 #include <QTreeView>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "command_output.h"
 #include "temp_dir.h"
+#include "tree_roles.h"
 #include "window_support.h"
 
 namespace dorvale {
@@ -374,6 +376,38 @@ TEST(WindowScan, AFolderOnTheCommandLineIsScannedWhenTheWindowIsFirstShown) {
     QTest::keyClick(window.get(), Qt::Key_F5);
     EXPECT_TRUE(Status(*window).startsWith("Scan completed in "));
     EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersNumFiles, 13);
+}
+
+TEST(WindowScan, ALinkToAFolderShowsAsALinkWithItsTargetInTheHint) {
+    TTempDir dir;
+    MakeTree(dir.Path(), 1, 2);
+    std::filesystem::create_directory_symlink(dir.File("d0"), dir.File("toD0"));
+    auto window = MakeWindow({"dorvale", dir.Path()});
+    ShowActive(*window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 10000));
+    const TFolderTreeModel& model = window->TreeModel();
+    QModelIndex link, folder;
+    for (int r = 0; r < model.rowCount(model.TopIndex()); ++r) {
+        const QModelIndex row = model.index(r, 0, model.TopIndex());
+        if (row.data().toString() == "toD0") link = row;
+        if (row.data().toString() == "d0") folder = row;
+    }
+    ASSERT_TRUE(link.isValid() && folder.isValid());
+    EXPECT_EQ(link.data(IconRole).toInt(), static_cast<int>(TRowIcon::LinkFolder));
+    EXPECT_EQ(folder.data(IconRole).toInt(), static_cast<int>(TRowIcon::Folder));
+
+    auto* tree = Find<QTreeView>(*window, "vst");
+    for (const QModelIndex& row : {folder, link}) {
+        const QPoint at = tree->visualRect(row).center();
+        QHelpEvent hint(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &hint);
+        const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+        if (row == link) {
+            EXPECT_EQ(shown, QString::fromStdString(dir.File("toD0") + "\nLink to: " + dir.File("d0")));
+        } else {
+            EXPECT_EQ(shown, "");
+        }
+    }
 }
 
 TEST(WindowScan, AMissingFolderOnTheCommandLineStartsNoScan) {
