@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QPointer>
 #include <QTreeView>
 #include <functional>
@@ -109,7 +110,8 @@ void TItemActionsHost::actCommandPromptHereExecute(TItemView view) {
 
 void TItemActionsHost::actCopyPathExecute(TItemView view) {
     const std::vector<TItemRef> items = SelectedItems(view, {});
-    if (!items.empty()) QApplication::clipboard()->setText(PathListText(items));
+    if (!items.empty())
+        QApplication::clipboard()->setMimeData(PathListMimeData(items, FileOperationsAllowed()).release());
 }
 
 void TItemActionsHost::actDeleteExecute(TItemView view, bool toTrash) {

@@ -25,18 +25,20 @@ void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     if (FBusy.Busy()) return;
     TScanPlan plan;
     QString caption;
+    FScanNote.clear();
     if (!ChooseTarget(sender, plan, caption)) return;
     ClearViews();
     FCurrentDrive = plan.CurrentDrive;
     FMonitor->WhatToWatch = plan.WhatToWatch;
     if (plan.Mode == TScanMode::FolderWalk) ShowDriveInfo();
     std::string error;
-    m = plan.Mode == TScanMode::MftReader ? ReadThroughMftReader(plan.Source, error)
+    m = plan.Mode == TScanMode::MftReader ? ReadThroughMftReader(plan, error)
                                           : CreateScanner(plan, error, ScanOptions());
     if (!m) {
         if (!error.empty()) FTop->lblStatus->setText(ErrorStatus(error));
         return;
     }
+    if (!FScanNote.isEmpty()) m->Warnings.push_back(FScanNote.toStdString());
     setWindowTitle(caption + " - Dorvale");
     m->OnProgress = [this](int32_t percent, int64_t files, int64_t folders) { ScanProgress(percent, files, folders); };
     FTop->ProgressBar1->setMaximum(100);
@@ -102,13 +104,7 @@ bool TfrmDorvaleMain::ChooseTarget(TScanSender sender, TScanPlan& plan, QString&
     }
     const std::string mountPoint = FTop->MountPointAt(index);
     if (!mountPoint.empty()) {
-        const bool mft = FTop->DriveKindAt(index) == kDriveMft;
-        const bool admin = mft && FServices.IsAdministrator(false);
-        if (OffersMftReader(mft, admin, FServices.MftReaderCommand != nullptr) && AcceptMftReader()) {
-            plan = PlanMftReaderScan(FTop->DeviceAt(index), FMonitor->WhatToWatch);
-            return true;
-        }
-        plan = PlanDriveScan(mountPoint, mft, admin);
+        ChooseDriveScan(mountPoint, FTop->DeviceAt(index), FTop->DriveKindAt(index) == kDriveMft, sender, plan);
         return true;
     }
     // The scanner decides what the file is (a dump, an image, a device, an export) and
