@@ -250,6 +250,16 @@ class NtfsVolumeChanged(unittest.TestCase):
             with self.subTest(rel=rel):
                 self.assertEqual(self.change_of(rel), change)
 
+    def test_another_volume_is_compared_by_path_with_a_note(self):
+        other = os.path.join(self.tmp, "other.img")
+        ns.make_volume(other, 32 * MB)
+        p = ns.cli("diff", self.new, other, "--format=csv", "--no-progress")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn(b"different volumes or folders", p.stderr)
+        changes = {row[0]: row[1] for row in csv.reader(io.StringIO(p.stdout.decode()))}
+        self.assertEqual(changes.get("C:\\Projects\\beta"), "removed")
+        self.assertNotIn("C:\\$UpCase", changes, "system files pair by path")
+
     def walk_export(self, image, name):
         """The image's tree walked through ntfs-3g (case-sensitive names), kept as an export."""
         export = os.path.join(self.tmp, name)
