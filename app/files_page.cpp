@@ -24,7 +24,8 @@
 
 namespace dorvale {
 
-TFilesPage::TFilesPage(const TFormatContext& format, TBusyState& busy) : FFormat(format), FBusy(busy) {
+TFilesPage::TFilesPage(const TFormatContext& format, TBusyState& busy, TScanResult& result)
+    : FFormat(format), FBusy(busy), FResult(result) {
     tsFiles = Named(new QWidget, "tsFiles");
     tsFiles->installEventFilter(this);
     auto* column = new QVBoxLayout(tsFiles);
@@ -151,12 +152,11 @@ void TFilesPage::ApplyCaptions() {
 void TFilesPage::BusyChanged(bool busy) { panSearch->setEnabled(!busy); }
 
 void TFilesPage::ResultChanged(const TNTFS_FILES* result) {
-    CancelGet100 = Get100Busy;
+    FCancelLoad = FLoading;
     timFilter->stop();
     FModel->Clear();
-    FIndex.reset();
     FScan = result;
-    Got100Files = false;
+    FListBuilt = false;
     TotFilesNum = 0;
     TotFilesSize = 0;
     ShowFileListTotal();
@@ -188,7 +188,16 @@ void TFilesPage::ListContextMenu(QPoint at) {
 
 void TFilesPage::ShowFileListTotal() { sbFilesPanel[2]->setText(FileListTotalText(TotFilesNum, TotFilesSize, FFormat)); }
 
-void TFilesPage::DisplayUnitChanged() {
+void TFilesPage::ItemsRemoved() { vstFiles->viewport()->update(); }
+
+// The list, its total and the selection summary are built again without the removed files.
+void TFilesPage::TotalsChanged() {
+    if (!FScan || !FListBuilt) return;
+    if (tsFiles->isVisible()) timFilter->start();
+    else FListBuilt = false;
+}
+
+void TFilesPage::DisplayUnitChanged(TDisplayUnit) {
     ShowSelectionInfo();
     ShowFileListTotal();
     vstFiles->viewport()->update();

@@ -60,7 +60,7 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     ApplyCaptions();
     setWindowTitle(kProductName);
     FTop->lblDorvale->setText(ProductText());
-    rootmft = nullptr;
+    FResult.Listen([this](TResultChange change) { ResultAltered(change); });
     PageControl1->setCurrentWidget(FTree->Widget());
     FTop->FillDriveList();
 
@@ -74,7 +74,7 @@ TfrmDorvaleMain::~TfrmDorvaleMain() {
     qApp->removeEventFilter(this);
     FTree->Detach();
     NotifyResult(nullptr);
-    m.reset();
+    FResult.Clear();
     // The parts' handlers must not outlive the parts, so their widgets go first.
     delete takeCentralWidget();
 }
@@ -87,16 +87,15 @@ void TfrmDorvaleMain::CreateParts() {
     FUpdate = std::make_unique<TUpdateHost>(
         A, [this](const QString& text, TMsgDlgType kind) { ShowMessageDlg(text, kind, TMsgDlgBtn::OK); });
     FTop = std::make_unique<TTopPanel>(FServices, FFormat, FStart.ElevationFailed);
-    FTreemap = std::make_unique<TTreemapPanel>(A, FFormat);
-    FFileTypes = std::make_unique<TFileTypesPanel>(A, FFormat);
+    FTreemap = std::make_unique<TTreemapPanel>(A, FFormat, FResult);
+    FFileTypes = std::make_unique<TFileTypesPanel>(A, FFormat, FResult);
     FTree = std::make_unique<TTreePage>(FFormat, *FFileTypes, *FTreemap);
     FFileTypes->ServeIconsTo(*FTree->View());
-    FTreemap->AttachTree(*FTree, FFileTypes->Widget());
-    ConnectStatistics();
-    FFilesPage = std::make_unique<TFilesPage>(FFormat, FBusy);
+    FTreemap->AttachTree(*FTree);
+    FFilesPage = std::make_unique<TFilesPage>(FFormat, FBusy, FResult);
     FFileTypes->ServeIconsTo(*FFilesPage->List());
     FAboutPage = std::make_unique<TAboutPage>(ProductText());
-    FMonitor = std::make_unique<TMonitorHost>(*FTree, *FFilesPage, *FFileTypes, FBusy, [this] { ShowDriveInfo(); });
+    FMonitor = std::make_unique<TMonitorHost>(*FTree, FResult, FBusy);
     FItemActions = std::make_unique<TItemActionsHost>(A, *FTree, *FFilesPage, FBusy, FFormat, this, [this] {
         return !PageControl1 || PageControl1->currentWidget() != FFilesPage->Widget();
     });
@@ -135,18 +134,7 @@ TSettingsBindings TfrmDorvaleMain::SettingsBindings() {
 
 void TfrmDorvaleMain::SaveSettingsNow() { FSettings->SaveSettingsNow(); }
 
-// The treemap refresh builds the extension statistics; the file-types table shows them.
-void TfrmDorvaleMain::ConnectStatistics() {
-    QObject::connect(FTreemap.get(), &TTreemapPanel::StatisticsRebuilt, FTreemap.get(), [this] {
-        const TMFT_RECORD* top = m && !m->FileList().empty() ? m->FileList().front() : nullptr;
-        FFileTypes->ShowStatistics(FTreemap->ExtensionStats(), top ? top->SubFoldersTotSize : 0);
-    });
-    FFileTypes->StatisticsWanted = [this] {
-        if (!FTreemap->ActiveTreemap()) FTreemap->DrawTreemap(true);
-    };
-}
-
-void TfrmDorvaleMain::ShowDriveInfo() { FTop->ShowDriveInfo(FCurrentDrive, rootmft); }
+void TfrmDorvaleMain::ShowDriveInfo() { FTop->ShowDriveInfo(FCurrentDrive, FResult.Top()); }
 
 void TfrmDorvaleMain::NotifyBusy(bool busy) {
     for (TWindowPart* part : FParts) part->BusyChanged(busy);
@@ -154,6 +142,16 @@ void TfrmDorvaleMain::NotifyBusy(bool busy) {
 
 void TfrmDorvaleMain::NotifyResult(const TNTFS_FILES* result) {
     for (TWindowPart* part : FParts) part->ResultChanged(result);
+}
+
+// A new result is shown by the scan command itself, in its order; removals reach every part.
+void TfrmDorvaleMain::ResultAltered(TResultChange change) {
+    if (change == TResultChange::Removed) {
+        for (TWindowPart* part : FParts) part->ItemsRemoved();
+    } else if (change == TResultChange::Totals) {
+        for (TWindowPart* part : FParts) part->TotalsChanged();
+        ShowDriveInfo();
+    }
 }
 
 int TfrmDorvaleMain::ShowMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) {
@@ -166,10 +164,8 @@ void TfrmDorvaleMain::actDisplayUnitExecute() {
     const QAction* checked = A.DisplayGroup->checkedAction();
     const auto actions = A.DisplayGroup->actions();
     FFormat.Unit = static_cast<TDisplayUnit>(actions.indexOf(const_cast<QAction*>(checked)));
-    FTree->DisplayUnitChanged(FFormat.Unit);
-    FFileTypes->DisplayUnitChanged();
+    for (TWindowPart* part : FParts) part->DisplayUnitChanged(FFormat.Unit);
     ShowDriveInfo();
-    FFilesPage->DisplayUnitChanged();
 }
 
 void TfrmDorvaleMain::showEvent(QShowEvent* event) {

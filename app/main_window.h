@@ -25,6 +25,7 @@
 #include "mft_dump_command.h"
 #include "monitor_host.h"
 #include "scan_plan.h"
+#include "scan_result.h"
 #include "scan_status.h"
 #include "settings_host.h"
 #include "shell_integration.h"
@@ -64,7 +65,8 @@ public:
     // Writes every setting to the settings file now.
     void SaveSettingsNow();
 
-    const TNTFS_FILES* Scan() const { return m.get(); }
+    const TNTFS_FILES* Scan() const { return FResult.Scan(); }
+    TScanResult& Result() { return FResult; }
     const TFolderTreeModel& TreeModel() const { return FTree->Model(); }
     TTreemapPanel& Treemap() { return *FTreemap; }
     TUpdateHost& Update() { return *FUpdate; }
@@ -85,9 +87,9 @@ private:
     void CreateMenus();
     void ConnectCommands();
     void CreateParts();
-    void ConnectStatistics();
     void NotifyBusy(bool busy);
     void NotifyResult(const TNTFS_FILES* result);
+    void ResultAltered(TResultChange change);
 
     // The scan, in main_window_scan.cpp.
     bool ChooseTarget(TScanSender sender, TScanPlan& plan, QString& caption);
@@ -120,9 +122,9 @@ private:
     TWindowServices FServices;
     TFormatContext FFormat;
 
-    // The result.
-    std::unique_ptr<TNTFS_FILES> m;
-    TMFT_RECORD* rootmft = nullptr;
+    // The result, and the scanner while its scan runs (it becomes the result once finished).
+    TScanResult FResult;
+    std::unique_ptr<TNTFS_FILES> FRunning;
     std::string FCurrentDrive;
     TBusyState FBusy;
 

@@ -31,14 +31,14 @@ void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     FMonitor->WhatToWatch = plan.WhatToWatch;
     if (plan.Mode == TScanMode::FolderWalk) ShowDriveInfo();
     std::string error;
-    m = plan.Mode == TScanMode::MftReader ? ReadThroughMftReader(plan.Source, error)
-                                          : CreateScanner(plan, error, ScanOptions());
-    if (!m) {
+    FRunning = plan.Mode == TScanMode::MftReader ? ReadThroughMftReader(plan.Source, error)
+                                                 : CreateScanner(plan, error, ScanOptions());
+    if (!FRunning) {
         if (!error.empty()) FTop->lblStatus->setText(ErrorStatus(error));
         return;
     }
     setWindowTitle(caption + " - Dorvale");
-    m->OnProgress = [this](int32_t percent, int64_t files, int64_t folders) { ScanProgress(percent, files, folders); };
+    FRunning->OnProgress = [this](int32_t percent, int64_t files, int64_t folders) { ScanProgress(percent, files, folders); };
     FTop->ProgressBar1->setMaximum(100);
     FTop->ProgressBar1->setValue(0);
     FTop->ProgressBar1->repaint();
@@ -72,8 +72,8 @@ TCreateOptions TfrmDorvaleMain::ScanOptions() const {
 // A failed scan leaves no result and no tree behind; only its status.
 void TfrmDorvaleMain::DropResult(const QString& status) {
     NotifyResult(nullptr);
-    rootmft = nullptr;
-    m.reset();
+    FResult.Clear();
+    FRunning.reset();
     FTop->lblStatus->setText(status);
     ShowDriveInfo();
     ShowTreeSelectionInfo();
@@ -123,11 +123,10 @@ bool TfrmDorvaleMain::ChooseTarget(TScanSender sender, TScanPlan& plan, QString&
 
 void TfrmDorvaleMain::ClearViews() {
     NotifyResult(nullptr);
-    rootmft = nullptr;
+    FResult.Clear();
     ShowDriveInfo();
     ShowTreeSelectionInfo();
     FFilesPage->ShowSelectionInfo();
-    m.reset();
 }
 
 void TfrmDorvaleMain::SetScanning(bool scanning) { NotifyBusy(scanning); }
@@ -149,8 +148,8 @@ void TfrmDorvaleMain::RunScan(const QString& caption, qint64 startMs) {
         LetEventsRun();
         return true;
     });
-    if (sequence.Run(*m) == TScanOutcome::ReadFailed) {
-        DropResult(ErrorStatus(m->ErrorMEssage));
+    if (sequence.Run(*FRunning) == TScanOutcome::ReadFailed) {
+        DropResult(ErrorStatus(FRunning->ErrorMEssage));
         return;
     }
     ShowResult(caption, readMs);
@@ -160,18 +159,19 @@ void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs) {
     LetEventsRun();
     FTop->lblStatus->setText(Tr("正在加载树..."));
     LetEventsRun();
-    if (!m->Root() || !FTree->FillTree(m.get())) {
+    if (!FResult.Adopt(std::move(FRunning))) {
         // A table without its root folder is no result.
         DropResult(ErrorStatus(Tr(TFolderTreeModel::kNoRootMessage).toStdString()));
         ShowMessageDlg(Tr(TFolderTreeModel::kNoRootMessage), TMsgDlgType::Error, TMsgDlgBtn::OK);
         return;
     }
-    rootmft = m->FileList().empty() ? nullptr : m->FileList().front();
+    FTree->ShowRows(FResult.Rows());
+    const TNTFS_FILES& scan = *FResult.Scan();
     ShowDriveInfo();
-    FTop->lblStatus->setText(CompletedStatus(readMs, m->Cancelled(), m->Warnings, FFormat.Locale));
+    FTop->lblStatus->setText(CompletedStatus(readMs, scan.Cancelled(), scan.Warnings, FFormat.Locale));
     setWindowTitle(caption + " - Dorvale");
-    NotifyResult(m.get());
-    FMonitor->Rearm(*m, FCurrentDrive);
+    NotifyResult(&scan);
+    FMonitor->Rearm(FCurrentDrive);
 }
 
 void TfrmDorvaleMain::ScanProgress(int32_t percent, int64_t files, int64_t folders) {
@@ -184,7 +184,7 @@ void TfrmDorvaleMain::ScanProgress(int32_t percent, int64_t files, int64_t folde
 
 void TfrmDorvaleMain::btnCancelClick() {
     if (FReader) FReader->Cancel();
-    if (m) m->CancelProcess();
+    if (FRunning) FRunning->CancelProcess();
 }
 
 void TfrmDorvaleMain::actSelectFolderExecute() {

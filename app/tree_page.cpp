@@ -160,11 +160,17 @@ void TTreePage::ResultChanged(const TNTFS_FILES* result) {
     if (!result) FModel->Clear();
 }
 
-bool TTreePage::FillTree(TNTFS_FILES* result) {
-    if (!FModel->FillTree(result)) return false;
+void TTreePage::ShowRows(TTreeRows& rows) {
+    FModel->ShowRows(rows);
     vst->expand(FModel->TopIndex());
     FModel->SortTree(TViewState(*vst));
-    return true;
+}
+
+void TTreePage::ItemsRemoved() { vst->viewport()->update(); }
+
+void TTreePage::TotalsChanged() {
+    vst->viewport()->update();
+    ShowSelectionInfo();
 }
 
 void TTreePage::DisplayUnitChanged(TDisplayUnit unit) {

@@ -36,9 +36,11 @@ public:
     void ConnectCommands(const TActions& actions);
     void ApplyCaptions() override;
     void ResultChanged(const TNTFS_FILES* result) override;
-    // False when the table has no root folder; the tree then stays empty.
-    bool FillTree(TNTFS_FILES* result);
-    void DisplayUnitChanged(TDisplayUnit unit);
+    void ItemsRemoved() override;
+    void TotalsChanged() override;
+    void DisplayUnitChanged(TDisplayUnit unit) override;
+    // Shows the result's rows, filled by their owner, with the top folder open.
+    void ShowRows(TTreeRows& rows);
     void ShowSelectionInfo();
     // The tree keeps a usable height however the treemap's splitter was dragged.
     void KeepTreeHeight();

@@ -1,0 +1,82 @@
+#include "scan_result.h"
+
+#include <algorithm>
+
+namespace dorvale {
+
+TScanResult::~TScanResult() {
+    FRows.Clear();
+    FScan.reset();
+}
+
+bool TScanResult::Adopt(std::unique_ptr<TNTFS_FILES> scan) {
+    FRows.Clear();
+    DropDerived();
+    FScan = std::move(scan);
+    const bool filled = FScan && FScan->Root() && FRows.Fill(FScan.get());
+    if (!filled) {
+        FRows.Clear();
+        FScan.reset();
+    }
+    Tell(TResultChange::Replaced);
+    return filled;
+}
+
+void TScanResult::Clear() {
+    FRows.Clear();
+    DropDerived();
+    FScan.reset();
+    Tell(TResultChange::Replaced);
+}
+
+const TMFT_RECORD* TScanResult::Top() const {
+    return FScan && !FScan->FileList().empty() ? FScan->FileList().front() : nullptr;
+}
+
+const TExtSizes& TScanResult::ExtensionStats() {
+    if (FScan && !FStats.Built()) FStats.Build(FScan->FileList());
+    return FStats;
+}
+
+std::shared_ptr<const TSizeOrderIndex> TScanResult::SizeOrder() {
+    if (FScan && !FSizeOrder) FSizeOrder = std::make_shared<const TSizeOrderIndex>(*FScan);
+    return FSizeOrder;
+}
+
+bool TScanResult::MarkRemoved(size_t pos) {
+    if (!FScan || pos >= FScan->FileList().size()) return false;
+    TMFT_RECORD* entry = FScan->FileList()[pos];
+    if (!entry || entry->Deleted || !FScan->Table().MarkRemoved(pos)) return false;
+    // A file-group row of a removed folder shows as removed at once, like the rows below it.
+    if (entry->IsFolder()) FRows.RefreshFileGroups();
+    Tell(TResultChange::Removed);
+    return true;
+}
+
+void TScanResult::RecountRemoved() {
+    if (!FScan) return;
+    FScan->Table().RecountRemoved();
+    FRows.RefreshFileGroups();
+    DropDerived();
+    Tell(TResultChange::Totals);
+}
+
+int TScanResult::Listen(TListener listener) {
+    FListeners.push_back({FNextId, std::move(listener)});
+    return FNextId++;
+}
+
+void TScanResult::Unlisten(int id) {
+    std::erase_if(FListeners, [id](const TEntry& e) { return e.Id == id; });
+}
+
+void TScanResult::DropDerived() {
+    FStats.Clear();
+    FSizeOrder.reset();
+}
+
+void TScanResult::Tell(TResultChange change) {
+    for (const TEntry& e : FListeners) e.Listener(change);
+}
+
+}  // namespace dorvale
