@@ -72,6 +72,9 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
 
 TfrmDorvaleMain::~TfrmDorvaleMain() {
     qApp->removeEventFilter(this);
+    // A scan still running ends before anything it reports to goes.
+    FRun.reset();
+    FScanBusy.reset();
     FTree->Detach();
     NotifyResult(nullptr);
     FResult.Clear();

@@ -3,8 +3,8 @@
 //
 // Call order: construct (builds and captions everything, fills the drives list) -> show ->
 // the first activation scans a folder named on the command line -> scans on the user's
-// commands -> close. Threading: UI thread only; a scan runs on this thread and lets events
-// run from its progress callback, so every handler honours the one busy state (busy_state.h).
+// commands -> close. Threading: UI thread, but for the scan's own thread (TScanRun), which
+// only posts wake-ups; while it runs the window holds the one busy state (busy_state.h).
 #pragma once
 #include <QMainWindow>
 #include <QStringList>
@@ -25,6 +25,7 @@
 #include "mft_dump_command.h"
 #include "monitor_host.h"
 #include "scan_plan.h"
+#include "scan_run.h"
 #include "scan_result.h"
 #include "scan_status.h"
 #include "settings_host.h"
@@ -96,9 +97,10 @@ private:
     void ClearViews();
     void SetScanning(bool scanning);
     TCreateOptions ScanOptions() const;
-    void RunScan(const QString& caption, qint64 startMs);
+    void RunScan(std::unique_ptr<TNTFS_FILES> scan);
+    void ScanChanged();
     void DropResult(const QString& status);
-    void ShowResult(const QString& caption, qint64 readMs);
+    void ShowResult(const QString& caption, qint64 readMs, std::unique_ptr<TNTFS_FILES> scan);
     void ScanProgress(int32_t percent, int64_t files, int64_t folders);
     void btnCancelClick();
     void actSelectFolderExecute();
@@ -122,11 +124,14 @@ private:
     TWindowServices FServices;
     TFormatContext FFormat;
 
-    // The result, and the scanner while its scan runs (it becomes the result once finished).
+    // The result, and the scan while it runs on its thread (its table becomes the result
+    // once the run ended).
     TScanResult FResult;
-    std::unique_ptr<TNTFS_FILES> FRunning;
     std::string FCurrentDrive;
     TBusyState FBusy;
+    std::unique_ptr<TBusyState::TGuard> FScanBusy;  // held while FRun runs
+    std::unique_ptr<TScanRun> FRun;
+    QString FScanCaption;
 
     // The parts, in creation order; FParts lists them all for the notifications.
     std::unique_ptr<TSettingsHost> FSettings;

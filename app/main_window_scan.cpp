@@ -1,7 +1,7 @@
-// The scan command: from the chosen entry to the filled tree, with progress and Cancel.
+// The scan command: from the chosen entry to the filled tree, with progress and Cancel. The
+// scan runs on a thread of its own (TScanRun); the window takes its progress and its end.
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
@@ -9,16 +9,10 @@
 
 #include "main_window.h"
 #include "mft_reader.h"
-#include "scan_sequence.h"
+#include "scan_run.h"
 #include "ui_text.h"
 
 namespace dorvale {
-
-namespace {
-
-void LetEventsRun() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
-}  // namespace
 
 void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     if (FBusy.Busy()) return;
@@ -31,32 +25,22 @@ void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     FMonitor->WhatToWatch = plan.WhatToWatch;
     if (plan.Mode == TScanMode::FolderWalk) ShowDriveInfo();
     std::string error;
-    FRunning = plan.Mode == TScanMode::MftReader ? ReadThroughMftReader(plan.Source, error)
-                                                 : CreateScanner(plan, error, ScanOptions());
-    if (!FRunning) {
+    // Opening a volume replaces the process-wide upcase table: here, before the scan's thread.
+    TWalkOptions walk;
+    walk.Calls = FServices.WalkCalls;
+    std::unique_ptr<TNTFS_FILES> scan = plan.Mode == TScanMode::MftReader ? ReadThroughMftReader(plan.Source, error)
+                                                                          : CreateScanner(plan, error, ScanOptions(), walk);
+    if (!scan) {
         if (!error.empty()) FTop->lblStatus->setText(ErrorStatus(error));
         return;
     }
     setWindowTitle(caption + " - Dorvale");
-    FRunning->OnProgress = [this](int32_t percent, int64_t files, int64_t folders) { ScanProgress(percent, files, folders); };
     FTop->ProgressBar1->setMaximum(100);
     FTop->ProgressBar1->setValue(0);
-    FTop->ProgressBar1->repaint();
-    QElapsedTimer clock;
-    clock.start();
-    {
-        const TBusyState::TGuard busy(FBusy, [this] { btnCancelClick(); });
-        SetScanning(true);
-        LetEventsRun();
-        try {
-            RunScan(caption, clock.elapsed());
-        } catch (const std::exception& e) {
-            DropResult(ErrorStatus(e.what()));
-        } catch (...) {
-            DropResult(ErrorStatus("unknown failure"));
-        }
-        SetScanning(false);
-    }
+    FScanCaption = caption;
+    FScanBusy = std::make_unique<TBusyState::TGuard>(FBusy, [this] { btnCancelClick(); });
+    SetScanning(true);
+    RunScan(std::move(scan));
 }
 
 // Holding Shift while a scan starts reads every record through the single-record query.
@@ -73,7 +57,6 @@ TCreateOptions TfrmDorvaleMain::ScanOptions() const {
 void TfrmDorvaleMain::DropResult(const QString& status) {
     NotifyResult(nullptr);
     FResult.Clear();
-    FRunning.reset();
     FTop->lblStatus->setText(status);
     ShowDriveInfo();
     ShowTreeSelectionInfo();
@@ -131,46 +114,56 @@ void TfrmDorvaleMain::ClearViews() {
 
 void TfrmDorvaleMain::SetScanning(bool scanning) { NotifyBusy(scanning); }
 
-void TfrmDorvaleMain::RunScan(const QString& caption, qint64 startMs) {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 readMs = 0;
-    TScanSequence sequence;
-    sequence.After(TScanPhase::Read, [&](TNTFS_FILES&) {
-        readMs = startMs + clock.elapsed();
-        FTop->ProgressBar1->setValue(100);
-        FTop->ProgressBar1->repaint();
-        LetEventsRun();
-        return true;
+// The scan's thread only posts wake-ups; what it did is taken here, on the window's thread.
+void TfrmDorvaleMain::RunScan(std::unique_ptr<TNTFS_FILES> scan) {
+    FRun = std::make_unique<TScanRun>(std::move(scan), [this] {
+        QMetaObject::invokeMethod(this, [this] { ScanChanged(); }, Qt::QueuedConnection);
     });
-    sequence.After(TScanPhase::Totals, [&](TNTFS_FILES&) {
-        FTop->lblStatus->setText(Tr("正在排序文件列表..."));
-        LetEventsRun();
-        return true;
-    });
-    if (sequence.Run(*FRunning) == TScanOutcome::ReadFailed) {
-        DropResult(ErrorStatus(FRunning->ErrorMEssage));
-        return;
-    }
-    ShowResult(caption, readMs);
+    FRun->Start({});
 }
 
-void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs) {
-    LetEventsRun();
+void TfrmDorvaleMain::ScanChanged() {
+    if (!FRun) return;
+    const TScanSnapshot now = FRun->Take();
+    switch (now.Stage) {
+        case TScanStage::Reading: ScanProgress(now.Percent, now.Files, now.Folders); return;
+        case TScanStage::Read: FTop->ProgressBar1->setValue(100); return;
+        case TScanStage::Sorting:
+            FTop->ProgressBar1->setValue(100);
+            FTop->lblStatus->setText(Tr("正在排序文件列表..."));
+            return;
+        case TScanStage::Ended: break;
+    }
+    TScanEnd end = FRun->Finish();
+    FRun.reset();
+    try {
+        if (!end.Failure.empty()) DropResult(ErrorStatus(end.Failure));
+        else if (end.Outcome == TScanOutcome::ReadFailed) DropResult(ErrorStatus(end.Scan->ErrorMEssage));
+        else ShowResult(FScanCaption, end.ReadMs, std::move(end.Scan));
+    } catch (const std::exception& e) {
+        DropResult(ErrorStatus(e.what()));
+    } catch (...) {
+        DropResult(ErrorStatus("unknown failure"));
+    }
+    SetScanning(false);
+    FScanBusy.reset();
+}
+
+void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs, std::unique_ptr<TNTFS_FILES> scan) {
     FTop->lblStatus->setText(Tr("正在加载树..."));
-    LetEventsRun();
-    if (!FResult.Adopt(std::move(FRunning))) {
+    FTop->lblStatus->repaint();
+    if (!FResult.Adopt(std::move(scan))) {
         // A table without its root folder is no result.
         DropResult(ErrorStatus(Tr(TFolderTreeModel::kNoRootMessage).toStdString()));
         ShowMessageDlg(Tr(TFolderTreeModel::kNoRootMessage), TMsgDlgType::Error, TMsgDlgBtn::OK);
         return;
     }
     FTree->ShowRows(FResult.Rows());
-    const TNTFS_FILES& scan = *FResult.Scan();
+    const TNTFS_FILES& shown = *FResult.Scan();
     ShowDriveInfo();
-    FTop->lblStatus->setText(CompletedStatus(readMs, scan.Cancelled(), scan.Warnings, FFormat.Locale));
+    FTop->lblStatus->setText(CompletedStatus(readMs, shown.Cancelled(), shown.Warnings, FFormat.Locale));
     setWindowTitle(caption + " - Dorvale");
-    NotifyResult(&scan);
+    NotifyResult(&shown);
     FMonitor->Rearm(FCurrentDrive);
 }
 
@@ -178,13 +171,11 @@ void TfrmDorvaleMain::ScanProgress(int32_t percent, int64_t files, int64_t folde
     if (!FProgressThrottle.Pass(percent, FTop->ProgressBar1->value(), TProgressThrottle::TClock::now())) return;
     FTop->ProgressBar1->setValue(std::clamp(percent, 0, 100));
     FTop->lblStatus->setText(ScanningStatus(folders, files, FFormat.Locale));
-    // The only place where the window answers during a scan: Cancel works through here.
-    LetEventsRun();
 }
 
 void TfrmDorvaleMain::btnCancelClick() {
     if (FReader) FReader->Cancel();
-    if (FRunning) FRunning->CancelProcess();
+    if (FRun) FRun->Cancel();
 }
 
 void TfrmDorvaleMain::actSelectFolderExecute() {

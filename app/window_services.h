@@ -10,6 +10,8 @@
 
 namespace dorvale {
 
+class TDirCalls;
+
 struct TWindowServices {
     std::function<std::vector<TDrive>()> ListDrives;
     std::function<bool(bool trustMarker)> IsAdministrator;
@@ -22,6 +24,8 @@ struct TWindowServices {
     std::function<bool(const std::string& path)> RestartAsAdministrator;
     // The one-shot MFT reader's argument vector for a device; null where none can be started.
     std::function<std::vector<std::string>(const std::string& device)> MftReaderCommand;
+    // The system calls of folder walks; null: the real ones. Must outlive the window.
+    TDirCalls* WalkCalls = nullptr;
 };
 
 TWindowServices SystemWindowServices(const TArguments& args);

@@ -35,6 +35,7 @@ std::unique_ptr<TfrmDorvaleMain> ScanThroughReader(const std::string& mountPoint
                                                    QMessageBox::StandardButton answer) {
     auto window = OfferReader(mountPoint, std::move(reader), answer);
     QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_TRUE(WaitForScan(*window));
     return window;
 }
 
@@ -80,6 +81,7 @@ TEST(WindowMftReader, CancelEndsTheReaderAndLeavesNoResult) {
     });
     clicker.start(0);
     QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_TRUE(WaitForScan(*window));
     EXPECT_EQ(Status(*window), "Cancelled");
     EXPECT_EQ(window->Scan(), nullptr);
     EXPECT_FALSE(window->ScanInProgress());

@@ -28,6 +28,7 @@ struct TFakeSystem {
     std::string SettingsPath;           // empty: no settings file
     std::function<bool(const std::string& path)> RestartAsAdministrator;
     std::vector<std::string> MftReader;  // the one-shot MFT reader's command; empty: none
+    TDirCalls* WalkCalls = nullptr;      // the walks' system calls; null: the real ones
 };
 
 inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const TFakeSystem& system = {},
@@ -38,6 +39,7 @@ inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const
     services.DriveSpace = [space = system.Space](const std::string&) { return space; };
     services.SettingsPath = system.SettingsPath;
     services.RestartAsAdministrator = system.RestartAsAdministrator;
+    services.WalkCalls = system.WalkCalls;
     if (system.ShiftQueries)
         services.ShiftHeld = [queries = system.ShiftQueries] {
             ++*queries;
@@ -59,6 +61,12 @@ T* Find(const QObject& window, const char* name) {
     T* child = window.findChild<T*>(name);
     EXPECT_NE(child, nullptr) << name;
     return child;
+}
+
+// A scan runs on a thread of its own; waits until the window took its end and let go of the
+// busy state.
+inline bool WaitForScan(const TfrmDorvaleMain& window) {
+    return QTest::qWaitFor([&] { return !window.ScanInProgress(); }, 20000);
 }
 
 inline QString Status(const TfrmDorvaleMain& window) { return Find<QLabel>(window, "lblStatus")->text(); }

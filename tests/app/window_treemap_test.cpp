@@ -131,6 +131,7 @@ TEST(WindowTreemap, F9HidesAndShowsWithoutDrawingAgain) {
     // draws it.
     show->trigger();
     QTest::keyClick(w.Window.get(), Qt::Key_F5);
+    ASSERT_TRUE(WaitForScan(*w.Window));
     EXPECT_EQ(Find<QTreeView>(*w.Window, "vstExt")->model()->rowCount(), 4);
     EXPECT_FALSE(w.Window->Treemap().ActiveTreemap());
     EXPECT_TRUE(w.Window->Treemap().Picture().isNull());
