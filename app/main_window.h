@@ -100,7 +100,7 @@ private:
     void RunScan(std::unique_ptr<TNTFS_FILES> scan);
     void ScanChanged();
     void DropResult(const QString& status);
-    void ShowResult(const QString& caption, qint64 readMs, std::unique_ptr<TNTFS_FILES> scan);
+    void ShowResult(const QString& caption, qint64 readMs, std::unique_ptr<TNTFS_FILES> scan, TExtSizes stats);
     void ScanProgress(int32_t percent, int64_t files, int64_t folders);
     void btnCancelClick();
     void actSelectFolderExecute();
@@ -131,6 +131,7 @@ private:
     TBusyState FBusy;
     std::unique_ptr<TBusyState::TGuard> FScanBusy;  // held while FRun runs
     std::unique_ptr<TScanRun> FRun;
+    TExtSizes FRunStats;  // written by the run's thread; read once it was joined
     QString FScanCaption;
 
     // The parts, in creation order; FParts lists them all for the notifications.

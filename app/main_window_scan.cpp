@@ -115,11 +115,18 @@ void TfrmDorvaleMain::ClearViews() {
 void TfrmDorvaleMain::SetScanning(bool scanning) { NotifyBusy(scanning); }
 
 // The scan's thread only posts wake-ups; what it did is taken here, on the window's thread.
+// It also builds the extension statistics, so that showing the result costs the window less.
 void TfrmDorvaleMain::RunScan(std::unique_ptr<TNTFS_FILES> scan) {
     FRun = std::make_unique<TScanRun>(std::move(scan), [this] {
         QMetaObject::invokeMethod(this, [this] { ScanChanged(); }, Qt::QueuedConnection);
     });
-    FRun->Start({});
+    FRunStats = TExtSizes();
+    TScanSequence sequence;
+    sequence.After(TScanPhase::Ordered, [this](TNTFS_FILES& finished) {
+        FRunStats.Build(finished.FileList());
+        return true;
+    });
+    FRun->Start(std::move(sequence));
 }
 
 void TfrmDorvaleMain::ScanChanged() {
@@ -139,7 +146,7 @@ void TfrmDorvaleMain::ScanChanged() {
     try {
         if (!end.Failure.empty()) DropResult(ErrorStatus(end.Failure));
         else if (end.Outcome == TScanOutcome::ReadFailed) DropResult(ErrorStatus(end.Scan->ErrorMEssage));
-        else ShowResult(FScanCaption, end.ReadMs, std::move(end.Scan));
+        else ShowResult(FScanCaption, end.ReadMs, std::move(end.Scan), std::move(FRunStats));
     } catch (const std::exception& e) {
         DropResult(ErrorStatus(e.what()));
     } catch (...) {
@@ -149,10 +156,11 @@ void TfrmDorvaleMain::ScanChanged() {
     FScanBusy.reset();
 }
 
-void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs, std::unique_ptr<TNTFS_FILES> scan) {
+void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs, std::unique_ptr<TNTFS_FILES> scan,
+                                 TExtSizes stats) {
     FTop->lblStatus->setText(Tr("正在加载树..."));
     FTop->lblStatus->repaint();
-    if (!FResult.Adopt(std::move(scan))) {
+    if (!FResult.Adopt(std::move(scan), std::move(stats))) {
         // A table without its root folder is no result.
         DropResult(ErrorStatus(Tr(TFolderTreeModel::kNoRootMessage).toStdString()));
         ShowMessageDlg(Tr(TFolderTreeModel::kNoRootMessage), TMsgDlgType::Error, TMsgDlgBtn::OK);

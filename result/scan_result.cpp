@@ -9,12 +9,14 @@ TScanResult::~TScanResult() {
     FScan.reset();
 }
 
-bool TScanResult::Adopt(std::unique_ptr<TNTFS_FILES> scan) {
+bool TScanResult::Adopt(std::unique_ptr<TNTFS_FILES> scan, TExtSizes stats) {
     FRows.Clear();
     DropDerived();
     FScan = std::move(scan);
     const bool filled = FScan && FScan->Root() && FRows.Fill(FScan.get());
-    if (!filled) {
+    if (filled) {
+        FStats = std::move(stats);
+    } else {
         FRows.Clear();
         FScan.reset();
     }

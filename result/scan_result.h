@@ -34,8 +34,9 @@ public:
     TScanResult& operator=(const TScanResult&) = delete;
 
     // Takes a finished scan and builds its top row. False when the scan has no root folder:
-    // the result is then empty. Either way listeners hear `Replaced`.
-    bool Adopt(std::unique_ptr<TNTFS_FILES> scan);
+    // the result is then empty. Either way listeners hear `Replaced`. `stats` may come built
+    // over this table already (the scan's own thread builds them while nothing else reads it).
+    bool Adopt(std::unique_ptr<TNTFS_FILES> scan, TExtSizes stats = {});
     // Frees the rows and the scanner; listeners hear `Replaced`.
     void Clear();
     bool Empty() const { return !FScan; }
