@@ -149,7 +149,8 @@ void TFilesPage::ApplyCaptions() {
     emit FModel->headerDataChanged(Qt::Horizontal, 0, kFileColumnCount - 1);
 }
 
-void TFilesPage::BusyChanged(bool busy) { panSearch->setEnabled(!busy); }
+// The search row stays open to typing during the page's own loads.
+void TFilesPage::BusyChanged(bool busy) { panSearch->setEnabled(!busy || FBusy.Work() == TBusyWork::FileList); }
 
 void TFilesPage::ResultChanged(const TNTFS_FILES* result) {
     FCancelLoad = FLoading;

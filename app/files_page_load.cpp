@@ -78,7 +78,7 @@ void TFilesPage::LoadFileList() {
     const int32_t max = EffectiveMax(cbMaxFiles->currentData().toInt());
     FCancelLoad = false;
     FLoading = true;
-    const TBusyState::TGuard busy(FBusy, [this] { FCancelLoad = true; });
+    const TBusyState::TGuard busy(FBusy, [this] { FCancelLoad = true; }, TBusyWork::FileList);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // Also when a search throws: the page must not stay busy.
     struct TLoadEnd {

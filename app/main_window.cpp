@@ -110,9 +110,9 @@ void TfrmDorvaleMain::CreateParts() {
     };
     FShell = std::make_unique<TShellIntegration>(
         A, *FTop, FBusy, FServices, message, [this] { return FCurrentDrive; }, [this] { close(); }, this);
-    FDump = std::make_unique<TMftDumpCommand>(A, *FTop, FBusy, FServices, FFormat, message,
-                                              [this](bool busy) { NotifyBusy(busy); }, this);
+    FDump = std::make_unique<TMftDumpCommand>(A, *FTop, FBusy, FServices, FFormat, message, this);
     FParts.insert(FParts.end(), {FShell.get(), FDump.get()});
+    FBusy.Observe([this](bool busy) { NotifyBusy(busy); });
 }
 
 // The parts these reach exist by the time the settings are first restored.
@@ -139,7 +139,9 @@ void TfrmDorvaleMain::SaveSettingsNow() { FSettings->SaveSettingsNow(); }
 
 void TfrmDorvaleMain::ShowDriveInfo() { FTop->ShowDriveInfo(FCurrentDrive, FResult.Top()); }
 
+// The commands that start long work wait until none runs; so does the drive choice.
 void TfrmDorvaleMain::NotifyBusy(bool busy) {
+    for (QAction* command : {A.actScan, A.actSelectFolder, A.miDumpMFT, A.actRestartAsAdmin}) command->setEnabled(!busy);
     for (TWindowPart* part : FParts) part->BusyChanged(busy);
 }
 

@@ -95,7 +95,6 @@ private:
     // The scan, in main_window_scan.cpp.
     bool ChooseTarget(TScanSender sender, TScanPlan& plan, QString& caption);
     void ClearViews();
-    void SetScanning(bool scanning);
     TCreateOptions ScanOptions() const;
     void RunScan(std::unique_ptr<TNTFS_FILES> scan);
     void ScanChanged();

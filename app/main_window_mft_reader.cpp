@@ -20,9 +20,8 @@ std::unique_ptr<TNTFS_FILES> TfrmDorvaleMain::ReadThroughMftReader(const std::st
     if (!reader.Start(FServices.MftReaderCommand(device), error)) return nullptr;
     TMftReaderStream::TStep step = TMftReaderStream::TStep::Reading;
     {
-        const TBusyState::TGuard busy(FBusy, [this] { btnCancelClick(); });
+        const TBusyState::TGuard busy(FBusy, [this] { btnCancelClick(); }, TBusyWork::MftReader);
         FReader = &reader;
-        SetScanning(true);
         FTop->ProgressBar1->setRange(0, 0);  // the dump's size is known only at its end
         FTop->lblStatus->setText(ReaderStatus(0, FFormat.Locale));
         TProgressThrottle throttle;
@@ -33,7 +32,6 @@ std::unique_ptr<TNTFS_FILES> TfrmDorvaleMain::ReadThroughMftReader(const std::st
         }
         FTop->ProgressBar1->setRange(0, 100);
         FReader = nullptr;
-        SetScanning(false);
     }
     if (reader.Cancelled()) {
         FTop->lblStatus->setText(Tr("已取消"));

@@ -38,8 +38,7 @@ void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     FTop->ProgressBar1->setMaximum(100);
     FTop->ProgressBar1->setValue(0);
     FScanCaption = caption;
-    FScanBusy = std::make_unique<TBusyState::TGuard>(FBusy, [this] { btnCancelClick(); });
-    SetScanning(true);
+    FScanBusy = std::make_unique<TBusyState::TGuard>(FBusy, [this] { btnCancelClick(); }, TBusyWork::Scan);
     RunScan(std::move(scan));
 }
 
@@ -112,8 +111,6 @@ void TfrmDorvaleMain::ClearViews() {
     FFilesPage->ShowSelectionInfo();
 }
 
-void TfrmDorvaleMain::SetScanning(bool scanning) { NotifyBusy(scanning); }
-
 // The scan's thread only posts wake-ups; what it did is taken here, on the window's thread.
 // It also builds the extension statistics, so that showing the result costs the window less.
 void TfrmDorvaleMain::RunScan(std::unique_ptr<TNTFS_FILES> scan) {
@@ -152,7 +149,6 @@ void TfrmDorvaleMain::ScanChanged() {
     } catch (...) {
         DropResult(ErrorStatus("unknown failure"));
     }
-    SetScanning(false);
     FScanBusy.reset();
 }
 
@@ -187,7 +183,6 @@ void TfrmDorvaleMain::btnCancelClick() {
 }
 
 void TfrmDorvaleMain::actSelectFolderExecute() {
-    if (FBusy.Busy()) return;
     FTop->cbDrive->setCurrentIndex(FTop->FindFolderEntry());
     FTop->btnScan->click();
 }

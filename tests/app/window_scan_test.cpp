@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QImage>
 #include <QTreeView>
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -352,10 +353,17 @@ TEST(WindowScan, CancelDuringALargeWalkKeepsWhatWasRead) {
     auto window = MakeWindow({"dorvale", dir.Path()}, system);
     window->show();
     auto* cancel = Find<QPushButton>(*window, "btnCancel");
+    const std::vector<QAction*> longWork = {Find<QAction>(*window, "actScan"), Find<QAction>(*window, "actSelectFolder"),
+                                            Find<QAction>(*window, "miDumpMFT"), Find<QAction>(*window, "actRestartAsAdmin")};
+    const auto enabled = [&] {
+        return std::count_if(longWork.begin(), longWork.end(), [](const QAction* a) { return a->isEnabled(); });
+    };
+    long enabledWhileScanning = -1;
     QTimer clicker;
     QObject::connect(&clicker, &QTimer::timeout, [&] {
         if (!cancel->isVisible() || !Status(*window).startsWith("Scanning...")) return;
         // The window answers while the walk waits on its thread.
+        enabledWhileScanning = enabled();
         cancel->click();
         walk.Release();
     });
@@ -367,6 +375,8 @@ TEST(WindowScan, CancelDuringALargeWalkKeepsWhatWasRead) {
     EXPECT_TRUE(Status(*window).endsWith(" (Cancelled)")) << Status(*window).toStdString();
     ASSERT_TRUE(window->TreeModel().HasTree());
     EXPECT_LT(window->TreeModel().RootRecord()->SubFoldersNumFiles, 60 * 200);
+    EXPECT_EQ(enabledWhileScanning, 0) << "commands that start long work wait for the scan";
+    EXPECT_EQ(enabled(), static_cast<long>(longWork.size()));
 }
 
 TEST(WindowScan, ClosingDuringAScanStopsItAndThenCloses) {
