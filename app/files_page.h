@@ -70,7 +70,6 @@ private:
     std::vector<const TMFT_RECORD*> SearchRows(const TSizeOrderIndex& index, int32_t max);
     std::vector<const TMFT_RECORD*> SearchFileTableThreaded(const TSizeOrderIndex& index,
                                                             const std::u16string& pattern, int32_t max);
-    void LetEventsRun();
 
     const TFormatContext& FFormat;
     TBusyState& FBusy;

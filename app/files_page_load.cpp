@@ -15,6 +15,7 @@
 #include "scan_result.h"
 #include "size_order.h"
 #include "ui_text.h"
+#include "work_while_events_run.h"
 
 namespace dorvale {
 
@@ -23,8 +24,6 @@ namespace {
 std::u16string ToU16(const QString& text) { return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())); }
 
 }  // namespace
-
-void TFilesPage::LetEventsRun() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void TFilesPage::edFileSearchChange() {
     if (panSearch->isEnabled() && FListBuilt) timFilter->start();
@@ -88,11 +87,11 @@ void TFilesPage::LoadFileList() {
             Busy = false;
         }
     } loadEnd{FLoading};
-    LetEventsRun();
+    LetWindowEventsRun();
     const std::shared_ptr<const TSizeOrderIndex> index = FResult.SizeOrder();
     sbFilesPanel[2]->setText(Tr("正在加载文件列表..."));
     FModel->Clear();
-    LetEventsRun();
+    LetWindowEventsRun();
     std::vector<const TMFT_RECORD*> rows;
     if (index && FScan) rows = SearchRows(*index, max);
     TotFilesNum = static_cast<int32_t>(rows.size());
@@ -109,7 +108,7 @@ std::vector<const TMFT_RECORD*> TFilesPage::SearchRows(const TSizeOrderIndex& in
     const std::u16string text = ToU16(edFileSearch->text());
     if (!text.empty() && !rbMatchFilename->isChecked()) return SearchFileTableThreaded(index, text, max);
     return ListByName(index, TNameMatcher(text), max, [this] {
-        LetEventsRun();
+        LetWindowEventsRun();
         return !FCancelLoad;
     });
 }
@@ -121,7 +120,7 @@ std::vector<const TMFT_RECORD*> TFilesPage::SearchFileTableThreaded(const TSizeO
     try {
         TFileSearch search(index, pattern, MatchesWholePath(pattern, FScan->PathSeparator()), max);
         while (!search.WaitFor(std::chrono::milliseconds(10))) {
-            LetEventsRun();
+            LetWindowEventsRun();
             if (FCancelLoad) break;
         }
         search.Stop();

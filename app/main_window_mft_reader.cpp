@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "mft_reader.h"
 #include "ui_text.h"
+#include "work_while_events_run.h"
 
 namespace dorvale {
 
@@ -28,7 +29,7 @@ std::unique_ptr<TNTFS_FILES> TfrmDorvaleMain::ReadThroughMftReader(const std::st
         while ((step = reader.Pump(50)) == TMftReaderStream::TStep::Reading) {
             if (throttle.Pass(0, 0, TProgressThrottle::TClock::now()))
                 FTop->lblStatus->setText(ReaderStatus(reader.Received(), FFormat.Locale));
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            LetWindowEventsRun();
         }
         FTop->ProgressBar1->setRange(0, 100);
         FReader = nullptr;

@@ -22,8 +22,6 @@ namespace dorvale {
 
 namespace {
 
-void LetEventsRun() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
 bool Exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -114,7 +112,7 @@ void TMftDumpCommand::Dump(const std::string& mountPoint, const std::string& out
         FTop.lblStatus->setText(Tr("正在转储 MFT 文件, 请稍候..."));
         FTop.ProgressBar1->setMaximum(100);
         FTop.ProgressBar1->setValue(0);
-        LetEventsRun();
+        LetWindowEventsRun();
         TMftDumpJob job;
         done = job.Prepare(mountPoint, output, error) && CopyWhileEventsRun(job, progress, error) &&
                job.Publish(replace, error);
