@@ -167,6 +167,11 @@ void TFilesPage::ResultChanged(const TNTFS_FILES* result) {
     if (result && tsFiles->isVisible()) QTimer::singleShot(0, this, [this] { PageShown(); });
 }
 
+std::vector<TItemRef> TFilesPage::SelectedItems(const TSelectOptions& options) const {
+    if (!FScan) return {};
+    return FileListSelection(*FModel, *FScan, *vstFiles->selectionModel(), options);
+}
+
 void TFilesPage::ShowSelectionInfo() {
     QItemSelectionModel* selection = vstFiles->selectionModel();
     const QModelIndex focused = selection->currentIndex();

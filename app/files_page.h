@@ -11,6 +11,7 @@
 
 #include "file_list_model.h"
 #include "format_context.h"
+#include "item_source.h"
 #include "window_part.h"
 
 class QComboBox;
@@ -29,7 +30,7 @@ class TBusyState;
 class TScanResult;
 class TSizeOrderIndex;
 
-class TFilesPage : public QObject, public TWindowPart {
+class TFilesPage : public QObject, public TWindowPart, public TItemSource {
 public:
     TFilesPage(const TFormatContext& format, TBusyState& busy, TScanResult& result);
     ~TFilesPage() override;
@@ -42,6 +43,7 @@ public:
     void ItemsRemoved() override;
     void TotalsChanged() override;
     void DisplayUnitChanged(TDisplayUnit unit) override;
+    std::vector<TItemRef> SelectedItems(const TSelectOptions& options) const override;
     void ShowSelectionInfo();
     void ShowFileListTotal();
     void FitStatusPanels(int windowWidth);

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QSplitter>
+#include <QTreeView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -17,6 +19,7 @@ namespace dorvale {
 namespace {
 
 const QString kProductName = QStringLiteral("Dorvale v3.10");
+constexpr int kTreeHeightShare = 600;
 
 QString ProductText() { return kProductName + " (" + Tr("64 bit") + ")"; }
 
@@ -92,17 +95,22 @@ void TfrmDorvaleMain::CreateParts() {
     FTop = std::make_unique<TTopPanel>(FServices, FFormat, FStart.ElevationFailed);
     FTreemap = std::make_unique<TTreemapPanel>(A, FFormat, FResult);
     FFileTypes = std::make_unique<TFileTypesPanel>(A, FFormat, FResult);
-    FTree = std::make_unique<TTreePage>(FFormat, *FFileTypes, *FTreemap);
+    FTree = std::make_unique<TTreePage>(FFormat);
+    FTree->PlaceBody(BuildSplitters());
     FFileTypes->ServeIconsTo(*FTree->View());
     FTreemap->AttachTree(*FTree);
     FFilesPage = std::make_unique<TFilesPage>(FFormat, FBusy, FResult);
     FFileTypes->ServeIconsTo(*FFilesPage->List());
     FAboutPage = std::make_unique<TAboutPage>(ProductText());
     FMonitor = std::make_unique<TMonitorHost>(*FTree, FResult, FBusy);
-    FItemActions = std::make_unique<TItemActionsHost>(A, *FTree, *FFilesPage, FBusy, FFormat, this, [this] {
-        return !PageControl1 || PageControl1->currentWidget() != FFilesPage->Widget();
+    FItemActions = std::make_unique<TItemActionsHost>(A, FBusy, FFormat, this, [this]() -> const TItemSource& {
+        if (PageControl1 && PageControl1->currentWidget() == FFilesPage->Widget()) return *FFilesPage;
+        return *FTree;
     });
-    FTreemap->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(TItemView::Tree, at); };
+    // Each view's menu acts on that view's selection.
+    FTree->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FTree, at); };
+    FFilesPage->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FFilesPage, at); };
+    FTreemap->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FTreemap, at); };
     FParts = {FSettings.get(), FWarning.get(),   FUpdate.get(),    FTop.get(),     FTreemap.get(),     FFileTypes.get(),
               FTree.get(),     FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()};
     const auto message = [this](const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) {
@@ -136,6 +144,35 @@ TSettingsBindings TfrmDorvaleMain::SettingsBindings() {
 }
 
 void TfrmDorvaleMain::SaveSettingsNow() { FSettings->SaveSettingsNow(); }
+
+// The tree beside the file types, both above the treemap; the window owns the splitters.
+QWidget* TfrmDorvaleMain::BuildSplitters() {
+    spTreemap = new QSplitter(Qt::Vertical);
+    spTreemap->setObjectName("spTreemap");
+    spTreemap->setChildrenCollapsible(false);
+    auto* spExt = new QSplitter(Qt::Horizontal);
+    spExt->setObjectName("spExt");
+    spExt->setChildrenCollapsible(false);
+    spExt->addWidget(FTree->View());
+    spExt->addWidget(FFileTypes->Widget());
+    spExt->setStretchFactor(0, 1);
+    spExt->setSizes({800, 442});
+    spExt->setMinimumHeight(TTreemapPanel::kMinTreeAreaHeight);
+    spTreemap->addWidget(spExt);
+    spTreemap->addWidget(FTreemap->Widget());
+    spTreemap->setStretchFactor(0, 1);
+    spTreemap->setStretchFactor(1, 0);
+    spTreemap->setSizes({kTreeHeightShare, TTreemapPanel::kInitialHeight});
+    return spTreemap;
+}
+
+// The tree keeps a usable height however the treemap's splitter was dragged.
+void TfrmDorvaleMain::KeepTreeHeight() {
+    const int least = TTreePage::kMinTreeHeight;
+    const QList<int> sizes = spTreemap->sizes();
+    if (sizes.size() == 2 && sizes[0] < least && sizes[0] + sizes[1] > least)
+        spTreemap->setSizes({least, sizes[0] + sizes[1] - least});
+}
 
 void TfrmDorvaleMain::ShowDriveInfo() { FTop->ShowDriveInfo(FCurrentDrive, FResult.Top()); }
 
@@ -217,7 +254,7 @@ void TfrmDorvaleMain::OnActivated() {
 
 void TfrmDorvaleMain::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    FTree->KeepTreeHeight();
+    KeepTreeHeight();
     FFilesPage->FitStatusPanels(width());
 }
 

@@ -39,6 +39,7 @@
 #include "window_services.h"
 
 class QMenu;
+class QSplitter;
 class QTabWidget;
 class QWidget;
 
@@ -88,6 +89,8 @@ private:
     void CreateMenus();
     void ConnectCommands();
     void CreateParts();
+    QWidget* BuildSplitters();
+    void KeepTreeHeight();
     void NotifyBusy(bool busy);
     void NotifyResult(const TNTFS_FILES* result);
     void ResultAltered(TResultChange change);
@@ -165,6 +168,7 @@ private:
     QMenu* mnuFile = nullptr;
     QMenu* mnuOptions = nullptr;
     QTabWidget* PageControl1 = nullptr;
+    QSplitter* spTreemap = nullptr;
 };
 
 }  // namespace dorvale

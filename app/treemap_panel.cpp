@@ -85,6 +85,10 @@ void TTreemapPanel::ResultChanged(const TNTFS_FILES* result) {
     DrawTreemap(true);
 }
 
+std::vector<TItemRef> TTreemapPanel::SelectedItems(const TSelectOptions& options) const {
+    return FTree ? FTree->SelectedItems(options) : std::vector<TItemRef>();
+}
+
 // Removed items leave the map: it is drawn again over the recounted rows.
 void TTreemapPanel::TotalsChanged() {
     if (!FShown) return;

@@ -17,6 +17,7 @@
 #include "file_colors.h"
 #include "format_context.h"
 #include "treemap_drawing.h"
+#include "item_source.h"
 #include "window_part.h"
 
 class QFrame;
@@ -31,7 +32,7 @@ class TScanResult;
 class TTreePage;
 class TTreemapView;
 
-class TTreemapPanel : public QObject, public TWindowPart {
+class TTreemapPanel : public QObject, public TWindowPart, public TItemSource {
     Q_OBJECT
 public:
     TTreemapPanel(const TActions& actions, const TFormatContext& format, TScanResult& result);
@@ -46,6 +47,8 @@ public:
     void BusyChanged(bool busy) override;
     void ResultChanged(const TNTFS_FILES* result) override;
     void TotalsChanged() override;
+    // The rows it outlines: the tree's selection.
+    std::vector<TItemRef> SelectedItems(const TSelectOptions& options) const override;
 
     // The refresh: with Rebuild the colours are ranked again and the map is drawn whatever
     // its size; without, only a new size draws.
