@@ -15,9 +15,11 @@ namespace {
 
 constexpr size_t kFailuresShown = 10;
 
+// GIO's trash takes a path: it is checked through descriptors from the scanned root and then
+// found to lead to that same item, right before GIO gets it.
 bool TrashOne(const TScannedItem& item, std::vector<TRemoveFailure>& failures) {
     std::string why;
-    if (!StillAsScanned(SystemDirCalls(), item, why) || !MoveToTrash(item.Path, why)) {
+    if (!PathStillNamesScannedItem(SystemDirCalls(), item, why) || !MoveToTrash(item.Path, why)) {
         failures.push_back({item.Path, why});
         return false;
     }

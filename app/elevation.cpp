@@ -47,7 +47,8 @@ bool IsAdministrator(const TArguments& args, bool trustMarker) {
 TArguments ElevatedRelaunchCommand(const std::string& exe, const std::string& path,
                                    const TArguments& args, const std::string& reportName,
                                    const std::function<const char*(const char*)>& getenv) {
-    TArguments command = {"pkexec", "env"};
+    // By absolute paths: the caller's PATH must not choose what asks for root or what it runs.
+    TArguments command = {"/usr/bin/pkexec", "/usr/bin/env"};
     // The user's folders too, so the elevated copy reads and writes the user's settings.
     for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                              "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -98,7 +99,8 @@ void TItemActionsHost::actCommandPromptHereExecute(const TItemSource& view) {
 
 void TItemActionsHost::actCopyPathExecute(const TItemSource& view) {
     const std::vector<TItemRef> items = SelectedItems(view, {});
-    if (!items.empty()) QApplication::clipboard()->setText(PathListText(items));
+    if (!items.empty())
+        QApplication::clipboard()->setMimeData(PathListMimeData(items, FileOperationsAllowed()).release());
 }
 
 void TItemActionsHost::actDeleteExecute(const TItemSource& view, bool toTrash) {

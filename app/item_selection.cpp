@@ -1,9 +1,11 @@
 #include "item_selection.h"
 
 #include <QItemSelectionModel>
+#include <QMimeData>
 #include <algorithm>
 
 #include "file_list_model.h"
+#include "filetime.h"
 #include "platform/names.h"
 
 namespace dorvale {
@@ -57,22 +59,45 @@ QUrl LocalFileUrl(const std::string& bytes) {
 }
 
 // A walked link is a reparse point (to a folder it also carries the folder flag); a walk keeps
-// the inode of files with several names. An MFT scan's records tell only folders from the rest.
+// the inode of files with several names, and the size and time of what it could stat (a time
+// of 0 means it could not). A folder's time changes with its contents, so only its kind counts.
+// An MFT scan's records tell only folders from the rest, and its sizes and times are NTFS's own.
 TScannedItem ScannedItemOf(const TNTFS_FILES& scan, const TItemRef& item) {
     TScannedItem scanned{item.Bytes, item.Folder ? TItemKind::Folder : TItemKind::AnyFile};
+    scanned.Root = Utf16ToBytes(scan.GetFullPath(scan.Root()));
     if (!item.Rec || !scan.SlowMode()) return scanned;
-    if (item.Rec->DOSAttrib & kAttrReparsePoint)
+    const TMFT_RECORD& rec = *item.Rec;
+    const bool link = (rec.DOSAttrib & kAttrReparsePoint) != 0;
+    if (link)
         scanned.Kind = TItemKind::Link;
     else if (!item.Folder)
         scanned.Kind = TItemKind::File;
-    if (const TWalkedLink* link = scan.WalkedLink(*item.Rec)) scanned.Inode = link->Inode;
+    if (const TWalkedLink* walked = scan.WalkedLink(rec)) scanned.Inode = walked->Inode;
+    if (!item.Folder && rec.ModifiedDate != 0 && rec.ModifiedDate != kNoDate) {
+        scanned.ModifiedMs = DateTimeToUnixMs(rec.ModifiedDate);
+        if (!link) scanned.Size = rec.FileSize;
+    }
     return scanned;
 }
 
-QString PathListText(const std::vector<TItemRef>& items) {
-    QString text;
-    for (const TItemRef& item : items) text += item.Path + '\n';
-    return text;
+std::unique_ptr<QMimeData> PathListMimeData(const std::vector<TItemRef>& items, bool localFiles) {
+    auto data = std::make_unique<QMimeData>();
+    if (!localFiles) {
+        QString shown;
+        for (const TItemRef& item : items) shown += item.Path + '\n';
+        data->setText(shown);
+        return data;
+    }
+    QByteArray text;
+    QByteArray uris;
+    for (const TItemRef& item : items) {
+        text += QByteArray::fromStdString(item.Bytes) + '\n';
+        uris += LocalFileUrl(item.Bytes).toEncoded() + "\r\n";
+    }
+    data->setData("text/uri-list", uris);
+    data->setData("text/plain", text);
+    data->setData("text/plain;charset=utf-8", text);
+    return data;
 }
 
 }  // namespace dorvale

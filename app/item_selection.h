@@ -4,6 +4,7 @@
 #pragma once
 #include <QString>
 #include <QUrl>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/scanned_item.h"
 
 class QItemSelectionModel;
+class QMimeData;
 
 namespace dorvale {
 
@@ -44,7 +46,10 @@ QUrl LocalFileUrl(const std::string& bytes);
 // What the scan knew of the item, for the check before a file operation.
 TScannedItem ScannedItemOf(const TNTFS_FILES& scan, const TItemRef& item);
 
-// The paths joined by line feeds, each followed by one.
-QString PathListText(const std::vector<TItemRef>& items);
+// The paths for the clipboard, each followed by a line feed. Files of this machine go in their
+// exact bytes: as plain text (also offered as UTF-8 text, which it is unless a name is not) and
+// as a URI list of percent-encoded file URLs. Other results' paths (a dump's "C:\…") are only
+// text, as shown.
+std::unique_ptr<QMimeData> PathListMimeData(const std::vector<TItemRef>& items, bool localFiles);
 
 }  // namespace dorvale

@@ -109,8 +109,10 @@ private:
     QString SelectFolderDialog();
     QString OpenDumpDialog();
     // The one-shot MFT reader, in main_window_mft_reader.cpp.
-    bool AcceptMftReader();
-    std::unique_ptr<TNTFS_FILES> ReadThroughMftReader(const std::string& device, std::string& error);
+    void ChooseDriveScan(const std::string& mountPoint, const std::string& device, bool mft, TScanSender sender,
+                         TScanPlan& plan);
+    std::unique_ptr<TNTFS_FILES> ReadThroughMftReader(const TScanPlan& plan, std::string& error);
+    std::unique_ptr<TNTFS_FILES> WalkInsteadOfReader(const TScanPlan& plan, std::string& error);
 
     // The language dialog, in main_window_language.cpp.
     void actLanguageExecute();
@@ -153,6 +155,8 @@ private:
     std::vector<TWindowPart*> FParts;
     int FScanGeneration = 0;
     TMftReaderStream* FReader = nullptr;  // while the one-shot MFT reader's dump arrives
+    std::string FReaderRefused;           // the device whose reader was declined or not authorised
+    QString FScanNote;                    // why this scan walks a drive instead of reading its MFT
     TProgressThrottle FProgressThrottle;
 
     // Activation counts when the window is first shown and when it becomes active again after

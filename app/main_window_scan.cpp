@@ -18,6 +18,7 @@ void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     if (FBusy.Busy()) return;
     TScanPlan plan;
     QString caption;
+    FScanNote.clear();
     if (!ChooseTarget(sender, plan, caption)) return;
     ++FScanGeneration;
     ClearViews();
@@ -28,12 +29,13 @@ void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     // Opening a volume replaces the process-wide upcase table: here, before the scan's thread.
     TWalkOptions walk;
     walk.Calls = FServices.WalkCalls;
-    std::unique_ptr<TNTFS_FILES> scan = plan.Mode == TScanMode::MftReader ? ReadThroughMftReader(plan.Source, error)
+    std::unique_ptr<TNTFS_FILES> scan = plan.Mode == TScanMode::MftReader ? ReadThroughMftReader(plan, error)
                                                                           : CreateScanner(plan, error, ScanOptions(), walk);
     if (!scan) {
         if (!error.empty()) FTop->lblStatus->setText(ErrorStatus(error));
         return;
     }
+    if (!FScanNote.isEmpty()) scan->Warnings.push_back(FScanNote.toStdString());
     setWindowTitle(caption + " - Dorvale");
     FTop->ProgressBar1->setMaximum(100);
     FTop->ProgressBar1->setValue(0);
@@ -84,13 +86,7 @@ bool TfrmDorvaleMain::ChooseTarget(TScanSender sender, TScanPlan& plan, QString&
     }
     const std::string mountPoint = FTop->MountPointAt(index);
     if (!mountPoint.empty()) {
-        const bool mft = FTop->DriveKindAt(index) == kDriveMft;
-        const bool admin = mft && FServices.IsAdministrator(false);
-        if (OffersMftReader(mft, admin, FServices.MftReaderCommand != nullptr) && AcceptMftReader()) {
-            plan = PlanMftReaderScan(FTop->DeviceAt(index), FMonitor->WhatToWatch);
-            return true;
-        }
-        plan = PlanDriveScan(mountPoint, mft, admin);
+        ChooseDriveScan(mountPoint, FTop->DeviceAt(index), FTop->DriveKindAt(index) == kDriveMft, sender, plan);
         return true;
     }
     const QString file = OpenDumpDialog();

@@ -9,7 +9,7 @@
 
 #include "fd_output.h"
 #include "ntfs_files.h"
-#include "settings_path.h"
+#include "pkexec_user.h"
 
 namespace dorvale {
 
@@ -77,7 +77,7 @@ bool TMftDumpJob::Copy(TDumpProgress& progress, std::string& error) {
 }
 
 bool TMftDumpJob::Publish(bool replace, std::string& error) {
-    const auto owner = ::geteuid() == 0 ? InvokingUser() : std::nullopt;
+    const auto owner = ElevatedForUser();
     if (owner && ::fchown(FFile.Descriptor(), owner->Uid, owner->Gid) != 0)
         return error = "Could not give " + FOutput + " to its user: " + SystemText(errno), false;
     if (const int e = FFile.SyncAndClose()) return error = SystemText(e) + " writing " + FOutput, false;

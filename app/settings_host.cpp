@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "actions.h"
-#include "settings_path.h"
+#include "pkexec_user.h"
 #include "ui_text.h"
 
 namespace dorvale {
@@ -43,7 +43,7 @@ TSettingsHost::TSettingsHost(QWidget& window, TSettingsBindings bindings)
 
 void TSettingsHost::Restore() {
     if (FBindings.Path.empty()) return;
-    FIni = std::make_unique<TIniFile>(FBindings.Path);
+    FIni = std::make_unique<TIniFile>(FBindings.Path, ElevatedForUser());
     if (!FIni->LoadError().empty() && FBindings.Warn)
         FBindings.Warn(Tr("无法读取设置文件, 使用默认值:") + " " + FromStd(FIni->LoadError()));
     FContext.Screen = LargestScreen();
@@ -56,7 +56,7 @@ void TSettingsHost::Restore() {
 }
 
 void TSettingsHost::Save() {
-    if (!FIni) FIni = std::make_unique<TIniFile>(FBindings.Path);
+    if (!FIni) FIni = std::make_unique<TIniFile>(FBindings.Path, ElevatedForUser());
     if (FWindow.isMinimized()) FWindow.setWindowState(FWindow.windowState() & ~Qt::WindowMinimized);
     TSettingsWriter writer(*FIni);
     for (const TSettingRow& row : SettingsTable(FContext)) row.Save(writer);
@@ -64,7 +64,6 @@ void TSettingsHost::Save() {
 
 bool TSettingsHost::WriteFile(std::string& error) {
     if (FBindings.Path.empty()) return true;
-    if (const auto owner = InvokingUser()) FIni->SetOwner(owner->Uid, owner->Gid);
     return FIni->UpdateFile(error);
 }
 

@@ -1,20 +1,19 @@
 #include "settings_path.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
-#include "pkexec_user.h"
 #include "process_launch.h"
+#include "user_files.h"
 
 namespace dorvale {
 
 namespace {
 
 const std::vector<std::string> kInstallPrefixes = {"/usr", "/usr/local", "/opt"};
+constexpr const char* kUserFolder = "Dorvale3";
 
 bool LiesUnder(const std::string& path, const std::string& prefix) {
     return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
@@ -35,7 +34,7 @@ std::string SettingsFilePathFor(const std::string& exe, const std::vector<std::s
     const std::string name = slash == std::string::npos ? exe : exe.substr(slash + 1);
     if (!configHome.empty())
         for (const auto& prefix : prefixes)
-            if (LiesUnder(exe, prefix)) return configHome + "/Dorvale3/" + WithIniExtension(name);
+            if (LiesUnder(exe, prefix)) return configHome + "/" + kUserFolder + "/" + WithIniExtension(name);
     return dir + "/Dorvale3.ini";
 }
 
@@ -48,32 +47,15 @@ std::string UserConfigHome() {
     return pw && pw->pw_dir && pw->pw_dir[0] == '/' ? std::string(pw->pw_dir) + "/.config" : std::string();
 }
 
-std::optional<TFileOwner> InvokingUser() {
-    const std::optional<uid_t> uid = ParsePkexecUid(std::getenv("PKEXEC_UID"));
-    if (!uid) return std::nullopt;
-    const passwd* pw = ::getpwuid(*uid);
-    if (!pw) return std::nullopt;
-    return TFileOwner{pw->pw_uid, pw->pw_gid};
-}
-
-void MakeSettingsFolders(const std::string& path) {
-    const auto owner = InvokingUser();
-    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
-        const std::string part = slash == std::string::npos ? path : path.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) == 0) {
-            if (owner && ::chown(part.c_str(), owner->Uid, owner->Gid) != 0) return;
-        } else if (errno != EEXIST) {
-            return;
-        }
-        if (slash == std::string::npos) return;
-    }
+void MakeSettingsFolders(const std::string& configHome, const std::string& below) {
+    std::string ignored;
+    OpenUserFolder(configHome, below, true, ElevatedForUser(), ignored);
 }
 
 std::string GetSettingsFilePath() {
     const std::string configHome = UserConfigHome();
     const std::string path = SettingsFilePathFor(ProgramPath(), kInstallPrefixes, configHome);
-    if (!configHome.empty() && path.rfind(configHome + "/", 0) == 0)
-        MakeSettingsFolders(path.substr(0, path.rfind('/')));
+    if (!configHome.empty() && path.rfind(configHome + "/", 0) == 0) MakeSettingsFolders(configHome, kUserFolder);
     return path;
 }
 

@@ -2,9 +2,6 @@
 // installed under /usr, /usr/local or /opt, $XDG_CONFIG_HOME/Dorvale3/<program name>.ini.
 // Call GetSettingsFilePath on any thread; it may create the per-user folder.
 #pragma once
-#include <sys/types.h>
-
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,14 +16,9 @@ std::string SettingsFilePathFor(const std::string& exe, const std::vector<std::s
 std::string UserConfigHome();
 std::string GetSettingsFilePath();
 
-// The user who started an elevated copy through pkexec (PKEXEC_UID, with that user's primary
-// group): files and folders the copy creates for the settings are given to that user.
-struct TFileOwner {
-    uid_t Uid = 0;
-    gid_t Gid = 0;
-};
-std::optional<TFileOwner> InvokingUser();
-// Creates the folder and its missing parents, each given to InvokingUser when there is one.
-void MakeSettingsFolders(const std::string& folder);
+// Creates `configHome`/`below` and its missing parents; below the configuration folder a link
+// is not followed. An elevated copy makes folders only inside folders of the invoking user and
+// gives them to that user.
+void MakeSettingsFolders(const std::string& configHome, const std::string& below);
 
 }  // namespace dorvale

@@ -1,5 +1,6 @@
 // The options that tie the program to the desktop: "Windows Explorer context menu" (the
-// file-manager integration files, rewritten at every window show and removed when off),
+// file-manager integration files, rewritten at every window show and removed when off; an
+// elevated copy leaves them to the user's own start),
 // "Always Run as Administrator" and "Restart as Administrator" over pkexec. The options'
 // state is their actions' check mark. UI thread.
 #pragma once

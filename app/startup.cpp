@@ -3,8 +3,8 @@
 #include <strings.h>
 
 #include "ini_file.h"
+#include "pkexec_user.h"
 #include "settings_io.h"
-#include "settings_path.h"
 #include "translation.h"
 #include "upcase.h"
 
@@ -18,7 +18,6 @@ bool IsSetLanguage(const TArguments& args) {
 
 bool WriteLanguageCode(TIniFile& ini, const std::string& code) {
     ini.WriteString(kSettingsSection, "language", code);
-    if (const auto owner = InvokingUser()) ini.SetOwner(owner->Uid, owner->Gid);
     std::string error;
     return ini.UpdateFile(error);
 }
@@ -26,7 +25,7 @@ bool WriteLanguageCode(TIniFile& ini, const std::string& code) {
 // A settings file that cannot be read or written changes nothing else.
 void ReadStartSettings(const TArguments& args, const std::string& path, TStartState& state) {
     try {
-        TIniFile ini(path);
+        TIniFile ini(path, ElevatedForUser());
         // Off unless chosen: the first start asks for no password, the MFT can be read without.
         state.RunAsAdminAtStart = ini.ReadString(kSettingsSection, "actRunAsAdmin_Checked", "FALSE") == "TRUE";
         if (IsSetLanguage(args) && !WriteLanguageCode(ini, args[2])) return;
@@ -40,7 +39,7 @@ void ReadStartSettings(const TArguments& args, const std::string& path, TStartSt
 
 bool StoreLanguageCode(const std::string& path, const std::string& code) {
     try {
-        TIniFile ini(path);
+        TIniFile ini(path, ElevatedForUser());
         return WriteLanguageCode(ini, code);
     } catch (const std::exception&) {
         return false;

@@ -22,8 +22,10 @@ struct TWindowServices {
     std::string SettingsPath;
     // Starts an elevated copy on `path`; true once it runs. Null counts as declined.
     std::function<bool(const std::string& path)> RestartAsAdministrator;
-    // The one-shot MFT reader's argument vector for a device; null where none can be started.
-    std::function<std::vector<std::string>(const std::string& device)> MftReaderCommand;
+    // pkexec, started by this absolute path and never looked up in PATH.
+    std::string PkexecPath = "/usr/bin/pkexec";
+    // The one-shot MFT reader (dorvale-cli, absolute) that pkexec runs; empty where there is none.
+    std::string MftReaderProgram;
     // The system calls of folder walks; null: the real ones. Must outlive the window.
     TDirCalls* WalkCalls = nullptr;
 };

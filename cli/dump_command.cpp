@@ -10,6 +10,7 @@
 
 #include "byte_source.h"
 #include "fd_output.h"
+#include "loop_device.h"
 #include "ntfs_files.h"
 #include "progress_line.h"
 #include "scan_command.h"
@@ -82,16 +83,15 @@ bool WriteDump(TNTFS_FILES& scanner, TTemporaryOutput& file, const std::string& 
     return true;
 }
 
-// Started as root by the window, the reader reads nothing but an NTFS block device; the kind
-// is taken from the opened descriptor, so a name swapped meanwhile cannot smuggle a file in.
+// Started as root by the window, the reader reads nothing but an NTFS block device; the node
+// is checked before anything opens it for reading, so a name or link swapped meanwhile can
+// neither smuggle a file in nor open another device (which may act on being opened).
 int DumpToStandardOutput(const TCliArgs& args) {
-    const std::string notBlock = args.Target + " is not a block device";
-    struct stat source {};
-    if (::stat(args.Target.c_str(), &source) == 0 && !S_ISBLK(source.st_mode)) return Fail(notBlock);
     std::string error;
-    auto device = OpenByteSource(args.Target, error);
+    bool wrongKind = false;
+    auto device = OpenByteSource(args.Target, error, TNodeKinds::BlockDevices, &wrongKind);
+    if (wrongKind) return Fail(args.Target + " is not a block device");
     if (!device) return Fail("Could not open " + args.Target + ": " + error);
-    if (!device->IsBlockDevice()) return Fail(notBlock);
     auto scanner = TNTFS_FILES::CreateVolume(std::move(device), args.Target, u"C:", u'\\', error);
     if (!scanner) return Fail(error);
     int writeError = 0;
@@ -111,6 +111,9 @@ int RunDumpMft(const TCliArgs& args) {
     auto scanner = TNTFS_FILES::Create(args.Target, error);
     if (!scanner) return Fail(error);
     if (scanner->IsDump() || scanner->IsImport()) return Fail(args.Target + " is not an NTFS volume");
+    // A loop device's image under another name is still the volume being read.
+    if (IsLoopBackingFile(scanner->Source(), args.Output))
+        return Fail(args.Output + " is the image behind " + scanner->Source() + "; the dump would replace it");
     TTemporaryOutput file;
     if (!file.Create(args.Output)) {
         const int e = errno;

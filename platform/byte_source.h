@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "node_open.h"
+
 namespace dorvale {
 
 class TByteSource {
@@ -22,9 +24,12 @@ public:
     size_t ReadFully(uint8_t* buffer, size_t len, uint64_t offset);
 };
 
-// Opens a regular file or block device read-only; any other kind is refused without being
-// opened. Null with a system message in `error` on failure.
-std::unique_ptr<TByteSource> OpenByteSource(const std::string& path, std::string& error);
+// Opens a regular file or block device (or with `kinds` only a block device) read-only; any
+// other kind is refused without being opened for reading, and `wrongKind`, when given, says
+// so. Null with a system message in `error` on failure.
+std::unique_ptr<TByteSource> OpenByteSource(const std::string& path, std::string& error,
+                                            TNodeKinds kinds = TNodeKinds::FilesAndBlockDevices,
+                                            bool* wrongKind = nullptr);
 
 // The system's text for an errno value, without a trailing full stop.
 std::string SystemMessage(int err);

@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -8,6 +7,7 @@
 #include <cstring>
 
 #include "byte_source.h"
+#include "node_open.h"
 
 namespace dorvale {
 
@@ -53,48 +53,18 @@ std::string SystemMessage(int err) {
     return text;
 }
 
-namespace {
-
-// Only regular files and block devices are volumes or dumps; anything else is refused before
-// it is opened, since opening a FIFO blocks and opening some devices has side effects.
-bool IsReadableKind(const struct stat& st, std::string& error) {
-    if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return true;
-    error = S_ISDIR(st.st_mode) ? SystemMessage(EISDIR) : "Not a file or block device";
-    return false;
-}
-
-// Checks the opened descriptor too (the path may have been replaced), then makes reads block.
-bool ReadyForReading(int fd, struct stat& st, std::string& error) {
-    if (::fstat(fd, &st) != 0) return error = SystemMessage(errno), false;
-    if (!IsReadableKind(st, error)) return false;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return error = SystemMessage(errno), false;
-    return true;
-}
-
-}  // namespace
-
-std::unique_ptr<TByteSource> OpenByteSource(const std::string& path, std::string& error) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        error = SystemMessage(errno);
+std::unique_ptr<TByteSource> OpenByteSource(const std::string& path, std::string& error, TNodeKinds kinds,
+                                            bool* wrongKind) {
+    TNodeOpen node = OpenNodeForReading(path, kinds);
+    if (wrongKind) *wrongKind = node.WrongKind;
+    if (node.Fd < 0) {
+        error = node.Error;
         return nullptr;
     }
-    if (!IsReadableKind(st, error)) return nullptr;
-    // Non-blocking so that a FIFO put in its place since the check cannot hang the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        error = SystemMessage(errno);
-        return nullptr;
-    }
-    if (!ReadyForReading(fd, st, error)) {
-        ::close(fd);
-        return nullptr;
-    }
-    uint64_t size = static_cast<uint64_t>(st.st_size);
-    const bool isBlock = S_ISBLK(st.st_mode);
-    if (isBlock && ::ioctl(fd, BLKGETSIZE64, &size) != 0) size = 0;
-    return std::make_unique<TFileByteSource>(fd, size, isBlock);
+    uint64_t size = static_cast<uint64_t>(node.Stat.st_size);
+    const bool isBlock = S_ISBLK(node.Stat.st_mode);
+    if (isBlock && ::ioctl(node.Fd, BLKGETSIZE64, &size) != 0) size = 0;
+    return std::make_unique<TFileByteSource>(node.Fd, size, isBlock);
 }
 
 }  // namespace dorvale

@@ -1,5 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,17 @@ int TDirCalls::OpenAt(int dirFd, const char* name, int flags) {
         const int fd = ::openat(dirFd, name, flags);
         if (fd >= 0) return fd;
         if (errno != EINTR) return -errno;
+    }
+}
+
+int TDirCalls::OpenAt2(int dirFd, const char* path, int flags, uint64_t resolve) {
+    struct open_how how {};
+    how.flags = static_cast<uint64_t>(flags);
+    how.resolve = resolve;
+    for (;;) {
+        const long fd = ::syscall(SYS_openat2, dirFd, path, &how, sizeof how);
+        if (fd >= 0) return static_cast<int>(fd);
+        if (errno != EINTR && errno != EAGAIN) return -errno;
     }
 }
 

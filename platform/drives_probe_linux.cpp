@@ -1,10 +1,11 @@
 // The system's view of block devices: sysfs for the disk and its removable flag, the udev
 // database and /dev/disk/by-label for labels and types (libblkid where udev's links are
-// missing), the boot sector as a last resort.
+// missing); for an ntfs-3g mount udev's type, else its NTFS attribute, else the boot sector.
 #include <blkid/blkid.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -97,6 +98,14 @@ std::optional<std::string> LabelFromByLabel(dev_t dev) {
     return label;
 }
 
+// ntfs-3g answers for the attribute on every file, its root included; asking reads nothing
+// from the device, which an ordinary user may not open.
+bool HasNtfsAttributes(const std::string& mountPoint) {
+    uint32_t attributes = 0;
+    return ::lgetxattr(mountPoint.c_str(), "system.ntfs_attrib", &attributes, sizeof attributes) ==
+           static_cast<ssize_t>(sizeof attributes);
+}
+
 bool HasNtfsBootSector(const std::string& device) {
     const int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -119,7 +128,8 @@ public:
             const auto linked = LabelFromByLabel(*dev);
             info.Label = linked ? *linked : FileSystemLabel(m.Source);
         }
-        if (info.FsType.empty() && m.FsType.rfind("fuseblk", 0) == 0 && HasNtfsBootSector(m.Source))
+        if (info.FsType.empty() && m.FsType.rfind("fuseblk", 0) == 0 &&
+            (HasNtfsAttributes(m.MountPoint) || HasNtfsBootSector(m.Source)))
             info.FsType = "ntfs";
         return info;
     }

@@ -15,7 +15,10 @@ std::string DataHome(const std::function<const char*(const char*)>& getenv);
 std::vector<std::string> IntegrationFiles(const std::string& dataHome);
 
 // `enable`: writes the three files for `programPath`, each replaced whole; otherwise removes
-// them (a missing file is no error). False with `error` at the first failure.
+// them (a missing file is no error). The folders below `dataHome` must be real folders: a
+// link among them is refused, never written through. Root acting for the user pkexec names
+// touches nothing and answers true: the user's own start writes the files. False with
+// `error` at the first failure.
 bool UpdateFileManagerIntegration(bool enable, const std::string& programPath, const std::string& dataHome,
                                   std::string& error);
 

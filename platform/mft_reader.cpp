@@ -5,11 +5,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "fd_output.h"
@@ -67,10 +69,29 @@ pid_t SpawnWithOutput(const std::vector<std::string>& argv, int out, int err, in
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    spawnError = ::posix_spawnp(&pid, raw[0], &actions, &attributes, raw.data(), environ);
+    spawnError = ::posix_spawn(&pid, raw[0], &actions, &attributes, raw.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return spawnError == 0 ? pid : -1;
+}
+
+// pkexec's statuses when it did not run the program.
+bool RefusedByPkexec(int status) {
+    return WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127);
+}
+
+// A reader out of our signals' reach may take long to end; the window must neither wait for
+// it nor leave it a zombie.
+void ReapWhenEnded(pid_t pid) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+    try {
+        std::thread([pid] {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the reader stays a zombie rather than hold the window.
+    }
 }
 
 }  // namespace
@@ -99,11 +120,13 @@ bool TMftReaderStream::Start(const std::vector<std::string>& argv, std::string& 
         CloseAll();
         return false;
     }
+    FProcess = static_cast<int>(::syscall(SYS_pidfd_open, FPid, 0));  // glibc 2.36 declares it without C linkage
     return true;
 }
 
 TMftReaderStream::TStep TMftReaderStream::Pump(int waitMs) {
-    if (FPid <= 0) return FError.empty() ? TStep::Finished : TStep::Failed;
+    if (FPid <= 0) return FError.empty() ? TStep::Finished : FRefused ? TStep::Refused : TStep::Failed;
+    if (FPipe < 0) return AwaitEnd(waitMs);
     pollfd p{FPipe, POLLIN, 0};
     const int ready = ::poll(&p, 1, waitMs);
     if (ready < 0 && errno != EINTR) return Fail(SystemMessage(errno));
@@ -111,7 +134,10 @@ TMftReaderStream::TStep TMftReaderStream::Pump(int waitMs) {
     FPiece.resize(kPieceSize);
     const ssize_t n = ::read(FPipe, FPiece.data(), FPiece.size());
     if (n < 0) return errno == EINTR || errno == EAGAIN ? TStep::Reading : Fail(SystemMessage(errno));
-    if (n == 0) return Ended();
+    if (n == 0) {
+        CloseFd(FPipe);
+        return AwaitEnd(0);
+    }
     if (const int error = WriteFully(FSpool, reinterpret_cast<const char*>(FPiece.data()), static_cast<size_t>(n)))
         return Fail(SystemMessage(error) + " keeping the MFT dump in memory");
     FReceived += static_cast<uint64_t>(n);
@@ -126,16 +152,12 @@ void TMftReaderStream::Cancel() {
     CloseAll();
 }
 
-// The reader gets a few seconds to go; one that is still reading a slow device then ends
-// unwatched rather than hold the window.
 void TMftReaderStream::EndReader() {
     CloseFd(FPipe);
     ::kill(FPid, SIGTERM);  // refused once the reader runs as root; the closed pipe ends it then
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    int status = 0;
-    while (::waitpid(FPid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
-        ::usleep(10000);
+    ReapWhenEnded(FPid);
     FPid = -1;
+    CloseFd(FProcess);
 }
 
 std::unique_ptr<TByteSource> TMftReaderStream::TakeDump(std::string& error) {
@@ -152,22 +174,27 @@ TMftReaderStream::TStep TMftReaderStream::Fail(const std::string& error) {
     return TStep::Failed;
 }
 
-// The pipe closed: the reader's status tells a whole dump from a failure.
-TMftReaderStream::TStep TMftReaderStream::Ended() {
+// The pipe closed; once the reader ended, its status tells a whole dump from a failure.
+TMftReaderStream::TStep TMftReaderStream::AwaitEnd(int waitMs) {
+    pollfd p{FProcess, POLLIN, 0};  // without a process descriptor this only waits
+    ::poll(&p, 1, waitMs);
     int status = 0;
-    while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
-    }
+    if (::waitpid(FPid, &status, WNOHANG) != FPid) return TStep::Reading;
     FPid = -1;
-    CloseFd(FPipe);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && FReceived > 0) return TStep::Finished;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && FReceived > 0) {
+        CloseFd(FProcess);
+        return TStep::Finished;
+    }
     const std::string said = LastLine(FErrors);
     FError = said.empty() ? StatusText(status) : said;
     CloseAll();
-    return TStep::Failed;
+    FRefused = RefusedByPkexec(status);
+    return FRefused ? TStep::Refused : TStep::Failed;
 }
 
 void TMftReaderStream::CloseAll() {
     CloseFd(FPipe);
+    CloseFd(FProcess);
     CloseFd(FSpool);
     CloseFd(FErrors);
 }

@@ -6,27 +6,37 @@ namespace dorvale {
 
 TScanPlan PlanDriveScan(const std::string& mountPoint, bool mftReadable, bool isAdministrator) {
     const TScanMode mode = mftReadable && isAdministrator ? TScanMode::Mft : TScanMode::DriveWalk;
-    return {mode, mountPoint, mountPoint, mountPoint};
+    return {mode, mountPoint, mountPoint, mountPoint, mountPoint};
 }
 
 bool OffersMftReader(bool mftReadable, bool isAdministrator, bool readerAvailable) {
     return mftReadable && !isAdministrator && readerAvailable;
 }
 
-TScanPlan PlanMftReaderScan(const std::string& device, const std::string& previousWhatToWatch) {
-    return {TScanMode::MftReader, device, std::string(), previousWhatToWatch};
+TReaderChoice ChooseMftReader(bool mftReadable, bool isAdministrator, bool readerAvailable, bool pkexecAvailable,
+                              bool refusedBefore, bool userAsked) {
+    if (!mftReadable || isAdministrator) return TReaderChoice::None;
+    if (!pkexecAvailable) return TReaderChoice::WalkNoPkexec;
+    if (!OffersMftReader(mftReadable, isAdministrator, readerAvailable)) return TReaderChoice::None;
+    return refusedBefore && !userAsked ? TReaderChoice::WalkRefused : TReaderChoice::Ask;
 }
 
-std::vector<std::string> MftReaderCommand(const std::string& readerProgram, const std::string& device) {
-    return {"pkexec", readerProgram, "dump-mft", device, "-"};
+TScanPlan PlanMftReaderScan(const std::string& device, const std::string& mountPoint,
+                            const std::string& previousWhatToWatch) {
+    return {TScanMode::MftReader, device, std::string(), previousWhatToWatch, mountPoint};
+}
+
+std::vector<std::string> MftReaderCommand(const std::string& pkexecPath, const std::string& readerProgram,
+                                          const std::string& device) {
+    return {pkexecPath, readerProgram, "dump-mft", device, "-"};
 }
 
 TScanPlan PlanFolderScan(const std::string& folder) {
-    return {TScanMode::FolderWalk, folder, folder, folder};
+    return {TScanMode::FolderWalk, folder, folder, folder, std::string()};
 }
 
 TScanPlan PlanDumpScan(const std::string& file, const std::string& previousWhatToWatch) {
-    return {TScanMode::Dump, file, std::string(), previousWhatToWatch};
+    return {TScanMode::Dump, file, std::string(), previousWhatToWatch, std::string()};
 }
 
 std::string WithoutTrailingSlashes(std::string path) {

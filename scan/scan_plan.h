@@ -16,6 +16,7 @@ struct TScanPlan {
     std::string Source;        // mount point, folder, dump file, or the device for MftReader
     std::string CurrentDrive;  // what F5 rescans; empty for a dump
     std::string WhatToWatch;   // the folder monitor's folder; kept from before for a dump
+    std::string MountPoint;    // the drive's; for MftReader the one walked when the reader is refused
 };
 
 // A drive (`mftReadable`: a whole NTFS volume on a fixed disk) is read through its MFT when
@@ -24,11 +25,26 @@ TScanPlan PlanDriveScan(const std::string& mountPoint, bool mftReadable, bool is
 // Instead of walking a drive whose MFT this process may not read, the user is offered the
 // one-shot reader with administrator rights, where one can be started.
 bool OffersMftReader(bool mftReadable, bool isAdministrator, bool readerAvailable);
+
+// What a scan of such a drive does about the reader.
+enum class TReaderChoice {
+    None,          // no reader to offer: the drive is read directly, or walked as any other
+    Ask,           // ask whether to read the MFT with administrator rights
+    WalkRefused,   // refused before, and this scan is not the user's asking again: walk, saying why
+    WalkNoPkexec,  // pkexec is missing: walk, saying why the reader is not offered
+};
+// `refusedBefore`: the reader was declined or not authorised for this drive; `userAsked`: the
+// user started this scan (a rescan, the drive chosen), not the window's own activation.
+TReaderChoice ChooseMftReader(bool mftReadable, bool isAdministrator, bool readerAvailable, bool pkexecAvailable,
+                              bool refusedBefore, bool userAsked);
+
 // The streamed dump is not mounted here, so it is planned like a dump of `device`.
-TScanPlan PlanMftReaderScan(const std::string& device, const std::string& previousWhatToWatch);
-// The argument vector of the one-shot reader: `readerProgram` (absolute, as pkexec wants it)
-// dumping `device` to its standard output.
-std::vector<std::string> MftReaderCommand(const std::string& readerProgram, const std::string& device);
+TScanPlan PlanMftReaderScan(const std::string& device, const std::string& mountPoint,
+                            const std::string& previousWhatToWatch);
+// The argument vector of the one-shot reader: pkexec by its absolute path running
+// `readerProgram` (absolute, as pkexec wants it) dumping `device` to its standard output.
+std::vector<std::string> MftReaderCommand(const std::string& pkexecPath, const std::string& readerProgram,
+                                          const std::string& device);
 TScanPlan PlanFolderScan(const std::string& folder);
 TScanPlan PlanDumpScan(const std::string& file, const std::string& previousWhatToWatch);
 

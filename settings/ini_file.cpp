@@ -1,15 +1,8 @@
 #include "ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <strings.h>
 
-#include <cerrno>
-
-#include "byte_source.h"
-#include "fd_output.h"
+#include "platform/user_files.h"
 
 namespace dorvale {
 
@@ -44,59 +37,15 @@ bool SplitKey(const std::string& line, std::string& key, std::string& value) {
     return !key.empty() && key[0] != ';' && key[0] != '#';
 }
 
-// Sets errno like the calls around it, so one failure code serves them all.
-bool WriteAll(int fd, const std::string& text) {
-    errno = WriteFully(fd, text.data(), text.size());
-    return errno == 0;
-}
-
-// The whole file, or false with errno set; a missing file reads as empty.
-bool ReadAll(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
-    char buffer[16384];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    const int readErr = errno;
-    ::close(fd);
-    errno = readErr;
-    return n == 0;
-}
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The old file's permissions carry over to the new one.
-mode_t ModeFor(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0644;
-}
-
-// The rename itself reaches the disk only with its folder.
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
-TIniFile::TIniFile(std::string path) : FPath(std::move(path)) { Load(); }
+TIniFile::TIniFile(std::string path, std::optional<TFileOwner> owner) : FPath(std::move(path)), FOwner(owner) {
+    Load();
+}
 
 void TIniFile::Load() {
     std::string text;
-    if (!ReadAll(FPath, text)) {
-        FLoadError = SystemMessage(errno);
-        return;
-    }
+    if (!ReadUserFile(FPath, FOwner, text, FLoadError)) return;
     if (text.find('\0') != std::string::npos) {
         FLoadError = "not a text file";
         return;
@@ -110,12 +59,6 @@ void TIniFile::Load() {
         FLines.push_back(std::move(line));
         from = end + 1;
     }
-}
-
-void TIniFile::SetOwner(uid_t uid, gid_t gid) {
-    FOwned = true;
-    FOwnerUid = uid;
-    FOwnerGid = gid;
 }
 
 int TIniFile::FindSection(const std::string& section) const {
@@ -171,31 +114,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
 bool TIniFile::UpdateFile(std::string& error) const {
     std::string text;
     for (const auto& line : FLines) text += line + "\n";
-    // A name of its own, so two copies saving at once never write into one temporary file.
-    std::string temp = FPath + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = SystemMessage(errno);
-        return false;
-    }
-    bool written = ::fchmod(fd, ModeFor(FPath)) == 0 && (!FOwned || ::fchown(fd, FOwnerUid, FOwnerGid) == 0) &&
-                   WriteAll(fd, text) && ::fsync(fd) == 0;
-    int failure = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        failure = errno;
-    }
-    if (written && ::rename(temp.c_str(), FPath.c_str()) != 0) {
-        written = false;
-        failure = errno;
-    }
-    if (!written) {
-        error = SystemMessage(failure);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    SyncFolder(FolderOf(FPath));
-    return true;
+    return ReplaceUserFile(FPath, text, FOwner, error);
 }
 
 }  // namespace dorvale

@@ -2,16 +2,20 @@
 // Call order: construct (reads the file if it exists; see LoadError) -> Read/Write -> UpdateFile.
 // Section and key names compare without regard to ASCII case. One thread at a time.
 #pragma once
-#include <sys/types.h>
-
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/pkexec_user.h"
 
 namespace dorvale {
 
 class TIniFile {
 public:
-    explicit TIniFile(std::string path);
+    // A link at the file's place is not followed: it reads as a file that cannot be used.
+    // `owner`: an elevated copy keeping the file of that user reads it only when it is theirs,
+    // writes it only into a folder of theirs, and gives the new file to them.
+    explicit TIniFile(std::string path, std::optional<TFileOwner> owner = std::nullopt);
 
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& fallback) const;
@@ -20,8 +24,6 @@ public:
     // replaces the old one, so a failure at any point leaves the old file whole. False with
     // `error` on failure.
     bool UpdateFile(std::string& error) const;
-    // Files written from now on belong to this user (an elevated copy writing a user's file).
-    void SetOwner(uid_t uid, gid_t gid);
 
     const std::string& Path() const { return FPath; }
     // Empty when the file was read or does not exist; else why it could not be used (the
@@ -40,9 +42,7 @@ private:
     std::string FPath;
     std::vector<std::string> FLines;
     std::string FLoadError;
-    bool FOwned = false;
-    uid_t FOwnerUid = 0;
-    gid_t FOwnerGid = 0;
+    std::optional<TFileOwner> FOwner;
 };
 
 }  // namespace dorvale

@@ -53,11 +53,11 @@ TEST(Relaunch, PassesTheDisplayThroughEnvAndEverySwitch) {
     };
     const TArguments args = {"dorvale", "/data/my photos", "--x=1", "--admin"};
     EXPECT_EQ(ElevatedRelaunchCommand("/opt/dorvale/bin/dorvale", "/data/my photos", args, "R1", getenv),
-              (TArguments{"pkexec", "env", "DISPLAY=:0", "XAUTHORITY=/home/ann/.Xauthority",
+              (TArguments{"/usr/bin/pkexec", "/usr/bin/env", "DISPLAY=:0", "XAUTHORITY=/home/ann/.Xauthority",
                           "DORVALE_ELEVATION_REPORT=R1", "/opt/dorvale/bin/dorvale", "/data/my photos", "--x=1",
                           "--admin", "--runningas"}));
     EXPECT_EQ(ElevatedRelaunchCommand("/usr/bin/dorvale", "", {"dorvale"}, "R2", getenv),
-              (TArguments{"pkexec", "env", "DISPLAY=:0", "XAUTHORITY=/home/ann/.Xauthority",
+              (TArguments{"/usr/bin/pkexec", "/usr/bin/env", "DISPLAY=:0", "XAUTHORITY=/home/ann/.Xauthority",
                           "DORVALE_ELEVATION_REPORT=R2", "/usr/bin/dorvale", "--runningas"}));
 }
 
@@ -70,7 +70,7 @@ TEST(Relaunch, PassesTheUsersFoldersSoTheElevatedCopyKeepsTheUsersSettings) {
         return found == env.end() ? nullptr : found->second.c_str();
     };
     EXPECT_EQ(ElevatedRelaunchCommand("/usr/bin/dorvale", "", {"dorvale"}, "R3", getenv),
-              (TArguments{"pkexec", "env", "HOME=/home/ann", "XDG_CONFIG_HOME=/home/ann/cfg",
+              (TArguments{"/usr/bin/pkexec", "/usr/bin/env", "HOME=/home/ann", "XDG_CONFIG_HOME=/home/ann/cfg",
                           "XDG_DATA_HOME=/home/ann/data", "XDG_CACHE_HOME=/home/ann/c",
                           "XDG_RUNTIME_DIR=/run/user/1000", "DORVALE_ELEVATION_REPORT=R3", "/usr/bin/dorvale",
                           "--runningas"}));

@@ -8,10 +8,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QUrl>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "file_list_model.h"
@@ -211,6 +214,29 @@ TEST(ItemActions, CopyPathPutsEachPathAndALineFeed) {
     EXPECT_EQ(QApplication::clipboard()->text(), Q(dir.File("one.txt")) + "\n");
 }
 
+// A name that is not UTF-8 reaches the clipboard as its bytes, in the text and in the URI list.
+TEST(ItemActions, CopyPathKeepsTheBytesOfNamesThatAreNotUtf8) {
+    TTempDir dir;
+    const std::string odd = dir.File("\xff odd%.txt");
+    WriteText(odd, "x");
+    WriteText(dir.File("plain.txt"), "xx");
+    TActionsWindow w(dir.Path());
+    w.SelectInTree({Q(dir.File("plain.txt")), Q(dir.Path()) + QString::fromStdU16String(u"/\xDCFF odd%.txt")});
+    w.Trigger("actCopyPath");
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    const std::string text = dir.File("plain.txt") + "\n" + odd + "\n";
+    EXPECT_EQ(data->data("text/plain").toStdString(), text);
+    EXPECT_EQ(data->data("text/plain;charset=utf-8").toStdString(), text);
+    std::vector<std::string> named;
+    for (const QByteArray& line : data->data("text/uri-list").split('\n')) {
+        const QUrl url = QUrl::fromEncoded(line.trimmed(), QUrl::StrictMode);
+        if (url.isValid() && !url.isEmpty())
+            named.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+    }
+    EXPECT_EQ(named, std::vector<std::string>({dir.File("plain.txt"), odd}));
+}
+
 TEST(ItemActions, DeleteTakesAFolderOnceAndNeverFollowsALink) {
     TTempDir dir;
     TTempDir outside;
@@ -288,6 +314,82 @@ TEST(ItemActions, TrashMovesTheLinkAndSkipsWhatChanged) {
     EXPECT_TRUE(fs::is_symlink(data.Path() + "/Trash/files/link"));
     EXPECT_TRUE(Exists(outside.File("keep")));
     EXPECT_TRUE(fs::is_directory(r + "/changes"));
+}
+
+// The folder above the item, or the item itself, is swapped while the question is open: the
+// item is skipped and listed, and nothing outside the scanned folder is deleted or trashed.
+struct TWindowSwap {
+    const char* Name;
+    const char* Kept;  // where the scanned victim lies after the swap
+    std::function<bool(const std::string& root, const std::string& outside)> Swap;  // false: not possible here
+};
+
+const TWindowSwap kWindowSwaps[] = {
+    {"a link in place of the folder above", "/a.old/victim",
+     [](const std::string& r, const std::string& o) {
+         fs::rename(r + "/a", r + "/a.old");
+         fs::create_directory_symlink(o, r + "/a");
+         return true;
+     }},
+    {"a bind mount over the folder above", "/a/victim",
+     [](const std::string& r, const std::string& o) {
+         return ::mount(o.c_str(), (r + "/a").c_str(), nullptr, MS_BIND, nullptr) == 0;
+     }},
+    {"the file saved anew under its name", "/a/victim",
+     [](const std::string& r, const std::string&) {
+         const std::string victim = r + "/a/victim";
+         struct stat st {};
+         ::lstat(victim.c_str(), &st);
+         WriteText(victim + ".new", "INSIDE");
+         const timespec later[2] = {{st.st_mtim.tv_sec + 5, 0}, {st.st_mtim.tv_sec + 5, 0}};
+         ::utimensat(AT_FDCWD, (victim + ".new").c_str(), later, 0);
+         fs::rename(victim + ".new", victim);
+         return true;
+     }},
+};
+
+TEST(ItemActions, ASwapWhileTheQuestionIsOpenDeletesNothingOutside) {
+    int skipped = 0;
+    for (const bool toTrash : {false, true})
+        for (const TWindowSwap& c : kWindowSwaps) {
+            SCOPED_TRACE(std::string(c.Name) + (toTrash ? ", trash" : ", delete"));
+            TTempDir dir;
+            TTempDir data;
+            TTempDir outside;
+            ::setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
+            const std::string& r = dir.Path();
+            fs::create_directories(r + "/a");
+            WriteText(r + "/a/victim", "inside");
+            WriteText(outside.File("victim"), "outer!");
+            TActionsWindow w(r);
+            w.SelectInTree({Q(r + "/a/victim")});
+            bool swapped = false;
+            // Outlives the iteration: without a report its watch stays for the next dialog.
+            auto report = std::make_shared<QString>();
+            AnswerNextDialog<QMessageBox>([&](QMessageBox& box) {
+                swapped = c.Swap(r, outside.Path());
+                if (!swapped) {
+                    box.button(QMessageBox::No)->click();
+                    return;
+                }
+                AnswerNextDialog<QMessageBox>([report](QMessageBox& shown) {
+                    *report = shown.informativeText();
+                    if (QAbstractButton* ok = shown.button(QMessageBox::Ok)) ok->click();
+                });
+                box.button(QMessageBox::Yes)->click();
+            });
+            w.Trigger(toTrash ? "actDeleteRecycle" : "actDeleteNoRecycle");
+            ::umount2((r + "/a").c_str(), MNT_DETACH);
+            if (!swapped) {
+                ++skipped;
+                continue;
+            }
+            EXPECT_TRUE(report->contains(Q(r + "/a/victim") + ": changed since the scan")) << report->toStdString();
+            EXPECT_EQ(ReadText(outside.File("victim")), "outer!");
+            EXPECT_TRUE(Exists(r + c.Kept));
+            EXPECT_FALSE(fs::exists(data.Path() + "/Trash/files/victim"));
+        }
+    if (skipped) GTEST_SKIP() << "the bind mount cases need root; the others ran";
 }
 
 TEST(ItemActions, TheMenuComesFromEveryViewAndRunsTheOwnItems) {
@@ -387,6 +489,11 @@ TEST(ItemActions, NothingButCopyPathForADumpsPaths) {
     });
     emit tree->customContextMenuRequested(tree->visualRect(top).center());
     EXPECT_EQ(enabled, QStringList({"Copy Path"}));
+    // A dump's paths name no file here: text as shown, no file URLs.
+    Find<QAction>(*window, "actCopyPath")->trigger();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    EXPECT_FALSE(copied->hasFormat("text/uri-list"));
+    EXPECT_EQ(copied->text(), window->TreeModel().FullPath(window->TreeModel().NodeOf(top)) + "\n");
     TUrlRecorder urls;
     Find<QAction>(*window, "actOpen")->trigger();
     EXPECT_TRUE(urls.Urls.isEmpty());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ini_file.h"
+#include "pkexec_user.h"
 #include "settings_path.h"
 #include "temp_dir.h"
 
@@ -60,21 +61,30 @@ TEST_F(InvokingUserTest, IsThePkexecUserWithThatUsersGroup) {
 TEST_F(InvokingUserTest, AnElevatedCopyGivesTheFoldersAndTheFileItCreatesToThatUser) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving files away needs root";
     ::setenv("PKEXEC_UID", "65534", 1);
-    const auto nobody = InvokingUser();
+    const auto nobody = ElevatedForUser();
     if (!nobody) GTEST_SKIP() << "no user 65534 on this system";
     TTempDir dir;
+    ASSERT_EQ(::chown(dir.Path().c_str(), nobody->Uid, nobody->Gid), 0) << "the user's home";
     const std::string folder = dir.File("config/Dorvale3");
-    MakeSettingsFolders(folder);
+    MakeSettingsFolders(dir.File("config"), "Dorvale3");
     EXPECT_EQ(OwnerOf(dir.File("config")), nobody->Uid);
     EXPECT_EQ(OwnerOf(folder), nobody->Uid);
-    EXPECT_EQ(OwnerOf(dir.Path()), 0u) << "a folder that existed stays as it was";
 
-    TIniFile ini(folder + "/dorvale.ini");
+    TIniFile ini(folder + "/dorvale.ini", nobody);
     ini.WriteString("frmDorvaleMain", "language", "de");
-    ini.SetOwner(nobody->Uid, nobody->Gid);
     std::string error;
     ASSERT_TRUE(ini.UpdateFile(error)) << error;
     EXPECT_EQ(OwnerOf(folder + "/dorvale.ini"), nobody->Uid);
+}
+
+// A home of someone else (here root's) gets no folder from a copy elevated for the user.
+TEST_F(InvokingUserTest, AnElevatedCopyMakesNoFolderInAFolderThatIsNotTheUsers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting for another user needs root";
+    ::setenv("PKEXEC_UID", "65534", 1);
+    if (!ElevatedForUser()) GTEST_SKIP() << "no user 65534 on this system";
+    TTempDir dir;
+    MakeSettingsFolders(dir.File("config"), "Dorvale3");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("config")));
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ struct TFakeSystem {
     std::shared_ptr<int> ShiftQueries;  // counts the Shift queries; set: Shift is held
     std::string SettingsPath;           // empty: no settings file
     std::function<bool(const std::string& path)> RestartAsAdministrator;
-    std::vector<std::string> MftReader;  // the one-shot MFT reader's command; empty: none
+    std::string Pkexec = "/bin/sh";      // any program: pkexec is there, yet no reader to offer
+    std::string MftReaderProgram;        // the one-shot MFT reader pkexec runs; empty: none
     TDirCalls* WalkCalls = nullptr;      // the walks' system calls; null: the real ones
 };
 
@@ -45,8 +46,8 @@ inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const
             ++*queries;
             return true;
         };
-    if (!system.MftReader.empty())
-        services.MftReaderCommand = [reader = system.MftReader](const std::string&) { return reader; };
+    services.PkexecPath = system.Pkexec;
+    services.MftReaderProgram = system.MftReaderProgram;
     return std::make_unique<TfrmDorvaleMain>(args, start, services);
 }
 

@@ -128,15 +128,29 @@ const TRemoveCase kCases[] = {
      },
      true, "", {"/\xff"}},
     {"the file system root is never removed",
-     [](const std::string&) { return TScannedItem{"/", TItemKind::Folder}; },
+     [](const std::string&) { return TScannedItem{"/", TItemKind::Folder, 0, 0, "/"}; },
      false, "a mount point", {}},
+    {"the scanned folder itself",
+     [](const std::string& r) {
+         fs::create_directories(r + "/scanned/inner");
+         return TScannedItem{r + "/scanned", TItemKind::Folder, 0, 0, r + "/scanned/"};
+     },
+     true, "", {}},
+    {"a path outside the scanned folder is refused",
+     [](const std::string& r) {
+         fs::create_directories(r + "/scanned");
+         WriteText(r + "/scannedx", "x");
+         return TScannedItem{r + "/scannedx", TItemKind::File, 0, 0, r + "/scanned"};
+     },
+     false, "not inside the scanned folder", {"/scannedx"}},
 };
 
 TEST(RemoveScannedItem, Cases) {
     for (const TRemoveCase& c : kCases) {
         SCOPED_TRACE(c.Name);
         TTempDir dir;
-        const TScannedItem item = c.Build(dir.Path());
+        TScannedItem item = c.Build(dir.Path());
+        if (item.Root.empty()) item.Root = dir.Path();
         const TRemoveRun run = Remove(item);
         EXPECT_EQ(run.Removed, c.Removed);
         if (*c.Why) {
@@ -166,7 +180,7 @@ TEST(RemoveScannedItem, AFailedNameIsListedAndTheRestGoes) {
     WriteText(dir.File("d/stuck"), "s");
     WriteText(dir.File("d/sub/free"), "f");
     TRefuseOneName calls;
-    const TRemoveRun run = Remove({dir.File("d"), TItemKind::Folder}, calls);
+    const TRemoveRun run = Remove({dir.File("d"), TItemKind::Folder, 0, 0, dir.Path()}, calls);
     EXPECT_FALSE(run.Removed);
     ASSERT_EQ(run.Failures.size(), 1u);
     EXPECT_EQ(run.Failures[0].Path, dir.File("d/stuck"));
@@ -185,8 +199,8 @@ TEST(RemoveScannedItem, ABindMountBelowIsNotEntered) {
     WriteText(dir.File("d/other"), "o");
     if (::mount(dir.File("outside").c_str(), dir.File("d/mnt").c_str(), nullptr, MS_BIND, nullptr) != 0)
         GTEST_SKIP() << "bind mounts need root (mount: " << std::strerror(errno) << ")";
-    const TRemoveRun run = Remove({dir.File("d"), TItemKind::Folder});
-    const TScannedItem mountPoint{dir.File("d/mnt"), TItemKind::Folder};
+    const TRemoveRun run = Remove({dir.File("d"), TItemKind::Folder, 0, 0, dir.Path()});
+    const TScannedItem mountPoint{dir.File("d/mnt"), TItemKind::Folder, 0, 0, dir.Path()};
     const TRemoveRun direct = Remove(mountPoint);
     ::umount2(dir.File("d/mnt").c_str(), MNT_DETACH);
     EXPECT_FALSE(run.Removed);
@@ -200,13 +214,14 @@ TEST(RemoveScannedItem, ABindMountBelowIsNotEntered) {
     EXPECT_EQ(direct.Failures[0].Why, "a mount point");
 }
 
-TEST(StillAsScanned, ChecksWithoutRemoving) {
+TEST(PathStillNamesScannedItem, ChecksWithoutRemoving) {
     TTempDir dir;
     WriteText(dir.File("f"), "f");
     std::string why;
-    EXPECT_TRUE(StillAsScanned(SystemDirCalls(), {dir.File("f"), TItemKind::File, InodeOf(dir.File("f"))}, why));
+    EXPECT_TRUE(PathStillNamesScannedItem(SystemDirCalls(),
+                                          {dir.File("f"), TItemKind::File, InodeOf(dir.File("f")), 0, dir.Path()}, why));
     EXPECT_TRUE(Exists(dir.File("f")));
-    EXPECT_FALSE(StillAsScanned(SystemDirCalls(), {dir.File("f"), TItemKind::Folder}, why));
+    EXPECT_FALSE(PathStillNamesScannedItem(SystemDirCalls(), {dir.File("f"), TItemKind::Folder, 0, 0, dir.Path()}, why));
     EXPECT_EQ(why, "changed since the scan");
 }
 

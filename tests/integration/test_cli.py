@@ -3,6 +3,7 @@ leaving a partial or replaced file behind, progress kept off the output, summary
 
 usage: test_cli.py DORVALE_CLI
 """
+import ctypes
 import hashlib
 import os
 import pty
@@ -13,6 +14,7 @@ import shutil
 import signal
 import socket
 import stat
+import struct
 import subprocess
 import sys
 import termios
@@ -21,6 +23,8 @@ import time
 import unittest
 
 import ntfs_support as ns
+
+IN_OPEN = 0x20
 
 ROOT = "C:\\"
 R = 1024
@@ -62,6 +66,27 @@ class StalledTerminal:
         if self.reader is not None:
             self.reader.join(timeout=60)
         os.close(self.main)
+
+
+class OpenWatch:
+    """Whether anything opened one node while watched: inotify reports every open for reading
+    or writing, and none for a descriptor opened with O_PATH."""
+
+    def __init__(self, node):
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = self.libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        if self.fd < 0 or self.libc.inotify_add_watch(self.fd, os.fsencode(node), IN_OPEN) < 0:
+            raise OSError(ctypes.get_errno(), "inotify")
+
+    def opened(self):
+        try:
+            events = os.read(self.fd, 65536)
+        except BlockingIOError:
+            return False
+        return any(struct.unpack_from("iIII", events, i)[1] & IN_OPEN for i in range(0, len(events), 16))
+
+    def close(self):
+        os.close(self.fd)
 
 
 class CommandLine(unittest.TestCase):
@@ -261,6 +286,94 @@ class CommandLine(unittest.TestCase):
                     self.assertEqual(hashlib.sha256(f.read()).digest(), digest)
                 self.assertTrue(os.path.islink(soft) and os.stat(hard).st_nlink == 2)
                 self.assertEqual(sorted(os.listdir(self.tmp)), before)
+
+    def test_dump_mft_never_replaces_the_image_behind_its_loop_device(self):
+        if os.geteuid() != 0:
+            self.skipTest("loop devices need root")
+        image, hard = self.file("behind-loop.ntfs"), self.file("behind-loop-link.ntfs")
+        shutil.copyfile(self.image, image)
+        os.link(image, hard)
+        for name in (image, hard):
+            self.addCleanup(os.unlink, name)
+        loop = ns.LoopDevice(image)
+        self.addCleanup(loop.close)
+        if not loop.device:
+            self.skipTest("no loop device available")
+        with open(image, "rb") as f:
+            digest = hashlib.sha256(f.read()).digest()
+        for out in (image, hard):
+            with self.subTest(out):
+                self.assertOneLineFailure(ns.cli("dump-mft", loop.device, out, "--force"), out)
+                with open(image, "rb") as f:
+                    self.assertEqual(hashlib.sha256(f.read()).digest(), digest)
+                self.assertEqual(os.stat(image).st_nlink, 2)
+        elsewhere = self.file("from-loop.MFT")
+        self.addCleanup(os.unlink, elsewhere)
+        ns.cli_ok("dump-mft", loop.device, elsewhere)
+        with open(elsewhere, "rb") as f:
+            self.assertEqual(f.read(), ns.cli_ok("dump-mft", loop.device, "-"))
+
+    def test_the_reader_opens_nothing_but_a_block_device(self):
+        fifo, plain, link = self.file("reader.fifo"), self.file("reader.plain"), self.file("reader.link")
+        os.mkfifo(fifo)
+        with open(plain, "wb") as f:
+            f.write(b"x" * 4096)
+        nodes = [fifo, plain]
+        if os.geteuid() == 0:
+            null = self.file("reader.null")
+            os.mknod(null, stat.S_IFCHR | 0o600, os.makedev(1, 3))
+            nodes.append(null)
+        for name in nodes + [link]:
+            self.addCleanup(lambda n=name: os.path.lexists(n) and os.unlink(n))
+        for node in nodes:
+            if os.path.lexists(link):
+                os.unlink(link)
+            os.symlink(node, link)
+            for path in (node, link):
+                with self.subTest(path=path, node=node):
+                    watch = OpenWatch(node)
+                    self.addCleanup(watch.close)
+                    self.assertOneLineFailure(ns.cli("dump-mft", path, "-", timeout=20),
+                                              f"{path} is not a block device")
+                    self.assertFalse(watch.opened(), "the node was opened")
+
+    def test_a_link_flipped_under_the_reader_never_gets_the_other_node_opened(self):
+        if os.geteuid() != 0:
+            self.skipTest("loop devices need root")
+        loop = ns.LoopDevice(self.image)
+        self.addCleanup(loop.close)
+        if not loop.device:
+            self.skipTest("no loop device available")
+        fifo, link = self.file("flipped.fifo"), self.file("flipped.link")
+        os.mkfifo(fifo)
+        os.symlink(loop.device, link)
+        for name in (fifo, link):
+            self.addCleanup(os.unlink, name)
+        watch = OpenWatch(fifo)
+        self.addCleanup(watch.close)
+        stop = threading.Event()
+
+        def flip():
+            for n in range(10 ** 9):
+                if stop.is_set():
+                    return
+                os.symlink((loop.device, fifo)[n % 2], link + ".new")
+                os.replace(link + ".new", link)
+
+        flipper = threading.Thread(target=flip)
+        flipper.start()
+        try:
+            outcomes = set()
+            for _ in range(40):
+                p = ns.run([ns.CLI, "dump-mft", link, "-"], timeout=30)
+                outcomes.add(p.returncode)
+                if p.returncode != 0:
+                    self.assertIn(b"is not a block device", p.stderr)
+        finally:
+            stop.set()
+            flipper.join()
+        self.assertLessEqual(outcomes, {0, 1})
+        self.assertFalse(watch.opened(), "the reader opened the FIFO put in the device's place")
 
     def test_dump_mft_does_not_turn_a_device_node_into_a_file(self):
         if os.geteuid() != 0:

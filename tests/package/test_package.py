@@ -121,7 +121,13 @@ class Package(unittest.TestCase):
         self.assertEqual(svg.get("viewBox"), "0 0 256 256")
 
     def test_the_polkit_action_runs_only_the_installed_reader_and_asks_once(self):
-        action = ET.parse(self.path(f"usr/share/polkit-1/actions/{APPSTREAM_ID}.policy")).getroot().find("action")
+        policy = self.path(f"usr/share/polkit-1/actions/{APPSTREAM_ID}.policy")
+        # Administrators' rules name the action by this id, as pkaction lists it.
+        actions = ET.parse(policy).getroot().findall("action")
+        self.assertEqual([a.get("id") for a in actions], [f"{APPSTREAM_ID}.read-mft"])
+        with open(policy, encoding="utf-8") as f:
+            self.assertNotIn("@", f.read())
+        action = actions[0]
         notes = {a.get("key"): a.text for a in action.findall("annotate")}
         self.assertEqual(notes["org.freedesktop.policykit.exec.path"], "/usr/bin/dorvale-cli")
         self.assertEqual(notes["org.freedesktop.policykit.exec.argv1"], "dump-mft")

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -143,6 +145,82 @@ TEST(DriveLabels, ALoopDeviceWithoutUdevLinksStillShowsItsLabel) {
     CommandOutput("losetup -d " + loop);
     EXPECT_TRUE(info.IsBlock);
     EXPECT_EQ(info.Label, "Backup");
+}
+
+// An ntfs-3g mount of a fresh NTFS image over a loop device, unmounted and detached afterwards;
+// MountPoint() is empty where it cannot be made.
+class TNtfs3gMount {
+public:
+    TNtfs3gMount(const TTempDir& dir, std::string& why) {
+        const std::string image = dir.File("volume.ntfs");
+        WriteText(image, "");
+        if (::truncate(image.c_str(), 16 << 20) != 0 ||
+            std::system(("mkntfs -q -F -f '" + image + "' >/dev/null 2>&1").c_str()) != 0) {
+            why = "mkntfs is missing";
+            return;
+        }
+        FLoop = CommandOutput("losetup -f --show '" + image + "' 2>/dev/null");
+        if (FLoop.empty()) {
+            why = "no loop device available";
+            return;
+        }
+        std::filesystem::create_directory(dir.File("mnt"));
+        const std::string mount = "ntfs-3g -o allow_other '" + FLoop + "' '" + dir.File("mnt") + "' >/dev/null 2>&1";
+        if (std::system(mount.c_str()) != 0) {
+            why = "ntfs-3g could not mount (no FUSE here?)";
+            return;
+        }
+        FMountPoint = dir.File("mnt");
+    }
+    ~TNtfs3gMount() {
+        if (!FMountPoint.empty()) std::system(("umount '" + FMountPoint + "'").c_str());
+        if (!FLoop.empty()) std::system(("losetup -d '" + FLoop + "'").c_str());
+    }
+    const std::string& MountPoint() const { return FMountPoint; }
+
+private:
+    std::string FLoop;
+    std::string FMountPoint;
+};
+
+// How the drives list shows `mountPoint` to a user without rights on its device: the file-system
+// name and whether its MFT may be read, or "none" when it is not listed.
+std::string SeenByAnOrdinaryUser(const std::string& mountPoint) {
+    int out[2];
+    if (::pipe(out) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        std::string seen = "none";
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+            ::setresuid(65534, 65534, 65534) == 0) {
+            for (const TDrive& d : ListDrives(ReadMountInfo(), *SystemDriveProbe()))
+                if (d.MountPoint == mountPoint) seen = d.FileSystemName + (d.MftReadable() ? " mft" : "");
+        } else {
+            seen = "could not become an ordinary user";
+        }
+        const ssize_t written = ::write(out[1], seen.data(), seen.size());
+        ::_exit(written == static_cast<ssize_t>(seen.size()) ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string seen;
+    char piece[256];
+    for (ssize_t n; (n = ::read(out[0], piece, sizeof piece)) > 0;) seen.append(piece, static_cast<size_t>(n));
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    return seen;
+}
+
+// Where udev keeps no record (containers, some loop setups), an ordinary user may not read the
+// device's boot sector; ntfs-3g's own attribute on the mount point still says NTFS.
+TEST(Drives, AnNtfs3gMountIsNtfsForAnOrdinaryUserWithoutUdev) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a loop device and a FUSE mount";
+    TTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    std::string why;
+    const TNtfs3gMount mount(dir, why);
+    if (mount.MountPoint().empty()) GTEST_SKIP() << why;
+    EXPECT_EQ(SeenByAnOrdinaryUser(mount.MountPoint()), "NTFS mft");
 }
 
 }  // namespace

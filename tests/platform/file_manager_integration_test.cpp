@@ -197,6 +197,40 @@ TEST(FileManagerIntegration, ALinkAtAFilesPlaceIsReplacedNotFollowed) {
     EXPECT_FALSE(fs::is_symlink(dir.File("data/applications/dorvale-folder.desktop")));
 }
 
+// A link in place of a folder below the data home is refused: nothing lands where it points,
+// and turning the option off removes nothing there either.
+TEST(FileManagerIntegration, ALinkInPlaceOfAFolderIsRefusedNotWrittenThrough) {
+    const struct {
+        const char* Link;
+        const char* OursThere;  // where one of our files would land behind the link
+    } cases[] = {
+        {"applications", "dorvale-folder.desktop"},
+        {"kio", "servicemenus/dorvale.desktop"},
+        {"kio/servicemenus", "dorvale.desktop"},
+        {"nautilus", "scripts/Dorvale"},
+        {"nautilus/scripts", "Dorvale"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Link);
+        TTempDir dir;
+        const std::string target = dir.File("elsewhere");
+        fs::create_directories(fs::path(target + "/" + c.OursThere).parent_path());
+        WriteText(target + "/" + c.OursThere, "keep");
+        const std::string link = dir.File(std::string("data/") + c.Link);
+        fs::create_directories(fs::path(link).parent_path());
+        fs::create_symlink(target, link);
+        std::string error;
+        EXPECT_FALSE(UpdateFileManagerIntegration(true, "/usr/bin/dorvale", dir.File("data"), error));
+        EXPECT_NE(error.find(link), std::string::npos) << error;
+        EXPECT_TRUE(UpdateFileManagerIntegration(false, "/usr/bin/dorvale", dir.File("data"), error)) << error;
+        EXPECT_EQ(ReadText(target + "/" + c.OursThere), "keep");
+        std::vector<std::string> there;
+        for (const auto& entry : fs::recursive_directory_iterator(target))
+            if (entry.is_regular_file()) there.push_back(entry.path().string());
+        EXPECT_EQ(there, std::vector<std::string>{target + "/" + c.OursThere});
+    }
+}
+
 TEST(FileManagerIntegration, FailuresAreReportedWithThePath) {
     TTempDir dir;
     WriteText(dir.File("file"), "");

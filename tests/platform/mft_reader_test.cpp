@@ -2,6 +2,7 @@
 // volume needs a loop device and so root; those cases skip without.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,7 +12,7 @@
 #include "mft_reader.h"
 #include "ntfs_files.h"
 #include "scan_sequence.h"
-#include "command_output.h"
+#include "loop_fixture.h"
 #include "temp_dir.h"
 
 namespace dorvale {
@@ -33,6 +34,18 @@ TMftReaderStream::TStep RunToEnd(TMftReaderStream& reader) {
     return step;
 }
 
+// The state letter of /proc/PID/stat ('S' sleeping, 'Z' zombie), or 0 once no such process is left.
+char ProcessState(pid_t pid) {
+    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const auto paren = stat.rfind(')');
+    return paren == std::string::npos || paren + 2 >= stat.size() ? 0 : stat[paren + 2];
+}
+
+bool WaitUntilGone(pid_t pid) {
+    for (int i = 0; i < 1000 && ProcessState(pid) != 0; ++i) ::usleep(10000);
+    return ProcessState(pid) == 0;
+}
+
 // Every entry of a finished scan, one line each, in tree order.
 std::string Listing(TNTFS_FILES& scanner) {
     if (TScanSequence().Run(scanner) != TScanOutcome::Complete) return "scan failed: " + scanner.ErrorMEssage;
@@ -46,21 +59,6 @@ std::string Listing(TNTFS_FILES& scanner) {
     return out.str();
 }
 
-// A read-only loop device over an unpacked fixture, detached afterwards.
-class TLoopFixture {
-public:
-    explicit TLoopFixture(const std::string& image) {
-        FDevice = CommandOutput("losetup -f --show -r '" + image + "' 2>/dev/null");
-    }
-    ~TLoopFixture() {
-        if (!FDevice.empty()) std::system(("losetup -d '" + FDevice + "'").c_str());
-    }
-    const std::string& Device() const { return FDevice; }
-
-private:
-    std::string FDevice;
-};
-
 TEST(MftReader, AStreamedDumpOfARealVolumeGivesTheTableOfADirectScan) {
     const std::string packed = kFixtures + "/win10-4k.ntfs.xz";
     if (::access(packed.c_str(), R_OK) != 0) {
@@ -71,7 +69,7 @@ TEST(MftReader, AStreamedDumpOfARealVolumeGivesTheTableOfADirectScan) {
     TTempDir dir;
     const std::string image = dir.File("win10-4k.ntfs");
     ASSERT_EQ(std::system(("xz -dc '" + packed + "' | cp --sparse=always /dev/stdin '" + image + "'").c_str()), 0);
-    const TLoopFixture loop(image);
+    const TLoopDevice loop(image);
     if (loop.Device().empty()) GTEST_SKIP() << "no loop device could be set up";
 
     TMftReaderStream reader;
@@ -101,7 +99,7 @@ TEST(MftReader, ABlockDeviceWithoutNtfsIsRefusedWithNothingStreamed) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root for a loop device";
     TTempDir dir;
     WriteText(dir.File("zeros"), std::string(1 << 20, '\0'));
-    const TLoopFixture loop(dir.File("zeros"));
+    const TLoopDevice loop(dir.File("zeros"));
     if (loop.Device().empty()) GTEST_SKIP() << "no loop device could be set up";
     TMftReaderStream reader;
     std::string error;
@@ -112,49 +110,74 @@ TEST(MftReader, ABlockDeviceWithoutNtfsIsRefusedWithNothingStreamed) {
     EXPECT_EQ(reader.Received(), 0u);
 }
 
-TEST(MftReader, AFailedReaderIsReportedInItsOwnWords) {
+TEST(MftReader, AFailedReaderIsReportedInItsOwnWordsAndPkexecsRefusalByItsStatus) {
     TTempDir dir;
     WriteText(dir.File("plain"), std::string(4096, 'x'));
+    using S = TMftReaderStream::TStep;
     struct TCase {
         std::vector<std::string> Argv;
+        S Step;
         std::string Error;
     };
     const std::vector<TCase> cases = {
-        {{kCli, "dump-mft", dir.File("plain"), "-"}, "dorvale-cli: " + dir.File("plain") + " is not a block device"},
-        {{kCli, "dump-mft", "/dev/null", "-"}, "dorvale-cli: /dev/null is not a block device"},
-        {{"env", "PKEXEC_UID=1000", kCli, "dump-mft", "/dev/null", dir.File("out")},
+        {{kCli, "dump-mft", dir.File("plain"), "-"}, S::Failed,
+         "dorvale-cli: " + dir.File("plain") + " is not a block device"},
+        {{kCli, "dump-mft", "/dev/null", "-"}, S::Failed, "dorvale-cli: /dev/null is not a block device"},
+        {{"/usr/bin/env", "PKEXEC_UID=1000", kCli, "dump-mft", "/dev/null", dir.File("out")}, S::Failed,
          "dorvale-cli: started through pkexec, dump-mft writes only to the standard output"},
-        {{"sh", "-c", "exit 126"}, "the MFT reader ended with status 126"},
-        {{"sh", "-c", "printf 'part of a dump'; echo 'Not authorized' >&2; exit 127"}, "Not authorized"},
-        {{"sh", "-c", "kill -TERM $$"}, "the MFT reader was ended by signal 15"},
-        {{"true"}, "the MFT reader ended with status 0"},
+        {{"/bin/sh", "-c", "exit 126"}, S::Refused, "the MFT reader ended with status 126"},
+        {{"/bin/sh", "-c", "printf 'part of a dump'; echo 'Not authorized' >&2; exit 127"}, S::Refused,
+         "Not authorized"},
+        {{"/bin/sh", "-c", "echo 'Not authorized' >&2; exit 1"}, S::Failed, "Not authorized"},
+        {{"/bin/sh", "-c", "kill -TERM $$"}, S::Failed, "the MFT reader was ended by signal 15"},
+        {{"/bin/true"}, S::Failed, "the MFT reader ended with status 0"},
     };
     for (const auto& c : cases) {
         TMftReaderStream reader;
         std::string error;
         ASSERT_TRUE(reader.Start(c.Argv, error)) << error;
-        EXPECT_EQ(RunToEnd(reader), TMftReaderStream::TStep::Failed) << c.Argv.back();
+        EXPECT_EQ(RunToEnd(reader), c.Step) << c.Argv.back();
         EXPECT_EQ(reader.Error(), c.Error);
+        EXPECT_EQ(reader.Pump(0), c.Step) << c.Argv.back();
         EXPECT_EQ(reader.TakeDump(error), nullptr);
     }
 }
 
-TEST(MftReader, AProgramThatCannotStartIsAnError) {
-    TMftReaderStream reader;
-    std::string error;
-    EXPECT_FALSE(reader.Start({"/nonexistent/dorvale-reader"}, error));
-    EXPECT_EQ(error, "Could not start /nonexistent/dorvale-reader: No such file or directory");
+TEST(MftReader, AProgramThatCannotStartIsAnErrorAndPathIsNotSearched) {
+    for (const std::string program : {"/nonexistent/dorvale-reader", "sh"}) {
+        TMftReaderStream reader;
+        std::string error;
+        EXPECT_FALSE(reader.Start({program, "-c", "true"}, error));
+        EXPECT_EQ(error, "Could not start " + program + ": No such file or directory");
+    }
 }
 
 TEST(MftReader, CancelEndsAReaderThatIsStillWriting) {
     TMftReaderStream reader;
     std::string error;
-    ASSERT_TRUE(reader.Start({"yes", "dump"}, error)) << error;
+    ASSERT_TRUE(reader.Start({"/usr/bin/yes", "dump"}, error)) << error;
     while (reader.Received() < (1u << 20)) ASSERT_EQ(reader.Pump(1000), TMftReaderStream::TStep::Reading);
     reader.Cancel();
     EXPECT_TRUE(reader.Cancelled());
     EXPECT_EQ(reader.Pump(0), TMftReaderStream::TStep::Failed);
     EXPECT_EQ(reader.TakeDump(error), nullptr);
+}
+
+// A reader that runs as root takes no signal from us and may read on for long: Cancel lets it
+// go at once, and it is reaped whenever it ends instead of staying a zombie.
+TEST(MftReader, CancelDoesNotWaitForAReaderOutOfReachAndReapsItOnceItEnds) {
+    TMftReaderStream reader;
+    std::string error;
+    ASSERT_TRUE(reader.Start({"/bin/sh", "-c", "trap '' TERM; printf started; exec sleep 1000"}, error)) << error;
+    while (reader.Received() == 0) ASSERT_EQ(reader.Pump(1000), TMftReaderStream::TStep::Reading);
+    const pid_t pid = reader.Pid();
+    ASSERT_GT(pid, 0);
+    reader.Cancel();
+    EXPECT_EQ(reader.Pid(), -1);
+    const char running = ProcessState(pid);
+    EXPECT_TRUE(running != 0 && running != 'Z') << "Cancel waited for the reader to end: " << running;
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    EXPECT_TRUE(WaitUntilGone(pid)) << "the ended reader is left a zombie: " << ProcessState(pid);
 }
 
 }  // namespace

@@ -47,14 +47,33 @@ TEST(ScanPlan, TheMftReaderIsOfferedOnlyForAnNtfsDriveThisProcessCannotOpen) {
             << c.MftReadable << c.Administrator << c.ReaderAvailable;
 }
 
+TEST(ScanPlan, AReaderRefusedBeforeIsAskedForAgainOnlyWhenTheUserAsks) {
+    using C = TReaderChoice;
+    struct TCase {
+        bool MftReadable, Administrator, Reader, Pkexec, RefusedBefore, UserAsked;
+        TReaderChoice Choice;
+    };
+    const std::vector<TCase> cases = {
+        {true, false, true, true, false, false, C::Ask},          {true, false, true, true, true, true, C::Ask},
+        {true, false, true, true, true, false, C::WalkRefused},   {true, false, true, false, false, true, C::WalkNoPkexec},
+        {true, false, false, false, false, true, C::WalkNoPkexec}, {true, false, false, true, false, true, C::None},
+        {true, true, true, false, true, false, C::None},          {false, false, true, false, true, false, C::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseMftReader(c.MftReadable, c.Administrator, c.Reader, c.Pkexec, c.RefusedBefore, c.UserAsked),
+                  c.Choice)
+            << c.MftReadable << c.Administrator << c.Reader << c.Pkexec << c.RefusedBefore << c.UserAsked;
+}
+
 TEST(ScanPlan, TheMftReaderStreamIsPlannedAsADumpOfTheDevice) {
-    const TScanPlan plan = PlanMftReaderScan("/dev/sdb1", "/home/ann");
+    const TScanPlan plan = PlanMftReaderScan("/dev/sdb1", "/mnt/win", "/home/ann");
     EXPECT_EQ(plan.Mode, TScanMode::MftReader);
     EXPECT_EQ(plan.Source, "/dev/sdb1");
     EXPECT_EQ(plan.CurrentDrive, "");
     EXPECT_EQ(plan.WhatToWatch, "/home/ann");
-    const std::vector<std::string> expected = {"pkexec", "/usr/bin/dorvale-cli", "dump-mft", "/dev/sdb1", "-"};
-    EXPECT_EQ(MftReaderCommand("/usr/bin/dorvale-cli", "/dev/sdb1"), expected);
+    EXPECT_EQ(plan.MountPoint, "/mnt/win");
+    const std::vector<std::string> expected = {"/usr/bin/pkexec", "/usr/bin/dorvale-cli", "dump-mft", "/dev/sdb1", "-"};
+    EXPECT_EQ(MftReaderCommand("/usr/bin/pkexec", "/usr/bin/dorvale-cli", "/dev/sdb1"), expected);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The settings file when the disk or the file itself is at fault.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -25,13 +26,33 @@ TEST(IniFileFaults, AFileThatCannotBeUsedReadsAsEmptyWithItsReason) {
     TTempDir dir;
     std::filesystem::create_directory(dir.File("folder.ini"));
     WriteText(dir.File("binary.ini"), "[frmDorvaleMain]\nlanguage=de\n" + std::string(3, '\0'));
-    for (const char* name : {"folder.ini", "binary.ini"}) {
+    // Nothing writes into the FIFO, so a read that waited on it would never end.
+    ASSERT_EQ(::mkfifo(dir.File("fifo.ini").c_str(), 0600), 0);
+    for (const char* name : {"folder.ini", "binary.ini", "fifo.ini"}) {
         TIniFile ini(dir.File(name));
         EXPECT_FALSE(ini.LoadError().empty()) << name;
         EXPECT_EQ(ini.ReadString("frmDorvaleMain", "language", "en"), "en") << name;
     }
     TIniFile missing(dir.File("none.ini"));
     EXPECT_TRUE(missing.LoadError().empty());
+}
+
+// A link at the settings file's place is not followed: the defaults are used, and a save
+// replaces the link with a file of its own, leaving what it pointed to as it was.
+TEST(IniFileFaults, ALinkedFileIsNotReadAndASaveReplacesTheLink) {
+    TTempDir dir;
+    const std::string other = "[frmDorvaleMain]\nlanguage=de\nprivate=someone else's\n";
+    WriteText(dir.File("other.ini"), other);
+    std::filesystem::create_symlink(dir.File("other.ini"), dir.File("Dorvale3.ini"));
+    TIniFile ini(dir.File("Dorvale3.ini"));
+    EXPECT_FALSE(ini.LoadError().empty());
+    EXPECT_EQ(ini.ReadString("frmDorvaleMain", "language", "en"), "en");
+    ini.WriteString("frmDorvaleMain", "pageindex", "1");
+    std::string error;
+    ASSERT_TRUE(ini.UpdateFile(error)) << error;
+    EXPECT_EQ(ReadText(dir.File("other.ini")), other);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.File("Dorvale3.ini")));
+    EXPECT_EQ(ReadText(dir.File("Dorvale3.ini")), "[frmDorvaleMain]\npageindex=1\n");
 }
 
 TEST(IniFileFaults, ASavedFileKeepsItsPermissionsAndTheTemporaryFileIsGone) {
