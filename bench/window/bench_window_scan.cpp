@@ -1,7 +1,8 @@
 // The window's scan of an MFT dump on the offscreen platform, as a user starts it (the dump
 // entry and its file dialog). Per run it prints how long the window took from the dialog's OK
 // to the shown result, the read time the status line gives, and the longest time the window's
-// thread did not answer: the largest gap between the ticks of a 1 ms timer while the scan ran,
+// thread did not answer: the largest gap between the ticks of a 1 ms timer from OK on (the old
+// result freed, the new scanner opened) while the scan ran,
 // and the gap in which the finished table became the shown result (tree, treemap, file types).
 // Not a test: it prints figures and asserts nothing.
 //
@@ -45,11 +46,21 @@ std::unique_ptr<TfrmDorvaleMain> ShownWindow() {
 TRunFigures ScanOnce(TfrmDorvaleMain& window, const QString& dump) {
     TRunFigures figures;
     QElapsedTimer clock;
-    std::vector<qint64> ticks;
+    qint64 lastTick = 0;
+    bool shown = false;
     QTimer meter;
     meter.setTimerType(Qt::PreciseTimer);
     meter.setInterval(1);
-    QObject::connect(&meter, &QTimer::timeout, [&] { ticks.push_back(clock.nsecsElapsed()); });
+    // The first tick that finds the result shown ends the gap in which it was shown.
+    QObject::connect(&meter, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        const double gapMs = (now - lastTick) / 1e6;
+        lastTick = now;
+        if (shown) return;
+        shown = window.Scan() != nullptr;
+        double& longest = shown ? figures.ResultGapMs : figures.LongestScanGapMs;
+        longest = std::max(longest, gapMs);
+    });
     // The dialog the dump entry opens is answered as soon as it shows.
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -68,12 +79,9 @@ TRunFigures ScanOnce(TfrmDorvaleMain& window, const QString& dump) {
     emit combo->activated(dumpEntry);
     while (window.ScanInProgress()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     figures.ShownMs = clock.nsecsElapsed() / 1e6;
-    ticks.push_back(clock.nsecsElapsed());
+    while (!shown && window.Scan()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     meter.stop();
     figures.Status = window.findChild<QLabel*>("lblStatus")->text();
-    for (size_t i = 1; i + 1 < ticks.size(); ++i)
-        figures.LongestScanGapMs = std::max(figures.LongestScanGapMs, (ticks[i] - ticks[i - 1]) / 1e6);
-    if (ticks.size() >= 2) figures.ResultGapMs = (ticks.back() - ticks[ticks.size() - 2]) / 1e6;
     return figures;
 }
 
