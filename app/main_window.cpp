@@ -63,7 +63,10 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     ApplyCaptions();
     setWindowTitle(kProductName);
     FTop->lblDorvale->setText(ProductText());
-    FResult.Listen([this](TResultChange change) { ResultAltered(change); });
+    // The drive labels show the recounted totals too.
+    FResult.Listen([this](TResultChange change) {
+        if (change == TResultChange::Totals) ShowDriveInfo();
+    });
     PageControl1->setCurrentWidget(FTree->Widget());
     FTop->FillDriveList();
 
@@ -111,16 +114,17 @@ void TfrmDorvaleMain::CreateParts() {
     FTree->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FTree, at); };
     FFilesPage->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FFilesPage, at); };
     FTreemap->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FTreemap, at); };
-    FParts = {FSettings.get(), FWarning.get(),   FUpdate.get(),    FTop.get(),     FTreemap.get(),     FFileTypes.get(),
-              FTree.get(),     FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()};
+    FParts.Add({FSettings.get(), FWarning.get(), FUpdate.get(), FTop.get(), FTreemap.get(), FFileTypes.get(),
+                FTree.get(), FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()});
     const auto message = [this](const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) {
         return ShowMessageDlg(text, kind, buttons);
     };
     FShell = std::make_unique<TShellIntegration>(
         A, *FTop, FBusy, FServices, message, [this] { return FCurrentDrive; }, [this] { close(); }, this);
     FDump = std::make_unique<TMftDumpCommand>(A, *FTop, FBusy, FServices, FFormat, message, this);
-    FParts.insert(FParts.end(), {FShell.get(), FDump.get()});
-    FBusy.Observe([this](bool busy) { NotifyBusy(busy); });
+    FParts.Add({FShell.get(), FDump.get()});
+    FBusy.Observe([this](bool busy) { EnableLongWork(!busy); });
+    FParts.Follow(FResult, FBusy);
 }
 
 // The parts these reach exist by the time the settings are first restored.
@@ -176,25 +180,13 @@ void TfrmDorvaleMain::KeepTreeHeight() {
 
 void TfrmDorvaleMain::ShowDriveInfo() { FTop->ShowDriveInfo(FCurrentDrive, FResult.Top()); }
 
-// The commands that start long work wait until none runs; so does the drive choice.
-void TfrmDorvaleMain::NotifyBusy(bool busy) {
-    for (QAction* command : {A.actScan, A.actSelectFolder, A.miDumpMFT, A.actRestartAsAdmin}) command->setEnabled(!busy);
-    for (TWindowPart* part : FParts) part->BusyChanged(busy);
+// The commands that start long work wait until none runs.
+void TfrmDorvaleMain::EnableLongWork(bool enabled) {
+    for (QAction* command : {A.actScan, A.actSelectFolder, A.miDumpMFT, A.actRestartAsAdmin}) command->setEnabled(enabled);
 }
 
-void TfrmDorvaleMain::NotifyResult(const TNTFS_FILES* result) {
-    for (TWindowPart* part : FParts) part->ResultChanged(result);
-}
-
-// A new result is shown by the scan command itself, in its order; removals reach every part.
-void TfrmDorvaleMain::ResultAltered(TResultChange change) {
-    if (change == TResultChange::Removed) {
-        for (TWindowPart* part : FParts) part->ItemsRemoved();
-    } else if (change == TResultChange::Totals) {
-        for (TWindowPart* part : FParts) part->TotalsChanged();
-        ShowDriveInfo();
-    }
-}
+// A new result is shown by the scan command itself, in its order.
+void TfrmDorvaleMain::NotifyResult(const TNTFS_FILES* result) { FParts.ResultChanged(result); }
 
 int TfrmDorvaleMain::ShowMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) {
     return ShowTaskMessage(this, text, kind, buttons);
@@ -206,7 +198,7 @@ void TfrmDorvaleMain::actDisplayUnitExecute() {
     const QAction* checked = A.DisplayGroup->checkedAction();
     const auto actions = A.DisplayGroup->actions();
     FFormat.Unit = static_cast<TDisplayUnit>(actions.indexOf(const_cast<QAction*>(checked)));
-    for (TWindowPart* part : FParts) part->DisplayUnitChanged(FFormat.Unit);
+    FParts.DisplayUnitChanged(FFormat.Unit);
     ShowDriveInfo();
 }
 

@@ -36,6 +36,7 @@
 #include "treemap_panel.h"
 #include "update_host.h"
 #include "warning_panel.h"
+#include "window_parts.h"
 #include "window_services.h"
 
 class QMenu;
@@ -91,9 +92,8 @@ private:
     void CreateParts();
     QWidget* BuildSplitters();
     void KeepTreeHeight();
-    void NotifyBusy(bool busy);
+    void EnableLongWork(bool enabled);
     void NotifyResult(const TNTFS_FILES* result);
-    void ResultAltered(TResultChange change);
 
     // The scan, in main_window_scan.cpp.
     bool ChooseTarget(TScanSender sender, TScanPlan& plan, QString& caption);
@@ -138,7 +138,7 @@ private:
     TExtSizes FRunStats;  // written by the run's thread; read once it was joined
     QString FScanCaption;
 
-    // The parts, in creation order; FParts lists them all for the notifications.
+    // The parts, in creation order; FParts tells them all what changed.
     std::unique_ptr<TSettingsHost> FSettings;
     std::unique_ptr<TWarningPanel> FWarning;
     std::unique_ptr<TUpdateHost> FUpdate;
@@ -152,7 +152,7 @@ private:
     std::unique_ptr<TItemActionsHost> FItemActions;
     std::unique_ptr<TShellIntegration> FShell;
     std::unique_ptr<TMftDumpCommand> FDump;
-    std::vector<TWindowPart*> FParts;
+    TWindowParts FParts;
     int FScanGeneration = 0;
     TMftReaderStream* FReader = nullptr;  // while the one-shot MFT reader's dump arrives
     std::string FReaderRefused;           // the device whose reader was declined or not authorised
