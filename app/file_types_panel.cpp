@@ -38,8 +38,9 @@ QPixmap GenericFileIcon() {
 
 }  // namespace
 
-TFileTypesPanel::TFileTypesPanel(const TActions& actions, const TFormatContext& format, TScanResult& result)
-    : A(actions), FResult(result) {
+TFileTypesPanel::TFileTypesPanel(const TActions& actions, const TFormatContext& format, TScanResult& result,
+                                 const TFileColors& colours)
+    : A(actions), FResult(result), FColours(colours) {
     panExt = NamedPanel("panExt");
     auto* column = new QVBoxLayout(panExt);
     column->setContentsMargins(0, 0, 0, 0);
@@ -103,10 +104,11 @@ void TFileTypesPanel::ResultChanged(const TNTFS_FILES* result) {
 
 void TFileTypesPanel::TotalsChanged() { ShowStatistics(); }
 
+// The swatches take the treemap's colours of the ranked types.
 void TFileTypesPanel::ShowStatistics() {
     if (!FShown || panExt->isHidden()) return;
     const TMFT_RECORD* top = FResult.Top();
-    FModel->Fill(FResult.ExtensionStats(), top ? top->SubFoldersTotSize : 0);
+    FModel->Fill(FResult.ExtensionStats(), top ? top->SubFoldersTotSize : 0, FColours.Palette());
 }
 
 void TFileTypesPanel::ServeIconsTo(QTreeView& tree) {

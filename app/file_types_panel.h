@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "format_context.h"
+#include "file_colors.h"
 #include "window_part.h"
 
 class QFrame;
@@ -24,7 +25,9 @@ class TScanResult;
 class TFileTypesPanel : public TWindowPart {
 public:
     // actions and format must outlive the panel.
-    TFileTypesPanel(const TActions& actions, const TFormatContext& format, TScanResult& result);
+    // `colours` are the treemap's, which the swatches show.
+    TFileTypesPanel(const TActions& actions, const TFormatContext& format, TScanResult& result,
+                    const TFileColors& colours);
     ~TFileTypesPanel() override;
 
     QFrame* Widget() const { return panExt; }
@@ -52,6 +55,7 @@ private:
     TFileAssociationDetails* fass = nullptr;
     TFileTypesModel* FModel = nullptr;
     TScanResult& FResult;
+    const TFileColors& FColours;
     bool FShown = false;  // a result is shown
 };
 

@@ -99,8 +99,8 @@ void TFilesPage::LoadFileList() {
     for (const TMFT_RECORD* r : rows) TotFilesSize += r->FileSize;
     if (FScan) FModel->SetRows(FScan, std::move(rows));
     if (!FCancelLoad) FModel->SortRows();
-    ShowFileListTotal();
     FListBuilt = true;
+    ShowFileListTotal();
     ShowSelectionInfo();
 }
 
@@ -118,7 +118,7 @@ std::vector<const TMFT_RECORD*> TFilesPage::SearchRows(const TSizeOrderIndex& in
 std::vector<const TMFT_RECORD*> TFilesPage::SearchFileTableThreaded(const TSizeOrderIndex& index,
                                                                     const std::u16string& pattern, int32_t max) {
     try {
-        TFileSearch search(index, pattern, MatchesWholePath(pattern, FScan->PathSeparator()), max);
+        TFileSearch search(index, pattern, true, max);
         while (!search.WaitFor(std::chrono::milliseconds(10))) {
             LetWindowEventsRun();
             if (FCancelLoad) break;

@@ -69,6 +69,8 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     });
     PageControl1->setCurrentWidget(FTree->Widget());
     FTop->FillDriveList();
+    FTop->DrivesRefreshed = [this] { ShowDriveInfo(); };
+    FTop->WatchMountTable();
 
     setMinimumSize(865, 250);
     resize(1264, 601 + menuBar()->sizeHint().height());
@@ -97,7 +99,7 @@ void TfrmDorvaleMain::CreateParts() {
         A, [this](const QString& text, TMsgDlgType kind) { ShowMessageDlg(text, kind, TMsgDlgBtn::OK); });
     FTop = std::make_unique<TTopPanel>(FServices, FFormat, FStart.ElevationFailed);
     FTreemap = std::make_unique<TTreemapPanel>(A, FFormat, FResult);
-    FFileTypes = std::make_unique<TFileTypesPanel>(A, FFormat, FResult);
+    FFileTypes = std::make_unique<TFileTypesPanel>(A, FFormat, FResult, FTreemap->FileColors());
     FTree = std::make_unique<TTreePage>(FFormat);
     FTree->PlaceBody(BuildSplitters());
     FFileTypes->ServeIconsTo(*FTree->View());
@@ -122,6 +124,7 @@ void TfrmDorvaleMain::CreateParts() {
     FShell = std::make_unique<TShellIntegration>(
         A, *FTop, FBusy, FServices, message, [this] { return FCurrentDrive; }, [this] { close(); }, this);
     FDump = std::make_unique<TMftDumpCommand>(A, *FTop, FBusy, FServices, FFormat, message, this);
+    FDump->DialogFolder = &FDialogFolder;
     FParts.Add({FShell.get(), FDump.get()});
     FBusy.Observe([this](bool busy) { EnableLongWork(!busy); });
     FParts.Follow(FResult, FBusy);
@@ -141,7 +144,6 @@ TSettingsBindings TfrmDorvaleMain::SettingsBindings() {
     b.Restored = [this] {
         actDisplayUnitExecute();
         FWarning->ApplyVisibility();
-        FUpdate->CheckForUpdates(false, false);
     };
     b.Warn = [this](const QString& text) { FTop->lblStatus->setText(text); };
     return b;
@@ -208,39 +210,26 @@ void TfrmDorvaleMain::showEvent(QShowEvent* event) {
     if (!FSettingsRestored) {
         FSettingsRestored = true;
         FSettings->Restore();
+        FUpdate->CheckForUpdates(false, false);
+        // After the event, so that the window is on the screen while the scan runs.
+        QTimer::singleShot(0, this, [this] { ScanCommandLineTarget(); });
     }
     ShowDriveInfo();
     FWarning->ApplyVisibility();
     FShell->WindowShown();
 }
 
-bool TfrmDorvaleMain::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) {
-        if (!FActivatedOnce || FLeftForOwnWindow) {
-            // After the event: a scan must not run inside the activation of a closing dialog.
-            const int generation = FScanGeneration;
-            QTimer::singleShot(0, this, [this, generation] {
-                if (generation == FScanGeneration) OnActivated();
-            });
-        }
-        FActivatedOnce = true;
-        FLeftForOwnWindow = false;
-    } else if (event->type() == QEvent::WindowDeactivate) {
-        const QWidget* now = QApplication::activeWindow();
-        FLeftForOwnWindow = now != nullptr && now != this;
-    }
-    return QMainWindow::event(event);
-}
-
-void TfrmDorvaleMain::OnActivated() {
+// Once per start: what the user does afterwards is never undone by a later activation.
+void TfrmDorvaleMain::ScanCommandLineTarget() {
     const std::string a = AbsoluteFolder(GetPlainArgument(FArgs, 1));
     std::error_code ec;
-    if (a.empty() || !std::filesystem::is_directory(a, ec)) return;
-    const int drive = FTop->FindDriveEntry(a);
-    FTop->cbDrive->setCurrentIndex(drive >= 0 ? drive : FTop->FindFolderEntry());
-    // Running work ignores the scan, and a restored page must not change under it.
-    if (FBusy.Busy()) return;
-    FSettings->Restore();
+    if (a.empty() || !std::filesystem::exists(a, ec)) return;
+    if (std::filesystem::is_directory(a, ec)) {
+        const int drive = FTop->FindDriveEntry(a);
+        FTop->cbDrive->setCurrentIndex(drive >= 0 ? drive : FTop->FindFolderEntry());
+    } else {
+        FTop->cbDrive->setCurrentIndex(FTop->FindDumpEntry());
+    }
     actScanExecute(TScanSender::None);
 }
 

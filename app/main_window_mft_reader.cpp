@@ -58,9 +58,6 @@ std::unique_ptr<TNTFS_FILES> TfrmDorvaleMain::ReadThroughMftReader(const TScanPl
         FTop->ProgressBar1->setRange(0, 100);
         FReader = nullptr;
     }
-    // The window that took the focus meanwhile was the authentication agent's, not ours: its
-    // closing is no activation that rescans.
-    FLeftForOwnWindow = false;
     if (reader.Cancelled()) {
         FTop->lblStatus->setText(Tr("已取消"));
         return nullptr;

@@ -54,6 +54,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QString LinkHint(TNodeId node) const;
     void BuildLayout();
     void SetUpView(const QLocale& locale);
     void ConnectView();

@@ -158,7 +158,7 @@ TEST(WindowMftReader, AfterARefusalOnlyTheUsersOwnScanAsksAgain) {
     ScanAnswering(*window, QMessageBox::Yes);
     ASSERT_EQ(Starts(programs).size(), 1u);
     {
-        // The window's own scans, as when it is activated with the drive on the command line.
+        // The window's own scans, as of a drive named on the command line.
         const TNoQuestions none;
         for (int scan = 0; scan < 2; ++scan) {
             window->actScanExecute(TScanSender::None);
