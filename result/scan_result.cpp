@@ -1,17 +1,17 @@
 #include "scan_result.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace dorvale {
 
 TScanResult::~TScanResult() {
-    FRows.Clear();
-    FScan.reset();
+    Release();
+    if (FFreeing.joinable()) FFreeing.join();
 }
 
 bool TScanResult::Adopt(std::unique_ptr<TNTFS_FILES> scan, TExtSizes stats) {
-    FRows.Clear();
-    DropDerived();
+    Release();
     FScan = std::move(scan);
     const bool filled = FScan && FScan->Root() && FRows.Fill(FScan.get());
     if (filled) {
@@ -25,10 +25,21 @@ bool TScanResult::Adopt(std::unique_ptr<TNTFS_FILES> scan, TExtSizes stats) {
 }
 
 void TScanResult::Clear() {
+    Release();
+    Tell(TResultChange::Replaced);
+}
+
+// The rows and the derived data point into the records, so they go first, here.
+void TScanResult::Release() {
     FRows.Clear();
     DropDerived();
-    FScan.reset();
-    Tell(TResultChange::Replaced);
+    if (!FScan) return;
+    if (FFreeing.joinable()) FFreeing.join();
+    try {
+        FFreeing = std::thread([old = std::move(FScan)]() mutable { old.reset(); });
+    } catch (const std::system_error&) {
+        FScan.reset();
+    }
 }
 
 const TMFT_RECORD* TScanResult::Top() const {

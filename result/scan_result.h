@@ -8,11 +8,14 @@
 //
 // Call order: Adopt (a finished scan, in tree order) -> reads, MarkRemoved ... RecountRemoved
 // -> Clear or the next Adopt. One thread; the scanner is handed over only once no thread of
-// its scan runs.
+// its scan runs. A scanner let go is freed on a helper thread once its rows are gone (a
+// million entries take the better part of 100 ms to free); the next release and the
+// destructor wait for it.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "ext_stats.h"
@@ -64,9 +67,11 @@ public:
 
 private:
     void DropDerived();
+    void Release();
     void Tell(TResultChange change);
 
     std::unique_ptr<TNTFS_FILES> FScan;
+    std::thread FFreeing;  // frees the last scanner let go
     TTreeRows FRows;
     TExtSizes FStats;
     std::shared_ptr<const TSizeOrderIndex> FSizeOrder;
