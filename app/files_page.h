@@ -50,8 +50,6 @@ public:
     // Rebuilds the list from the search row; does nothing without a result, during a scan
     // or while a load runs.
     void LoadFileList();
-    bool Loading() const { return FLoading; }
-    bool Built() const { return FListBuilt; }
     // A right click on a row, after the selection was settled; the point is global.
     std::function<void(QPoint)> ContextMenuWanted;
 
