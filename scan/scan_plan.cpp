@@ -52,13 +52,13 @@ std::string AbsoluteFolder(const std::string& path) {
 }
 
 std::unique_ptr<TNTFS_FILES> CreateScanner(const TScanPlan& plan, std::string& error,
-                                           const TCreateOptions& options) {
+                                           const TCreateOptions& options, const TWalkOptions& walk) {
     switch (plan.Mode) {
         case TScanMode::Mft:
         case TScanMode::MftReader:
         case TScanMode::Dump: return TNTFS_FILES::Create(plan.Source, error, options);
         case TScanMode::DriveWalk:
-        case TScanMode::FolderWalk: return TNTFS_FILES::CreateSlow(plan.Source);
+        case TScanMode::FolderWalk: return TNTFS_FILES::CreateSlow(plan.Source, walk);
     }
     return nullptr;
 }
