@@ -253,6 +253,8 @@ class NtfsVolumeChanged(unittest.TestCase):
     def test_another_volume_is_compared_by_path_with_a_note(self):
         other = os.path.join(self.tmp, "other.img")
         ns.make_volume(other, 32 * MB)
+        # mkntfs seeds its serial numbers with the clock: two volumes made in one second match.
+        ns.run(["ntfslabel", "--new-serial=1234567890abcdef", other], check=True)
         p = ns.cli("diff", self.new, other, "--format=csv", "--no-progress")
         self.assertEqual(p.returncode, 0, p.stderr)
         self.assertIn(b"different volumes or folders", p.stderr)
