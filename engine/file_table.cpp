@@ -1,6 +1,7 @@
 // Entering decoded records into the table, orphans, teardown and index lookups.
 #include "file_table.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -53,6 +54,17 @@ TMFT_RECORD* TFileTable::FindBaseEntry(uint64_t base) const {
 const TWalkedLink* TFileTable::WalkedLink(const TMFT_RECORD& rec) const {
     const auto it = FWalkedLinks.find(rec.RecNo);
     return it == FWalkedLinks.end() ? nullptr : &it->second;
+}
+
+void TFileTable::SetIdentity(uint64_t recno, const TEntryIdentity& identity) {
+    FKeepsIdentities = true;
+    if (recno >= FIdentities.size()) FIdentities.resize(std::max<size_t>(recno + 1, FIdentities.size() * 2));
+    FIdentities[recno] = identity;
+}
+
+TEntryIdentity TFileTable::IdentityOf(const TMFT_RECORD& rec) const {
+    if (!FKeepsIdentities) return {0, rec.RecNo};
+    return rec.RecNo < FIdentities.size() ? FIdentities[rec.RecNo] : TEntryIdentity{};
 }
 
 const TMFT_RECORD* TFileTable::Root() const {
@@ -311,6 +323,8 @@ void TFileTable::Clear() {
     FFileListIndex.clear();
     FDirListIndex.clear();
     FWalkedLinks.clear();
+    FIdentities.clear();
+    FKeepsIdentities = false;
     FRemovals.clear();
     FStore.Clear();
     FRecordLimit = UINT64_MAX;

@@ -139,6 +139,7 @@ void TFolderWalk::EnterBatch(const TListingBatch& batch, TFrame& frame) {
         r->AllocSize = e.AllocSize;
         r->ModifiedDate = e.ModifiedDate;
         SetRecordName(FTable.Store(), *r, batch.Names.data() + e.NameOffset, e.NameLength);
+        FTable.SetIdentity(r->RecNo, TEntryIdentity{e.Device, e.Inode});
         if (e.HasOtherNames) {
             if (!FNamedFiles.insert({e.Device, e.Inode}).second) r->DoNotCountFlag = true;
             FTable.AddWalkedLink(r->RecNo, TWalkedLink{e.Inode, e.LinkCount});
