@@ -54,6 +54,7 @@ public:
     // Entries numbered by a walk, an import or a snapshot carry their identity apart from their
     // numbers; from the first one on, entries without one have none.
     void SetIdentity(uint64_t recno, const TEntryIdentity& identity);
+    void KeepIdentities() { FKeepsIdentities = true; }
     TRecordStore& Store() { return FStore; }
     static void FreeRecordContents(TMFT_RECORD& rec);
 

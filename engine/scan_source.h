@@ -44,6 +44,11 @@ struct TScanJob {
     std::string Error;                           // why, when Failed
 
     bool Cancelled() const { return Cancel && Cancel->load(std::memory_order_relaxed); }
+    // Never null: a flag nobody sets where the caller gave none.
+    const std::atomic<bool>* CancelFlag() const {
+        static const std::atomic<bool> never{false};
+        return Cancel ? Cancel : &never;
+    }
     void Fail(const std::string& message) {
         Failed = true;
         Error = message.substr(0, 255);
