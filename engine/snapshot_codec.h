@@ -8,9 +8,10 @@
 
 namespace dorvale::snapshot {
 
-// The file: kMagic, the format version and the length of the description (u32 LE each), the
-// description (what the snapshot says of its scan: entries, flags, separator, root name, target,
-// time), then one zstd frame with the columns (snapshot_columns.h).
+// The file: kMagic, the format version and the length of the description's frame (u32 LE
+// each), the description (what the snapshot says of its scan: entries, flags, separator, root
+// name, target, time) as one zstd frame, then the columns (snapshot_columns.h) as another;
+// both frames carry their checksums.
 constexpr char kMagic[8] = {'D', 'O', 'R', 'V', 'S', 'N', 'A', 'P'};
 constexpr size_t kHeadSize = sizeof kMagic + 8;
 constexpr uint32_t kFormatVersion = 1;

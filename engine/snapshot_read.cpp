@@ -45,7 +45,19 @@ bool CheckHead(const uint8_t* head, uint32_t& descriptionBytes, std::string& err
     return true;
 }
 
-bool ReadDescription(std::string_view bytes, TDescription& out) {
+bool Decompress(std::string_view frame, std::string& content) {
+    const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
+    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN) return false;
+    // No block expands beyond its maximum size; a larger claim is damage, not data.
+    if (size / ZSTD_BLOCKSIZE_MAX > frame.size()) return false;
+    content.resize(size);
+    const size_t n = ZSTD_decompress(content.data(), content.size(), frame.data(), frame.size());
+    return !ZSTD_isError(n) && n == size;
+}
+
+bool ReadDescription(std::string_view frame, TDescription& out) {
+    std::string bytes;
+    if (!Decompress(frame, bytes)) return false;
     TColumnReader r(bytes);
     out.Count = r.Number();
     const uint8_t flags = r.Byte();
@@ -60,16 +72,6 @@ bool ReadDescription(std::string_view bytes, TDescription& out) {
     out.Info.Target = std::string(r.Take(targetBytes));
     out.Info.ScanTime = Unzigzag(r.Number());
     return !r.Bad && r.AtEnd() && out.Count > 0;
-}
-
-bool Decompress(std::string_view frame, std::string& content) {
-    const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
-    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN) return false;
-    // No block expands beyond its maximum size; a larger claim is damage, not data.
-    if (size / ZSTD_BLOCKSIZE_MAX > frame.size()) return false;
-    content.resize(size);
-    const size_t n = ZSTD_decompress(content.data(), content.size(), frame.data(), frame.size());
-    return !ZSTD_isError(n) && n == size;
 }
 
 class TSnapshotDecoder {

@@ -146,11 +146,13 @@ bool EncodeSnapshot(const TFileTable& table, const TSnapshotInfo& info, std::str
         if (!columns.Add(*r)) return error = "Cannot keep the result: it is not in tree order", false;
     }
     if (columns.Count() == 0) return error = "Cannot keep the result: it has no root folder", false;
-    const std::string description = columns.Description(info, !table.KeepsIdentities());
     bytes.assign(kMagic, sizeof kMagic);
     PutU32(bytes, kFormatVersion);
-    PutU32(bytes, static_cast<uint32_t>(description.size()));
-    bytes += description;
+    PutU32(bytes, 0);
+    if (!Compress(columns.Description(info, !table.KeepsIdentities()), bytes, error)) return false;
+    const size_t descriptionBytes = bytes.size() - kHeadSize;
+    if (descriptionBytes > kMaxDescriptionBytes) return error = "Cannot keep the result: its target's name is too long", false;
+    for (int i = 0; i < 4; ++i) bytes[sizeof kMagic + 4 + i] = static_cast<char>(descriptionBytes >> (8 * i));
     return Compress(columns.Columns(), bytes, error);
 }
 

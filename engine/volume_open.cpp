@@ -1,19 +1,14 @@
 // Creating scanners: the common steps, live volumes and images, and the record query.
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "file_kind.h"
 #include "le_bytes.h"
 #include "mft_mapping.h"
 #include "mft_record_query.h"
 #include "ntfs_files.h"
 #include "platform/byte_source.h"
-#include "platform/mountinfo.h"
-#include "platform/names.h"
 #include "record_parse.h"
 #include "scan_sources.h"
 #include "whole_read.h"
