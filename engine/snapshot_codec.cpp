@@ -44,16 +44,6 @@ uint64_t TColumnReader::Number() {
     return 0;
 }
 
-double TColumnReader::Double() {
-    const std::string_view bytes = Take(8);
-    if (Bad) return 0;
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = bits << 8 | static_cast<uint8_t>(bytes[i]);
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
 std::string_view TColumnReader::Take(size_t n) {
     if (n > FBytes.size() - FPos) return Bad = true, std::string_view();
     const std::string_view part = FBytes.substr(FPos, n);

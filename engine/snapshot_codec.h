@@ -57,7 +57,6 @@ public:
         if (FPos >= FBytes.size()) return Bad = true, 0;
         return static_cast<uint8_t>(FBytes[FPos++]);
     }
-    double Double();
     std::string_view Take(size_t n);
     // Appends the name of `bytes` generalised-UTF-8 bytes; false when they are not.
     bool Name(size_t bytes, std::u16string& out);

@@ -7,16 +7,16 @@ namespace dorvale::snapshot {
 
 enum class TColumn : size_t {
     kFlags,        // one byte per entry
-    kParent,       // entries back to the entry's folder; 0 for the root, the first entry
+    kParent,       // entries back to the entry's folder, which comes before; 0 for the root, the first entry
     kNameLengths,  // bytes of the name
     kNames,
     kSizes,
     kAllocations,
-    kTimes,        // the modification time's 8 bytes
+    kTimes,        // the modification time's bits, exclusive-or the entry's before
     kAttributes,
     kRecordFlags,
     kHardLinks,
-    kDevices,      // identities: differences to the previous identity, zigzagged
+    kDevices,      // known identities: differences to the entry's before (none: 0), zigzagged
     kIds,
     kLinkCounts,   // walked files with several names
     kCount

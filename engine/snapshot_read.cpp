@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -88,6 +89,7 @@ public:
         std::vector<TMFT_RECORD*> records(FDesc.Count);
         std::u16string name;
         TEntryIdentity id;
+        uint64_t time = 0;
         const uint64_t recordLimit = FDesc.Count + kRecordNumberSlack;
         for (uint64_t i = 0; i < FDesc.Count; ++i) {
             const uint8_t flags = Col(kFlags).Byte();
@@ -104,7 +106,8 @@ public:
             r->ParentMFTRec = parent;
             r->FileSize = Col(kSizes).Number();
             r->AllocSize = Col(kAllocations).Number();
-            r->ModifiedDate = Col(kTimes).Double();
+            time ^= Col(kTimes).Number();
+            std::memcpy(&r->ModifiedDate, &time, sizeof time);
             r->DOSAttrib = static_cast<uint32_t>(Col(kAttributes).Number());
             r->FileRecFlags = static_cast<uint16_t>(Col(kRecordFlags).Number());
             r->HardLinkCount = static_cast<uint16_t>(Col(kHardLinks).Number());
@@ -115,6 +118,8 @@ public:
             if (known) {
                 id.Device += static_cast<uint64_t>(Unzigzag(Col(kDevices).Number()));
                 id.Id += static_cast<uint64_t>(Unzigzag(Col(kIds).Number()));
+            } else {
+                id = TEntryIdentity{};
             }
             if (FDesc.ByRecord) {
                 if (!known || id.Id >= recordLimit) return false;

@@ -173,18 +173,23 @@ TEST(Snapshot, ANewerFormatIsRefusedWhenOpenedSayingSo) {
     EXPECT_NE(error.find("format 2"), std::string::npos) << error;
 }
 
-TEST(Snapshot, ATableOutOfTreeOrderIsNotKept) {
-    auto unordered = ScanRecords([] {
-        TMftImage mft;
-        mft.Put(40, Folder(5, u"a").Build());
-        mft.Put(41, File(5, u"x", 5).Build());
-        mft.Put(42, File(40, u"y, after its folder was left", 5).Build());
-        return mft;
-    }());
-    ASSERT_TRUE(unordered);
+TEST(Snapshot, AnEntryBeforeItsFolderIsNotKept) {
+    TFileTable table;
+    auto entry = [&](TMFT_RECORD* parent, uint64_t recno, const std::u16string& name, bool folder) {
+        TMFT_RECORD* r = table.Store().NewRecord();
+        r->RecNo = recno;
+        r->ParentMFTRec = parent;
+        r->FileRecFlags = folder ? kRecDirectory : 0;
+        SetRecordName(table.Store(), *r, name.data(), name.size());
+        return r;
+    };
+    TMFT_RECORD* root = entry(nullptr, 5, u"C:", true);
+    TMFT_RECORD* folder = entry(root, 30, u"late", true);
+    TMFT_RECORD* file = entry(folder, 31, u"early", false);
+    for (TMFT_RECORD* r : {root, file, folder}) table.AddToFileList(r);
     std::string bytes, error;
-    EXPECT_FALSE(EncodeSnapshot(unordered->Table(), InfoOf(*unordered), bytes, error));
-    EXPECT_NE(error.find("tree order"), std::string::npos) << error;
+    EXPECT_FALSE(EncodeSnapshot(table, TSnapshotInfo{}, bytes, error));
+    EXPECT_NE(error.find("before its folder"), std::string::npos) << error;
 }
 
 }  // namespace
