@@ -166,6 +166,7 @@ void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs) {
     ShowDriveInfo();
     FTop->lblStatus->setText(CompletedStatus(readMs, m->Cancelled(), m->Warnings, FFormat.Locale));
     setWindowTitle(caption + " - Dorvale");
+    KeepInHistory();
     NotifyResult(m.get());
     FMonitor->Rearm(*m, FCurrentDrive);
 }

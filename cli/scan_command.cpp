@@ -84,7 +84,7 @@ void WriteReport(const TNTFS_FILES& scan, const TPhaseTimes& times, const TCliAr
 bool SaveSnapshot(TNTFS_FILES& scan, const TCliArgs& args, std::string& error) {
     TSnapshotInfo info;
     info.Target = args.Target;
-    info.ScanTime = std::chrono::duration_cast<std::chrono::seconds>(
+    info.ScanTimeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::system_clock::now().time_since_epoch()).count();
     info.Traits = scan.Traits();
     return WriteSnapshot(scan.Table(), info, args.Save, error);

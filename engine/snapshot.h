@@ -15,7 +15,7 @@ namespace dorvale {
 // What a snapshot says of the scan it keeps.
 struct TSnapshotInfo {
     std::string Target;       // what was scanned
-    int64_t ScanTime = 0;     // when, in seconds since 1970 (UTC)
+    int64_t ScanTimeMs = 0;   // when, in milliseconds since 1970 (UTC)
     TScanTraits Traits;       // of the scan's source; a snapshot's own are not mounted here
 };
 

@@ -71,7 +71,7 @@ bool ReadDescription(std::string_view frame, TDescription& out) {
     if (r.Bad || !r.Name(rootBytes, traits.RootName)) return false;
     const uint64_t targetBytes = r.Number();
     out.Info.Target = std::string(r.Take(targetBytes));
-    out.Info.ScanTime = Unzigzag(r.Number());
+    out.Info.ScanTimeMs = Unzigzag(r.Number());
     return !r.Bad && r.AtEnd() && out.Count > 0;
 }
 

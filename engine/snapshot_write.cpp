@@ -177,7 +177,7 @@ std::string Description(const TSnapshotInfo& info, uint64_t count, bool numbered
     out += root;
     PutNumber(out, info.Target.size());
     out += info.Target;
-    PutNumber(out, Zigzag(info.ScanTime));
+    PutNumber(out, Zigzag(info.ScanTimeMs));
     return out;
 }
 

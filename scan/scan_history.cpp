@@ -12,7 +12,7 @@ namespace dorvale {
 namespace {
 
 constexpr size_t kKeyDigits = 16;
-constexpr size_t kTimeDigits = 12;
+constexpr size_t kTimeDigits = 13;
 constexpr const char* kSuffix = ".dvsnap";
 
 std::string TargetKey(const std::string& target) {
@@ -55,8 +55,8 @@ std::string UserStateHome() {
     return {};
 }
 
-std::string KeptScanName(const std::string& target, int64_t scanTime) {
-    std::string time = std::to_string(std::clamp<int64_t>(scanTime, 0, 999'999'999'999));
+std::string KeptScanName(const std::string& target, int64_t scanTimeMs) {
+    std::string time = std::to_string(std::clamp<int64_t>(scanTimeMs, 0, 9'999'999'999'999));
     return TargetKey(target) + "-" + std::string(kTimeDigits - time.size(), '0') + time + kSuffix;
 }
 
@@ -65,7 +65,7 @@ std::vector<TKeptScan> KeptScansOf(const std::vector<TFolderFile>& files, const 
     std::vector<TKeptScan> scans;
     for (const TFolderFile& f : files)
         if (const auto parsed = ParseName(f.Name); parsed && parsed->Key == key) scans.push_back({f.Name, parsed->Time});
-    std::sort(scans.begin(), scans.end(), [](const TKeptScan& a, const TKeptScan& b) { return a.ScanTime > b.ScanTime; });
+    std::sort(scans.begin(), scans.end(), [](const TKeptScan& a, const TKeptScan& b) { return a.ScanTimeMs > b.ScanTimeMs; });
     return scans;
 }
 
@@ -103,7 +103,7 @@ bool TScanHistory::Keep(const TFileTable& table, const TSnapshotInfo& info, std:
     Wait();
     std::string bytes;
     if (!EncodeSnapshot(table, info, bytes, error)) return false;
-    FWriter = std::thread([this, name = KeptScanName(info.Target, info.ScanTime), bytes = std::move(bytes),
+    FWriter = std::thread([this, name = KeptScanName(info.Target, info.ScanTimeMs), bytes = std::move(bytes),
                            limits = FLimits] { FWriteError = Write(name, bytes, limits); });
     return true;
 }

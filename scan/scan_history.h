@@ -25,7 +25,7 @@ struct THistoryLimits {
 
 struct TKeptScan {
     std::string Name;  // in the history folder
-    int64_t ScanTime = 0;
+    int64_t ScanTimeMs = 0;
 };
 
 constexpr const char* kHistoryFolder = "dorvale/history";
@@ -33,9 +33,9 @@ constexpr const char* kHistoryFolder = "dorvale/history";
 // $XDG_STATE_HOME when absolute, else $HOME/.local/state; empty when neither says.
 std::string UserStateHome();
 
-// The name of a scan of `target` made at `scanTime`: a hash of the target, then the time, so
-// names sort by target and then by age.
-std::string KeptScanName(const std::string& target, int64_t scanTime);
+// The name of a scan of `target` made at `scanTimeMs` (milliseconds since 1970): a hash of the
+// target, then the time, so names sort by target and then by age.
+std::string KeptScanName(const std::string& target, int64_t scanTimeMs);
 // The kept scans of `target` among `files`, newest first.
 std::vector<TKeptScan> KeptScansOf(const std::vector<TFolderFile>& files, const std::string& target);
 // What to remove so that each target keeps its newest `limits.ScansPerTarget` and all together

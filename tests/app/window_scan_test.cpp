@@ -8,6 +8,7 @@
 #include <QTreeView>
 #include <filesystem>
 
+#include "scan_history.h"
 #include "snapshot.h"
 #include "temp_dir.h"
 #include "window_support.h"
@@ -156,6 +157,37 @@ TEST(WindowScan, ASnapshotOpensThroughTheDumpEntry) {
     EXPECT_TRUE(Status(*window).contains("damaged or cut short")) << Status(*window).toStdString();
     EXPECT_EQ(window->Scan(), nullptr);
     EXPECT_FALSE(window->TreeModel().HasTree());
+}
+
+// Every walk is kept in the history as a snapshot, within the settings' count per target; a
+// snapshot opened is a kept file already and adds none.
+TEST(WindowScan, WalksAreKeptInTheHistory) {
+    TTempDir dir, state;
+    MakeTree(dir.Path() + "/tree", 2, 3);
+    const std::string ini = dir.Path() + "/Dorvale3.ini";
+    WriteText(ini, "[frmDorvaleMain]\nHistoryScansPerTarget=2\n");
+    TFakeSystem system;
+    system.StateHome = state.Path();
+    system.SettingsPath = ini;
+    auto window = MakeWindow({"dorvale", dir.Path() + "/tree"}, system);
+    ShowActive(*window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 10000)) << Status(*window).toStdString();
+    for (int rescan = 0; rescan < 2; ++rescan) {
+        QTest::keyClick(window.get(), Qt::Key_F5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 10000)) << Status(*window).toStdString();
+    }
+    // Closing waits for the snapshot still being written.
+    window.reset();
+    std::string folder;
+    const std::vector<TKeptScan> kept = TScanHistory(state.Path(), std::nullopt).ScansOf(dir.Path() + "/tree", folder);
+    ASSERT_EQ(kept.size(), 2u);
+    auto again = MakeWindow({"dorvale"}, system);
+    again->show();
+    ScanDump(*again, folder + "/" + kept.front().Name);
+    ASSERT_TRUE(Status(*again).startsWith("Scan completed in ")) << Status(*again).toStdString();
+    EXPECT_EQ(again->TreeModel().RootRecord()->SubFoldersNumFiles, 6);
+    again.reset();
+    EXPECT_EQ(TScanHistory(state.Path(), std::nullopt).ScansOf(dir.Path() + "/tree", folder).size(), 2u);
 }
 
 // Pixels of exactly `colour` inside `area` of the picture.

@@ -26,6 +26,7 @@ struct TFakeSystem {
     TDriveSpace Space{250'000'000, 1'000'000'000};
     std::shared_ptr<int> ShiftQueries;  // counts the Shift queries; set: Shift is held
     std::string SettingsPath;           // empty: no settings file
+    std::string StateHome;              // empty: no history of scans
     std::function<bool(const std::string& path)> RestartAsAdministrator;
     std::string Pkexec = "/bin/sh";      // any program: pkexec is there, yet no reader to offer
     std::string MftReaderProgram;        // the one-shot MFT reader pkexec runs; empty: none
@@ -38,6 +39,7 @@ inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const
     services.IsAdministrator = [admin = system.Admin](bool) { return admin; };
     services.DriveSpace = [space = system.Space](const std::string&) { return space; };
     services.SettingsPath = system.SettingsPath;
+    services.StateHome = system.StateHome;
     services.RestartAsAdministrator = system.RestartAsAdministrator;
     if (system.ShiftQueries)
         services.ShiftHeld = [queries = system.ShiftQueries] {

@@ -46,7 +46,7 @@ void Finish(TNTFS_FILES& s) {
 TSnapshotInfo InfoOf(const TNTFS_FILES& s) {
     TSnapshotInfo info;
     info.Target = "/the/target";
-    info.ScanTime = 1797840000;
+    info.ScanTimeMs = 1797840000;
     info.Traits = s.Traits();
     return info;
 }

@@ -47,8 +47,8 @@ TEST(ScanHistory, NamesSortByTargetThenTime) {
     const auto files = Files({{KeptScanName("/a", 5), 1}, {KeptScanName("/b", 9), 1}, {KeptScanName("/a", 7), 1}});
     const std::vector<TKeptScan> scans = KeptScansOf(files, "/a");
     ASSERT_EQ(scans.size(), 2u);
-    EXPECT_EQ(scans[0].ScanTime, 7);
-    EXPECT_EQ(scans[1].ScanTime, 5);
+    EXPECT_EQ(scans[0].ScanTimeMs, 7);
+    EXPECT_EQ(scans[1].ScanTimeMs, 5);
 }
 
 std::unique_ptr<TNTFS_FILES> SmallResult() {
@@ -75,8 +75,8 @@ TEST(ScanHistory, AHistoryFolderKeepsTheNewestScansAsSnapshots) {
     std::string folder;
     const std::vector<TKeptScan> kept = history.ScansOf("/srv", folder);
     ASSERT_EQ(kept.size(), 3u);
-    EXPECT_EQ(kept.front().ScanTime, 5);
-    EXPECT_EQ(kept.back().ScanTime, 3);
+    EXPECT_EQ(kept.front().ScanTimeMs, 5);
+    EXPECT_EQ(kept.back().ScanTimeMs, 3);
     EXPECT_EQ(history.ScansOf("/other", folder).size(), 1u);
     EXPECT_EQ(folder, state.Path() + "/dorvale/history");
     EXPECT_EQ(std::filesystem::status(folder + "/" + kept.front().Name).permissions() & std::filesystem::perms::all,
