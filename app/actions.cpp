@@ -39,7 +39,6 @@ TActions TActions::Create(QObject* owner, bool runAsAdmin) {
     A.actReselectChild = NewAction(owner, "actReselectChild", Qt::Key_F7);
     A.actReselectChild->setEnabled(false);
     A.actOpen = NewAction(owner, "actOpen", Qt::Key_Return);
-    A.actOpen->setText("Open file or folder");
     A.actExplorerHere = NewAction(owner, "actExplorerHere", QKeyCombination(Qt::ControlModifier, Qt::Key_E));
     A.actCommandPromptHere = NewAction(owner, "actCommandPromptHere", QKeyCombination(Qt::ControlModifier, Qt::Key_P));
     A.actCopyPath = NewAction(owner, "actCopyPath", QKeyCombination(Qt::ControlModifier, Qt::Key_C));
@@ -48,7 +47,6 @@ TActions TActions::Create(QObject* owner, bool runAsAdmin) {
     for (QAction* item : {A.actExplorerHere, A.actCommandPromptHere, A.actCopyPath, A.actDeleteRecycle, A.actDeleteNoRecycle})
         item->setEnabled(false);
     A.actProperties = NewAction(owner, "actProperties");
-    A.actProperties->setText("Properties");
 
     A.DisplayGroup = new QActionGroup(owner);
     A.DisplayGroup->setExclusive(true);
@@ -82,6 +80,8 @@ void TActions::ApplyCaptions(const std::string& languageCode) {
     miDumpMFT->setText(Tr("转储 MFT 文件"));
     miExit->setText(Tr("退出"));
     actScan->setText(Tr("扫描"));
+    actOpen->setText(Tr("打开文件或文件夹"));
+    actProperties->setText(Tr("文件属性"));
     actExplorerHere->setText(Tr("浏览文件夹"));
     actCommandPromptHere->setText(Tr("在此处打开命令提示符"));
     actCopyPath->setText(Tr("复制路径"));

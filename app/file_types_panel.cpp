@@ -98,8 +98,8 @@ void TFileTypesPanel::ResultChanged(const TNTFS_FILES* result) {
     if (!result) FModel->Clear();
 }
 
-void TFileTypesPanel::ShowStatistics(const TExtSizes& stats, uint64_t scannedTotal) {
-    FModel->Fill(stats, scannedTotal);
+void TFileTypesPanel::ShowStatistics(const TExtSizes& stats, uint64_t scannedTotal, const TTypePalette& palette) {
+    FModel->Fill(stats, scannedTotal, palette);
 }
 
 void TFileTypesPanel::ServeIconsTo(QTreeView& tree) {

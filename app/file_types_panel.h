@@ -11,6 +11,7 @@
 
 #include "ext_stats.h"
 #include "format_context.h"
+#include "palette.h"
 #include "window_part.h"
 
 class QFrame;
@@ -35,8 +36,9 @@ public:
 
     void ApplyCaptions() override;
     void ResultChanged(const TNTFS_FILES* result) override;
-    // Refills the table from freshly built statistics; scannedTotal is the top folder's total.
-    void ShowStatistics(const TExtSizes& stats, uint64_t scannedTotal);
+    // Refills the table from freshly built statistics; scannedTotal is the top folder's total,
+    // `palette` the treemap's colours of the ranked types.
+    void ShowStatistics(const TExtSizes& stats, uint64_t scannedTotal, const TTypePalette& palette);
     // The tree's file rows take their icons from this panel's cache.
     void ServeIconsTo(QTreeView& tree);
     void DisplayUnitChanged();

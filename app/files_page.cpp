@@ -87,6 +87,8 @@ void TFilesPage::SetUpList() {
     vstFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     vstFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     vstFiles->setAllColumnsShowFocus(true);
+    // A long path keeps its file name in sight.
+    vstFiles->setTextElideMode(Qt::ElideMiddle);
     vstFiles->setMouseTracking(true);
     vstFiles->setContextMenuPolicy(Qt::CustomContextMenu);
     vstFiles->installEventFilter(this);
@@ -97,6 +99,8 @@ void TFilesPage::SetUpList() {
     UseRowDirectionArrows(*header);
     header->setStretchLastSection(false);
     for (int c = 0; c < kFileColumnCount; ++c) header->resizeSection(c, kFileColumns[c].Width);
+    header->resizeSection(kFileColModified,
+                          std::max(kFileColumns[kFileColModified].Width, LongestDateWidth(*vstFiles, FFormat.Locale)));
     for (int place = 0; place < kFileColumnCount; ++place)
         for (int c = 0; c < kFileColumnCount; ++c)
             if (kFileColumns[c].Position == place) header->moveSection(header->visualIndex(c), place);
@@ -186,7 +190,10 @@ void TFilesPage::ListContextMenu(QPoint at) {
     if (ContextMenuWanted) ContextMenuWanted(vstFiles->viewport()->mapToGlobal(at));
 }
 
-void TFilesPage::ShowFileListTotal() { sbFilesPanel[2]->setText(FileListTotalText(TotFilesNum, TotFilesSize, FFormat)); }
+// Once a list was built its total shows, also when nothing matched.
+void TFilesPage::ShowFileListTotal() {
+    sbFilesPanel[2]->setText(Got100Files ? FileListTotalText(TotFilesNum, TotFilesSize, FFormat) : QString());
+}
 
 void TFilesPage::DisplayUnitChanged() {
     ShowSelectionInfo();

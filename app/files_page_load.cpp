@@ -100,8 +100,8 @@ void TFilesPage::LoadFileList() {
     for (const TMFT_RECORD* r : rows) TotFilesSize += r->FileSize;
     if (FScan) FModel->SetRows(FScan, std::move(rows));
     if (!CancelGet100) FModel->SortRows();
-    ShowFileListTotal();
     Got100Files = true;
+    ShowFileListTotal();
     ShowSelectionInfo();
 }
 
@@ -119,7 +119,7 @@ std::vector<const TMFT_RECORD*> TFilesPage::SearchRows(const TSizeOrderIndex& in
 std::vector<const TMFT_RECORD*> TFilesPage::SearchFileTableThreaded(const TSizeOrderIndex& index,
                                                                     const std::u16string& pattern, int32_t max) {
     try {
-        TFileSearch search(index, pattern, MatchesWholePath(pattern, FScan->PathSeparator()), max);
+        TFileSearch search(index, pattern, true, max);
         while (!search.WaitFor(std::chrono::milliseconds(10))) {
             LetEventsRun();
             if (CancelGet100) break;

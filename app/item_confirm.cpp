@@ -19,8 +19,9 @@ bool ConfirmManyItems(QWidget* owner, size_t count, const char* tailKey) {
 
 bool ConfirmDelete(QWidget* owner, const std::vector<TItemRef>& items, bool toTrash) {
     if (items.empty()) return false;
-    QString text = Tr(toTrash ? "你即将移到回收站" : "你即将永久删除") + " " + QString::number(items.size()) + " " +
-                   Tr("个项目 - 你确定?") + "\n";
+    const auto count = static_cast<int64_t>(items.size());
+    QString text = Tr(toTrash ? "你即将移到回收站" : "你即将永久删除") + " " + QString::number(count) + " " +
+                   FromStd(TranslatePlural("个项目 - 你确定?", "个项目 - 你确定?", count)) + "\n";
     for (size_t i = 0; i < items.size() && i < kPathsNamed; ++i) text += "\n" + items[i].Path;
     if (items.size() > kPathsNamed) text += "\n…";
     return ShowTaskMessage(owner, text, TMsgDlgType::Confirmation, TMsgDlgBtn::Yes | TMsgDlgBtn::No) == mrYes;

@@ -63,6 +63,8 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     rootmft = nullptr;
     PageControl1->setCurrentWidget(FTree->Widget());
     FTop->FillDriveList();
+    FTop->DrivesRefreshed = [this] { ShowDriveInfo(); };
+    FTop->WatchMountTable();
 
     setMinimumSize(865, 250);
     resize(1264, 601 + menuBar()->sizeHint().height());
@@ -110,6 +112,7 @@ void TfrmDorvaleMain::CreateParts() {
         A, *FTop, FBusy, FServices, message, [this] { return FCurrentDrive; }, [this] { close(); }, this);
     FDump = std::make_unique<TMftDumpCommand>(A, *FTop, FBusy, FServices, FFormat, message,
                                               [this](bool busy) { NotifyBusy(busy); }, this);
+    FDump->DialogFolder = &FDialogFolder;
     FParts.insert(FParts.end(), {FShell.get(), FDump.get()});
 }
 
@@ -131,7 +134,6 @@ TSettingsBindings TfrmDorvaleMain::SettingsBindings() {
     b.Restored = [this] {
         actDisplayUnitExecute();
         FWarning->ApplyVisibility();
-        FUpdate->CheckForUpdates(false, false);
     };
     b.Warn = [this](const QString& text) { FTop->lblStatus->setText(text); };
     return b;
@@ -143,7 +145,8 @@ void TfrmDorvaleMain::SaveSettingsNow() { FSettings->SaveSettingsNow(); }
 void TfrmDorvaleMain::ConnectStatistics() {
     QObject::connect(FTreemap.get(), &TTreemapPanel::StatisticsRebuilt, FTreemap.get(), [this] {
         const TMFT_RECORD* top = m && !m->FileList().empty() ? m->FileList().front() : nullptr;
-        FFileTypes->ShowStatistics(FTreemap->ExtensionStats(), top ? top->SubFoldersTotSize : 0);
+        FFileTypes->ShowStatistics(FTreemap->ExtensionStats(), top ? top->SubFoldersTotSize : 0,
+                                   FTreemap->FileColors().Palette());
     });
     FFileTypes->StatisticsWanted = [this] {
         if (!FTreemap->ActiveTreemap()) FTreemap->DrawTreemap(true);
@@ -182,39 +185,26 @@ void TfrmDorvaleMain::showEvent(QShowEvent* event) {
     if (!FSettingsRestored) {
         FSettingsRestored = true;
         FSettings->Restore();
+        FUpdate->CheckForUpdates(false, false);
+        // After the event, so that the window is on the screen while the scan runs.
+        QTimer::singleShot(0, this, [this] { ScanCommandLineTarget(); });
     }
     ShowDriveInfo();
     FWarning->ApplyVisibility();
     FShell->WindowShown();
 }
 
-bool TfrmDorvaleMain::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) {
-        if (!FActivatedOnce || FLeftForOwnWindow) {
-            // After the event: a scan must not run inside the activation of a closing dialog.
-            const int generation = FScanGeneration;
-            QTimer::singleShot(0, this, [this, generation] {
-                if (generation == FScanGeneration) OnActivated();
-            });
-        }
-        FActivatedOnce = true;
-        FLeftForOwnWindow = false;
-    } else if (event->type() == QEvent::WindowDeactivate) {
-        const QWidget* now = QApplication::activeWindow();
-        FLeftForOwnWindow = now != nullptr && now != this;
-    }
-    return QMainWindow::event(event);
-}
-
-void TfrmDorvaleMain::OnActivated() {
+// Once per start: what the user does afterwards is never undone by a later activation.
+void TfrmDorvaleMain::ScanCommandLineTarget() {
     const std::string a = AbsoluteFolder(GetPlainArgument(FArgs, 1));
     std::error_code ec;
-    if (a.empty() || !std::filesystem::is_directory(a, ec)) return;
-    const int drive = FTop->FindDriveEntry(a);
-    FTop->cbDrive->setCurrentIndex(drive >= 0 ? drive : FTop->FindFolderEntry());
-    // Running work ignores the scan, and a restored page must not change under it.
-    if (FBusy.Busy()) return;
-    FSettings->Restore();
+    if (a.empty() || !std::filesystem::exists(a, ec)) return;
+    if (std::filesystem::is_directory(a, ec)) {
+        const int drive = FTop->FindDriveEntry(a);
+        FTop->cbDrive->setCurrentIndex(drive >= 0 ? drive : FTop->FindFolderEntry());
+    } else {
+        FTop->cbDrive->setCurrentIndex(FTop->FindDumpEntry());
+    }
     actScanExecute(TScanSender::None);
 }
 

@@ -2,7 +2,7 @@
 // (TActions), the current scan and the scan command; its parts own their widgets.
 //
 // Call order: construct (builds and captions everything, fills the drives list) -> show ->
-// the first activation scans a folder named on the command line -> scans on the user's
+// the first show restores the settings and scans what the command line names -> scans on the user's
 // commands -> close. Threading: UI thread only; a scan runs on this thread and lets events
 // run from its progress callback, so every handler honours the one busy state (busy_state.h).
 #pragma once
@@ -16,6 +16,7 @@
 #include "actions.h"
 #include "busy_state.h"
 #include "cl_parameters.h"
+#include "dialog_folder.h"
 #include "item_actions_host.h"
 #include "file_types_panel.h"
 #include "files_page.h"
@@ -46,7 +47,7 @@ namespace dorvale {
 class TMftReaderStream;
 
 // What started a scan: the Scan button asks for a folder, other commands rescan the last
-// one, window activation takes the command line's folder.
+// one, None takes what the command line names.
 enum class TScanSender { None, ScanButton, Other };
 
 class TfrmDorvaleMain : public QMainWindow {
@@ -75,7 +76,6 @@ public:
     TDisplayUnit DisplayUnit() const { return FFormat.Unit; }
 
 protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -115,7 +115,7 @@ private:
     void actLanguageExecute();
 
     // Window events, in main_window.cpp.
-    void OnActivated();
+    void ScanCommandLineTarget();
     TSettingsBindings SettingsBindings();
     void actDisplayUnitExecute();
     void ShowTreeSelectionInfo();
@@ -146,7 +146,6 @@ private:
     std::unique_ptr<TShellIntegration> FShell;
     std::unique_ptr<TMftDumpCommand> FDump;
     std::vector<TWindowPart*> FParts;
-    int FScanGeneration = 0;
     TMftReaderStream* FReader = nullptr;  // while the one-shot MFT reader's dump arrives
     std::string FReaderRefused;           // the device whose reader was declined or not authorised
     QString FScanNote;                    // why this scan walks a drive instead of reading its MFT
@@ -154,13 +153,10 @@ private:
     std::unique_ptr<TScanHistory> FHistory;
     THistoryLimits FHistoryLimits;
 
-    // Activation counts when the window is first shown and when it becomes active again after
-    // another window of this program (a dialog), not after the user switched programs.
-    bool FActivatedOnce = false;
     bool FSettingsRestored = false;
-    bool FLeftForOwnWindow = false;
 
     QStringList FDumpFilters;
+    TDialogFolder FDialogFolder;
 
     // Commands, shared with the parts.
     TActions A;

@@ -55,6 +55,8 @@ void TfrmDorvaleMain::ConnectCommands() {
 
     FTree->ConnectCommands(A);
     FSettings->ConnectSaves(A);
+    // The day of the check is stored as the request leaves, so no later start repeats it that day.
+    connect(FUpdate.get(), &TUpdateHost::RequestSent, this, [this] { SaveSettingsNow(); });
 }
 
 }  // namespace dorvale

@@ -59,9 +59,6 @@ std::unique_ptr<TNTFS_FILES> TfrmDorvaleMain::ReadThroughMftReader(const TScanPl
         FReader = nullptr;
         SetScanning(false);
     }
-    // The window that took the focus meanwhile was the authentication agent's, not ours: its
-    // closing is no activation that rescans.
-    FLeftForOwnWindow = false;
     if (reader.Cancelled()) {
         FTop->lblStatus->setText(Tr("已取消"));
         return nullptr;

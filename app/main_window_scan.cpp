@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <filesystem>
 
 #include "main_window.h"
 #include "mft_reader.h"
@@ -26,7 +27,6 @@ void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     QString caption;
     FScanNote.clear();
     if (!ChooseTarget(sender, plan, caption)) return;
-    ++FScanGeneration;
     ClearViews();
     FCurrentDrive = plan.CurrentDrive;
     FMonitor->WhatToWatch = plan.WhatToWatch;
@@ -107,13 +107,22 @@ bool TfrmDorvaleMain::ChooseTarget(TScanSender sender, TScanPlan& plan, QString&
         ChooseDriveScan(mountPoint, FTop->DeviceAt(index), FTop->DriveKindAt(index) == kDriveMft, sender, plan);
         return true;
     }
-    const QString file = OpenDumpDialog();
-    if (file.isEmpty()) return false;
-    if (!QFileInfo(file).isFile()) {
+    // The scanner decides what the file is (a dump, an image, a device, an export) and
+    // refuses what it cannot read, so any existing name is handed on as it is.
+    std::string file;
+    if (sender == TScanSender::None) {
+        file = AbsoluteFolder(GetPlainArgument(FArgs, 1));
+    } else {
+        const QString chosen = OpenDumpDialog();
+        if (chosen.isEmpty()) return false;
+        file = ToStd(chosen);
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
         ShowMessageDlg(Tr("文件未找到"), TMsgDlgType::Error, TMsgDlgBtn::OK);
         return false;
     }
-    plan = PlanDumpScan(ToStd(file), FMonitor->WhatToWatch);
+    plan = PlanDumpScan(file, FMonitor->WhatToWatch);
     return true;
 }
 
@@ -197,8 +206,9 @@ QString TfrmDorvaleMain::SelectFolderDialog() {
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setLabelText(QFileDialog::Accept, Tr("选择"));
     const QFileInfo current(FromStd(FCurrentDrive));
-    if (!FCurrentDrive.empty() && current.isDir()) dialog.setDirectory(current.absoluteFilePath());
+    dialog.setDirectory(!FCurrentDrive.empty() && current.isDir() ? current.absoluteFilePath() : FDialogFolder.Start());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    FDialogFolder.Remember(dialog.selectedFiles().front());
     return dialog.selectedFiles().front();
 }
 
@@ -208,8 +218,9 @@ QString TfrmDorvaleMain::OpenDumpDialog() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(FDumpFilters);
-    dialog.setDefaultSuffix("MFT");
+    dialog.setDirectory(FDialogFolder.Start());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    FDialogFolder.Remember(dialog.selectedFiles().front());
     return dialog.selectedFiles().front();
 }
 

@@ -82,7 +82,9 @@ QString TMftDumpCommand::SaveDialog() const {
     dialog.setDefaultSuffix("MFT");
     // The command asks its own question before an existing file is replaced.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (DialogFolder) dialog.setDirectory(DialogFolder->Start());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (DialogFolder) DialogFolder->Remember(dialog.selectedFiles().front());
     return dialog.selectedFiles().front();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "busy_state.h"
+#include "dialog_folder.h"
 #include "format_context.h"
 #include "message_dialog.h"
 #include "scan_status.h"
@@ -37,6 +38,8 @@ public:
                     QWidget* dialogOwner);
 
     void DumpMFTFile1Click();
+    // Set by the window: where its file dialogs open.
+    TDialogFolder* DialogFolder = nullptr;
 
 private:
     QString SaveDialog() const;

@@ -40,6 +40,22 @@ void DrawGear(QPainter& p) {
     p.drawEllipse(centre, 1.2, 1.2);
 }
 
+// The shortcut arrow in the lower left corner.
+void DrawLinkArrow(QPainter& p) {
+    p.setPen(QColor(40, 40, 40));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(0.5, 8.5, 7, 7));
+    QPainterPath arrow;
+    arrow.moveTo(2, 14);
+    arrow.quadTo(2, 11, 5.5, 11);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(20, 60, 200), 1.3));
+    p.drawPath(arrow);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 60, 200));
+    p.drawPolygon(QPolygonF({QPointF(4.5, 9), QPointF(7, 11), QPointF(4.5, 13)}));
+}
+
 void DrawDisk(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QColor(90, 90, 90));
@@ -66,9 +82,15 @@ TRowPictures MakePictures() {
         DrawFolder(p);
         DrawGear(p);
     });
+    const QImage link = Draw([](QPainter& p) {
+        DrawFolder(p);
+        DrawLinkArrow(p);
+    });
     TRowPictures pictures;
     pictures.Folder = QPixmap::fromImage(folder);
     pictures.SystemFolder = QPixmap::fromImage(system);
+    pictures.LinkFolder = QPixmap::fromImage(link);
+    pictures.FadedLinkFolder = QPixmap::fromImage(Faded(link));
     pictures.Disk = QPixmap::fromImage(Draw(DrawDisk));
     pictures.FadedFolder = QPixmap::fromImage(Faded(folder));
     pictures.FadedSystemFolder = QPixmap::fromImage(Faded(system));

@@ -1,5 +1,5 @@
-// The folder tree's three row pictures (folder, system folder, disk), drawn at 16x16, and the
-// two dimmed forms of hidden items. UI thread only.
+// The folder tree's row pictures (folder, system folder, linked folder, disk), drawn at 16x16,
+// and the dimmed forms of hidden items. UI thread only.
 #pragma once
 #include <QImage>
 #include <QPixmap>
@@ -7,8 +7,8 @@
 namespace dorvale {
 
 struct TRowPictures {
-    QPixmap Folder, SystemFolder, Disk;
-    QPixmap FadedFolder, FadedSystemFolder;
+    QPixmap Folder, SystemFolder, LinkFolder, Disk;
+    QPixmap FadedFolder, FadedSystemFolder, FadedLinkFolder;
 };
 
 const TRowPictures& RowPictures();

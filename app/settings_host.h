@@ -3,8 +3,8 @@
 // window; Save writes them from it, a minimised window as a normal one; SaveSettingsNow also
 // writes the file, which replaces the old one only once it is wholly on the disk.
 //
-// Call order: construct -> Restore (as the window is first shown; again before a scan of the
-// command line's folder) -> SaveSettingsNow after option changes, SaveOnClose. A file that
+// Call order: construct -> Restore (once, as the window is first shown) -> SaveSettingsNow
+// after option changes and update requests, SaveOnClose. A file that
 // cannot be read, and values that are not of their key's type, give the defaults and a
 // one-line warning through Warn. UI thread only.
 #pragma once

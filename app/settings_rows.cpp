@@ -5,6 +5,7 @@
 #include <QActionGroup>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -59,6 +60,35 @@ void SetShare(QSplitter& splitter, int index, int size) {
     splitter.setSizes(sizes);
 }
 
+// Notes a panel's size at every resize while it is shown, and gives it that size again when it
+// is shown: once hidden, its splitter squeezes it to its minimum, and neither a save nor the
+// next show may take that for the size the user gave it.
+class TShownSizeWatch : public QObject {
+public:
+    TShownSizeWatch(QWidget& panel, Qt::Orientation along, int& size) : QObject(&panel), FAlong(along), FSize(size) {
+        setObjectName("ShownSizeWatch");
+        panel.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* panel = static_cast<QWidget*>(watched);
+        // While it is being shown, before its Show event, the splitter resizes it to its minimum.
+        if (event->type() == QEvent::Resize && panel->isVisible()) {
+            const int size = FAlong == Qt::Vertical ? panel->height() : panel->width();
+            if (size > 0) FSize = size;
+        } else if (event->type() == QEvent::Show) {
+            if (auto* splitter = qobject_cast<QSplitter*>(panel->parentWidget()))
+                SetShare(*splitter, splitter->indexOf(panel), FSize);
+        }
+        return false;
+    }
+
+private:
+    Qt::Orientation FAlong;
+    int& FSize;
+};
+
 TSettingRow PanelKey(TSettingsContext& c, const std::string& panel, const std::string& splitter,
                      const std::string& key, int fallback, Qt::Orientation along) {
     const auto restore = [&c, panel, splitter, key, fallback, along](TSettingsReader& r) {
@@ -71,14 +101,16 @@ TSettingRow PanelKey(TSettingsContext& c, const std::string& panel, const std::s
         const int size = static_cast<int>(std::clamp<int64_t>(stored < 0 ? fallback : stored, std::max(minimum, 1),
                                                               std::max(limit, minimum)));
         c.PanelSizes[panel] = size;
+        if (!p->findChild<TShownSizeWatch*>("ShownSizeWatch", Qt::FindDirectChildrenOnly))
+            new TShownSizeWatch(*p, along, c.PanelSizes[panel]);
         SetShare(*s, s->indexOf(p), size);
     };
     const auto save = [&c, panel, key, fallback, along](TSettingsWriter& w) {
         const auto* p = Control<QWidget>(c, panel);
         if (!p) return;
-        // A hidden panel keeps the size it was last laid out with.
+        // A hidden panel keeps the size it was last laid out with while shown.
         const int laidOut = along == Qt::Vertical ? p->height() : p->width();
-        if (p->testAttribute(Qt::WA_Resized) && laidOut > 0) c.PanelSizes[panel] = laidOut;
+        if (!p->isHidden() && p->testAttribute(Qt::WA_Resized) && laidOut > 0) c.PanelSizes[panel] = laidOut;
         const auto known = c.PanelSizes.find(panel);
         w.Int(key, known != c.PanelSizes.end() ? known->second : fallback);
     };

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -140,6 +141,24 @@ void TTopPanel::FillDriveList() {
     cbDrive->setCurrentIndex(0);
 }
 
+void TTopPanel::WatchMountTable() {
+    FMountWatch = std::make_unique<TMountTableWatch>();
+    if (FMountWatch->Fd() < 0) return;
+    auto* notifier = new QSocketNotifier(FMountWatch->Fd(), QSocketNotifier::Exception, panTop);
+    QObject::connect(notifier, &QSocketNotifier::activated, panTop, [this] { RefreshDriveList(); });
+}
+
+void TTopPanel::RefreshDriveList() {
+    const int index = cbDrive->currentIndex();
+    const std::string mountPoint = MountPointAt(index);
+    const bool folderEntry = DriveKindAt(index) == kFolderEntry;
+    const bool dumpEntry = mountPoint.empty() && !folderEntry;
+    FillDriveList();
+    const int drive = mountPoint.empty() ? -1 : FindDriveEntry(mountPoint);
+    cbDrive->setCurrentIndex(drive >= 0 ? drive : folderEntry ? FindFolderEntry() : dumpEntry ? FindDumpEntry() : 0);
+    if (DrivesRefreshed) DrivesRefreshed();
+}
+
 int TTopPanel::DriveKindAt(int index) const { return cbDrive->itemData(index).toInt(); }
 
 // Drive entries come first, in the order of FDrives; the two entries after them have none.
@@ -160,6 +179,8 @@ int TTopPanel::FindDriveEntry(const std::string& mountPoint) const {
 }
 
 int TTopPanel::FindFolderEntry() const { return cbDrive->findData(kFolderEntry); }
+
+int TTopPanel::FindDumpEntry() const { return cbDrive->count() - 1; }
 
 void TTopPanel::ShowDriveInfo(const std::string& currentDrive, const TMFT_RECORD* rootmft) {
     const int index = cbDrive->currentIndex();
@@ -197,11 +218,12 @@ void TTopPanel::ShowResultSpace(const TMFT_RECORD* rootmft) {
 
 void TTopPanel::ShowDriveSpace(const std::string& mountPoint) {
     TDriveSpace space = FServices.DriveSpace(mountPoint);
-    if (space.Total == -1) space = {0, 0};
+    if (space.Total == -1) space = {0, 0, 0};
     const auto total = static_cast<uint64_t>(space.Total);
     const auto free = static_cast<uint64_t>(space.Free);
+    const auto used = static_cast<uint64_t>(space.Used);
     lblTotalSpace->setText(FormatSize(total, FFormat));
-    lblSpaceUsed->setText(FormatSize(total - free, FFormat));
+    lblSpaceUsed->setText(FormatSize(used, FFormat));
     lblSpaceFree->setText(FormatSize(free, FFormat));
     if (total == 0) {
         lblSpaceUsedPerc->setText(Tr("n/a"));
@@ -209,7 +231,7 @@ void TTopPanel::ShowDriveSpace(const std::string& mountPoint) {
         return;
     }
     const double t = static_cast<double>(total);
-    lblSpaceUsedPerc->setText("(" + UsagePercentText(static_cast<double>(total - free) / t * 100.0, FFormat.Locale) + ")");
+    lblSpaceUsedPerc->setText("(" + UsagePercentText(static_cast<double>(used) / t * 100.0, FFormat.Locale) + ")");
     lblSpaceFreePerc->setText("(" + UsagePercentText(static_cast<double>(free) / t * 100.0, FFormat.Locale) + ")");
 }
 

@@ -1,11 +1,14 @@
 // The top panel: the drives list with Scan and Cancel, the progress bar and status line, the
 // selected drive's labels and the product name. The scan command drives its controls.
 #pragma once
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "drives.h"
 #include "format_context.h"
+#include "mount_table_watch.h"
 #include "window_part.h"
 #include "window_services.h"
 
@@ -31,12 +34,18 @@ public:
     void BusyChanged(bool busy) override;
 
     void FillDriveList();
+    // From now on the list follows the mount table, keeping the chosen entry where it stays.
+    void WatchMountTable();
+    // Set by the window: the list was built again.
+    std::function<void()> DrivesRefreshed;
     int DriveKindAt(int index) const;
     // Empty for the folder and dump entries.
     std::string MountPointAt(int index) const;
     std::string DeviceAt(int index) const;
     int FindDriveEntry(const std::string& mountPoint) const;
     int FindFolderEntry() const;
+    // The last entry: MFT dumps, images and unmounted devices.
+    int FindDumpEntry() const;
     // The chosen entry's labels; `currentDrive` and `rootmft` describe the current result.
     void ShowDriveInfo(const std::string& currentDrive, const TMFT_RECORD* rootmft);
 
@@ -49,6 +58,7 @@ public:
     QLabel* lblDorvale = nullptr;
 
 private:
+    void RefreshDriveList();
     void ShowDriveSpace(const std::string& mountPoint);
     void ShowResultSpace(const TMFT_RECORD* rootmft);
 
@@ -56,6 +66,7 @@ private:
     const TFormatContext& FFormat;
     bool FElevationFailed;
     std::vector<TDrive> FDrives;
+    std::unique_ptr<TMountTableWatch> FMountWatch;
 
     QFrame* panTop = nullptr;
     QLabel* lblSelect = nullptr;

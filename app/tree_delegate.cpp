@@ -71,7 +71,7 @@ void TTreeDelegate::PaintCell(QPainter& painter, const QStyleOptionViewItem& opt
     const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
     const Qt::Alignment horizontal = (align & Qt::AlignRight) ? Qt::AlignRight : Qt::AlignLeft;
     const QString shown =
-        QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width());
+        QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), option.textElideMode, text.width());
     painter.drawText(text, horizontal | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
@@ -84,6 +84,7 @@ int TTreeDelegate::PaintIcon(QPainter& painter, const QRect& text, const QModelI
     switch (icon) {
         case TRowIcon::Folder: picture = dimmed ? pictures.FadedFolder : pictures.Folder; break;
         case TRowIcon::SystemFolder: picture = dimmed ? pictures.FadedSystemFolder : pictures.SystemFolder; break;
+        case TRowIcon::LinkFolder: picture = dimmed ? pictures.FadedLinkFolder : pictures.LinkFolder; break;
         case TRowIcon::Disk: picture = pictures.Disk; break;
         case TRowIcon::FileType: picture = FileIcon(index.data(ExtensionRole).toString(), dimmed); break;
         case TRowIcon::None: break;

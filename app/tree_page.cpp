@@ -3,14 +3,18 @@
 #include <QAction>
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include "actions.h"
 #include "file_types_panel.h"
 #include "header_arrow_style.h"
+#include "item_selection.h"
+#include "link_target.h"
 #include "part_widgets.h"
 #include "status_texts.h"
 #include "tree_columns.h"
@@ -18,6 +22,7 @@
 #include "tree_navigation.h"
 #include "tree_view_state.h"
 #include "treemap_panel.h"
+#include "ui_text.h"
 #include "value_format.h"
 
 namespace dorvale {
@@ -26,17 +31,6 @@ namespace {
 
 constexpr int kTreeHeightShare = 600;
 constexpr int kMinTreeHeight = 60;
-constexpr int kCellPadding = 16;
-
-// Dates differ in width by month name and hour; the widest of a year's late evenings.
-int LongestDateWidth(const QWidget& view, const QLocale& locale) {
-    int widest = 0;
-    for (int month = 1; month <= 12; ++month) {
-        const QString text = LocalDateTimeText(QDate(2000, month, 28), QTime(22, 58, 58), locale);
-        widest = std::max(widest, view.fontMetrics().horizontalAdvance(text));
-    }
-    return widest + kCellPadding;
-}
 
 }  // namespace
 
@@ -192,7 +186,24 @@ void TTreePage::Detach() {
 
 bool TTreePage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == vst->viewport() && event->type() == QEvent::Leave) sbTreePanel1->clear();
+    if (watched == vst->viewport() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString hint = LinkHint(FModel->NodeOf(vst->indexAt(help->pos())));
+        if (hint.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), hint, vst->viewport());
+        return true;
+    }
     return false;
+}
+
+// A symbolic link's row names its target; only a result on this machine has targets to read.
+QString TTreePage::LinkHint(TNodeId node) const {
+    const TNTFS_FILES* scan = FModel->Scan();
+    if (node == kNoNode || !scan || !MountedHere(*scan) || FModel->Kind(node) != TRowKind::Folder) return {};
+    if ((FModel->Node(node).Rec->DOSAttrib & kAttrReparsePoint) == 0) return {};
+    const std::string target = LinkTarget(PathBytes(FModel->FullPath(node)));
+    if (target.empty()) return {};
+    return FModel->FullPath(node) + "\n" + Tr("链接到") + ": " + FromStd(target);
 }
 
 }  // namespace dorvale

@@ -51,6 +51,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QString LinkHint(TNodeId node) const;
     void BuildLayout(TFileTypesPanel& fileTypes, TTreemapPanel& treemap);
     void SetUpView(const QLocale& locale);
     void ConnectView();

@@ -176,6 +176,11 @@ void TTreemapPanel::imTreeMapContextPopup(QPoint at) {
     // A right click on a selected row keeps the whole selection for the menu.
     if (!FTree->View()->selectionModel()->isRowSelected(index.row(), index.parent()))
         SelectInTree(row, QItemSelectionModel::ClearAndSelect);
+    // The hint would stay drawn over the menu, or come up under it.
+    timMapHint->stop();
+    FHint.clear();
+    LastPBHint.clear();
+    QToolTip::hideText();
     if (ContextMenuWanted) ContextMenuWanted(pbTreemap->mapToGlobal(at));
 }
 

@@ -3,7 +3,7 @@
 // in panUpdateAvailable, and reports every outcome of a check asked for with report always.
 //
 // Call order: construct -> the settings store sets the three settings -> CheckForUpdates
-// (false, false) after each restore of the settings; "Check for updates now" calls
+// (false, false) once, after the first restore; "Check for updates now" calls
 // CheckForUpdates(true, true). UI thread only; replies arrive there asynchronously.
 #pragma once
 #include <QObject>

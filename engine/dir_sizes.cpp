@@ -1,9 +1,13 @@
-// Folder totals: every file adds itself to all its ancestors in one pass; after removals,
-// only the removed entries' chains and subtrees are counted again.
+// Folder totals: files give their sizes to their folders, then folders hand their sums to
+// their parents children first, each folder once; after removals, only the removed entries'
+// subtrees and the folders above them are counted again.
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <unordered_set>
 
 #include "file_table.h"
-#include "parent_chain.h"
+#include "ntfs_files.h"
 
 namespace dorvale {
 
@@ -26,39 +30,145 @@ bool IsUpcaseEntry(const TMFT_RECORD* r) {
     return r->FileSize > 0 && r->AllocSize > 0;
 }
 
-// Each walk stamps the records it passes in WorkSlot (0 between passes)
-// and stops at its own stamp: on a parent cycle every folder is counted once, and the walk ends.
-void AddFile(TMFT_RECORD& r, uint32_t stamp) {
-    const uint64_t alloc = r.DoNotCountFlag ? 0 : r.AllocSize;
-    r.WorkSlot = stamp;
-    TMFT_RECORD* p = r.ParentMFTRec;
-    if (p && p->WorkSlot != stamp) {
-        p->ThisFolderNumFiles += 1;
-        p->ThisFolderTotSizeAlloc += alloc;
-        p->ThisFolderTotSize += r.FileSize;
-    }
-    for (; p && p->WorkSlot != stamp; p = p->ParentMFTRec) {
-        p->WorkSlot = stamp;
-        p->SubFoldersNumFiles += 1;
-        p->SubFoldersTotSizeAlloc += alloc;
-        p->SubFoldersTotSize += r.FileSize;
-        if (r.ModifiedDate > p->ModifiedDate) p->ModifiedDate = r.ModifiedDate;
+// Sizes stop at the largest value rather than wrap; `capped` remembers that one did.
+void AddCapped(uint64_t& sum, uint64_t value, bool& capped) {
+    if (__builtin_add_overflow(sum, value, &sum)) {
+        sum = UINT64_MAX;
+        capped = true;
     }
 }
 
-void AddFolder(TMFT_RECORD& r, uint32_t stamp) {
-    r.WorkSlot = stamp;
-    TMFT_RECORD* p = r.ParentMFTRec;
-    if (p && p->WorkSlot != stamp) p->ThisFolderNumDirs += 1;
-    for (; p && p->WorkSlot != stamp; p = p->ParentMFTRec) {
-        p->WorkSlot = stamp;
-        p->SubFoldersNumDirs += 1;
+// What this count found below one folder; kept apart from the record, whose fields may hold
+// an earlier count when there is no reset.
+struct TBelow {
+    uint64_t Size = 0;
+    uint64_t Alloc = 0;
+    double Newest = -std::numeric_limits<double>::infinity();  // newest file time
+    int32_t Files = 0;
+    int32_t Dirs = 0;
+    uint32_t Pending = 0;  // subfolders not yet handed over
+};
+
+class TTotalsPass {
+public:
+    explicit TTotalsPass(const std::vector<TMFT_RECORD*>& list) : FList(list) {}
+
+    bool Run() {
+        IndexFolders();
+        for (TMFT_RECORD* r : FList)
+            if (r && !r->IsFolder()) AddFile(*r);
+        HandFoldersUp();
+        CountCycles();
+        for (TMFT_RECORD* f : FFolders) f->WorkSlot = 0;
+        return FCapped;
     }
-}
+
+private:
+    // WorkSlot holds each listed folder's place in FFolders + 1; others keep 0 and take nothing.
+    void IndexFolders() {
+        for (TMFT_RECORD* r : FList)
+            if (r && r->IsFolder() && r->WorkSlot == 0) {
+                FFolders.push_back(r);
+                r->WorkSlot = static_cast<uint32_t>(FFolders.size());
+            }
+        FBelow.resize(FFolders.size());
+        for (TMFT_RECORD* f : FFolders)
+            if (TBelow* p = ParentOf(*f)) ++p->Pending;
+    }
+
+    // A folder that is its own parent is a top of the tree.
+    TBelow* ParentOf(const TMFT_RECORD& r) {
+        const TMFT_RECORD* p = r.ParentMFTRec;
+        return p && p != &r && p->WorkSlot != 0 ? &FBelow[p->WorkSlot - 1] : nullptr;
+    }
+
+    void AddFile(TMFT_RECORD& r) {
+        r.ThisFolderTotSize = r.SubFoldersTotSize = r.FileSize;
+        r.ThisFolderTotSizeAlloc = r.SubFoldersTotSizeAlloc = r.AllocSize;
+        TBelow* b = r.Deleted ? nullptr : ParentOf(r);
+        if (!b) return;
+        const uint64_t alloc = r.DoNotCountFlag ? 0 : r.AllocSize;
+        TMFT_RECORD& p = *r.ParentMFTRec;
+        p.ThisFolderNumFiles += 1;
+        AddCapped(p.ThisFolderTotSizeAlloc, alloc, FCapped);
+        AddCapped(p.ThisFolderTotSize, r.FileSize, FCapped);
+        b->Files += 1;
+        AddCapped(b->Alloc, alloc, FCapped);
+        AddCapped(b->Size, r.FileSize, FCapped);
+        if (r.ModifiedDate > b->Newest) b->Newest = r.ModifiedDate;
+    }
+
+    void Merge(TBelow& into, const TBelow& from) {
+        into.Files += from.Files;
+        into.Dirs += from.Dirs;
+        AddCapped(into.Size, from.Size, FCapped);
+        AddCapped(into.Alloc, from.Alloc, FCapped);
+        if (from.Newest > into.Newest) into.Newest = from.Newest;
+    }
+
+    void Store(TMFT_RECORD& f, const TBelow& b) {
+        f.SubFoldersNumFiles += b.Files;
+        f.SubFoldersNumDirs += b.Dirs;
+        AddCapped(f.SubFoldersTotSize, b.Size, FCapped);
+        AddCapped(f.SubFoldersTotSizeAlloc, b.Alloc, FCapped);
+        if (b.Newest > f.ModifiedDate) f.ModifiedDate = b.Newest;
+    }
+
+    // Children before parents: a folder is handed up once all its subfolders were.
+    void HandFoldersUp() {
+        std::vector<uint32_t> ready;
+        for (uint32_t i = 0; i < FFolders.size(); ++i)
+            if (FBelow[i].Pending == 0) ready.push_back(i);
+        while (!ready.empty()) {
+            const uint32_t i = ready.back();
+            ready.pop_back();
+            TMFT_RECORD& f = *FFolders[i];
+            Store(f, FBelow[i]);
+            TBelow* p = ParentOf(f);
+            if (!p) continue;
+            Merge(*p, FBelow[i]);
+            if (!f.Deleted) {
+                p->Dirs += 1;
+                f.ParentMFTRec->ThisFolderNumDirs += 1;
+            }
+            if (--p->Pending == 0) ready.push_back(f.ParentMFTRec->WorkSlot - 1);
+        }
+    }
+
+    // Folders still waiting lie on parent cycles, each with all it holds below every member:
+    // the cycle's whole content, less the member itself.
+    void CountCycles() {
+        std::vector<TMFT_RECORD*> ring;
+        for (uint32_t i = 0; i < FFolders.size(); ++i) {
+            if (FBelow[i].Pending == 0) continue;
+            ring.clear();
+            TBelow all;
+            for (TMFT_RECORD* m = FFolders[i]; FBelow[m->WorkSlot - 1].Pending != 0; m = m->ParentMFTRec) {
+                FBelow[m->WorkSlot - 1].Pending = 0;
+                ring.push_back(m);
+                Merge(all, FBelow[m->WorkSlot - 1]);
+                if (!m->Deleted) all.Dirs += 1;
+            }
+            for (TMFT_RECORD* m : ring) {
+                TBelow own = all;
+                if (!m->Deleted) {
+                    own.Dirs -= 1;
+                    m->ParentMFTRec->ThisFolderNumDirs += 1;
+                }
+                Store(*m, own);
+            }
+        }
+    }
+
+    const std::vector<TMFT_RECORD*>& FList;
+    std::vector<TMFT_RECORD*> FFolders;
+    std::vector<TBelow> FBelow;
+    bool FCapped = false;
+};
 
 }  // namespace
 
-void TFileTable::CalculateDirSizes(bool reset, bool applyUpcaseFactor) {
+bool TFileTable::CalculateDirSizes(bool reset, bool applyUpcaseFactor) {
     FRemovals.clear();
     FCounted = true;
     if (reset)
@@ -73,23 +183,21 @@ void TFileTable::CalculateDirSizes(bool reset, bool applyUpcaseFactor) {
         if (a > 1) num = static_cast<int64_t>(a);
         if (b > 1) den = static_cast<int64_t>(b);
     }
-    uint32_t stamp = 0;
-    for (TMFT_RECORD* r : FFileList) {
-        if (!r) continue;
-        ++stamp;
-        if (num != den)
-            r->AllocSize = static_cast<uint64_t>(static_cast<unsigned __int128>(r->AllocSize) *
-                                                 static_cast<uint64_t>(num) / static_cast<uint64_t>(den));
-        if (!r->IsFolder()) {
-            r->ThisFolderTotSize = r->SubFoldersTotSize = r->FileSize;
-            r->ThisFolderTotSizeAlloc = r->SubFoldersTotSizeAlloc = r->AllocSize;
-            if (!r->Deleted) AddFile(*r, stamp);
-        } else if (!r->Deleted) {
-            AddFolder(*r, stamp);
-        }
-    }
-    for (TMFT_RECORD* r : FFileList)
-        if (r) r->WorkSlot = 0;
+    if (num != den)
+        for (TMFT_RECORD* r : FFileList)
+            if (r)
+                r->AllocSize = static_cast<uint64_t>(static_cast<unsigned __int128>(r->AllocSize) *
+                                                     static_cast<uint64_t>(num) / static_cast<uint64_t>(den));
+    return TTotalsPass(FFileList).Run();
+}
+
+void TNTFS_FILES::CalculateDirSizes(bool reset) {
+    static const std::string kCapped = "Some totals are larger than " + std::to_string(UINT64_MAX) +
+                                       " bytes and were cut to that";
+    if (!FTable->CalculateDirSizes(reset, Traits().ApplyUpcaseFactor)) return;
+    for (const std::string& w : Warnings)
+        if (w == kCapped) return;
+    Warnings.push_back(kCapped);
 }
 
 // In tree order a subtree is the run of entries whose parents lie in it; WorkSlot marks the
@@ -116,38 +224,153 @@ bool TFileTable::MarkRemoved(size_t pos) {
     return true;
 }
 
-// Takes what the entry gave its ancestors at the last count off them, then clears the
-// totals of the folders below it, which now hold only removed entries. Removals are
-// recounted in the order they were marked, so an earlier one inside a later one has already
-// come off the later one's totals.
-void TFileTable::Recount(const TRemoval& removal) {
-    TMFT_RECORD& r = *FFileList[removal.Begin];
-    const bool folder = r.IsFolder();
-    const int32_t files = folder ? r.SubFoldersNumFiles : 1;
-    const int32_t dirs = folder ? r.SubFoldersNumDirs + 1 : 0;
-    const uint64_t size = folder ? r.SubFoldersTotSize : r.FileSize;
-    const uint64_t alloc = folder ? r.SubFoldersTotSizeAlloc : (r.DoNotCountFlag ? 0 : r.AllocSize);
-    size_t steps = ParentChainLength(&r) - 1;
-    TMFT_RECORD* p = r.ParentMFTRec;
-    if (p && steps > 0) {
-        p->ThisFolderNumDirs -= folder ? 1 : 0;
-        p->ThisFolderNumFiles -= folder ? 0 : 1;
-        p->ThisFolderTotSize -= folder ? 0 : size;
-        p->ThisFolderTotSizeAlloc -= folder ? 0 : alloc;
+namespace {
+
+// What removed entries gave a folder's subtree totals at the last count.
+struct TTaken {
+    uint64_t Size = 0;
+    uint64_t Alloc = 0;
+    int32_t Files = 0;
+    int32_t Dirs = 0;
+    uint32_t Pending = 0;  // folders below it still to hand theirs over
+
+    void Add(const TTaken& t) {
+        Files += t.Files;
+        Dirs += t.Dirs;
+        Size += t.Size;
+        Alloc += t.Alloc;
     }
-    for (; p && steps > 0; p = p->ParentMFTRec, --steps) {
-        p->SubFoldersNumFiles -= files;
-        p->SubFoldersNumDirs -= dirs;
-        p->SubFoldersTotSize -= size;
-        p->SubFoldersTotSizeAlloc -= alloc;
+    void Remove(const TTaken& t) {
+        Files -= t.Files;
+        Dirs -= t.Dirs;
+        Size -= t.Size;
+        Alloc -= t.Alloc;
     }
-    for (size_t i = removal.Begin; i < removal.End; ++i)
-        if (FFileList[i]->IsFolder()) ClearTotals(*FFileList[i]);
+    void TakeFrom(TMFT_RECORD& f) const {
+        f.SubFoldersNumFiles -= Files;
+        f.SubFoldersNumDirs -= Dirs;
+        f.SubFoldersTotSize -= Size;
+        f.SubFoldersTotSizeAlloc -= Alloc;
+    }
+};
+
+TTaken GivenAbove(const TMFT_RECORD& r) {
+    if (r.IsFolder())
+        return {r.SubFoldersTotSize, r.SubFoldersTotSizeAlloc, r.SubFoldersNumFiles, r.SubFoldersNumDirs + 1};
+    return {r.FileSize, r.DoNotCountFlag ? 0 : r.AllocSize, 1, 0};
 }
 
+// The removals no other one holds, by position: an earlier removal inside a later one is part
+// of what the later one gave. Subtrees are ranges of the tree order, nested or apart.
+std::vector<std::pair<size_t, size_t>> OuterRanges(std::vector<std::pair<size_t, size_t>> ranges) {
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<size_t, size_t>> outer;
+    for (const auto& r : ranges)
+        if (outer.empty() || r.first >= outer.back().second) outer.push_back(r);
+    return outer;
+}
+
+// Each outermost removed entry's totals at the last count come off its parent; then the
+// folders above hand what came off them to their parents, children first, each folder once,
+// so the cost is the removed entries plus the folders above them, however deep.
+class TRecountPass {
+public:
+    explicit TRecountPass(const std::vector<TMFT_RECORD*>& list) : FList(list) {}
+
+    void Run(const std::vector<std::pair<size_t, size_t>>& outer) {
+        for (const auto& range : outer) TakeOffParent(*FList[range.first]);
+        for (size_t k = 0; k < FAbove.size(); ++k) {
+            TMFT_RECORD* q = FAbove[k]->ParentMFTRec;
+            if (q && q != FAbove[k]) ++FTaken[SlotOf(q)].Pending;
+        }
+        HandUp();
+        TakeOffCycles();
+        for (TMFT_RECORD* f : FAbove) f->WorkSlot = 0;
+    }
+
+private:
+    // WorkSlot holds each folder's place in FAbove + 1 while the pass runs.
+    size_t SlotOf(TMFT_RECORD* f) {
+        if (f->WorkSlot == 0) {
+            FAbove.push_back(f);
+            FTaken.emplace_back();
+            f->WorkSlot = static_cast<uint32_t>(FAbove.size());
+        }
+        return f->WorkSlot - 1;
+    }
+
+    void TakeOffParent(TMFT_RECORD& r) {
+        FRemovedEntries.insert(&r);
+        TMFT_RECORD* p = r.ParentMFTRec;
+        if (!p || p == &r) return;
+        const TTaken t = GivenAbove(r);
+        if (r.IsFolder()) {
+            p->ThisFolderNumDirs -= 1;
+        } else {
+            p->ThisFolderNumFiles -= 1;
+            p->ThisFolderTotSize -= t.Size;
+            p->ThisFolderTotSizeAlloc -= t.Alloc;
+        }
+        FTaken[SlotOf(p)].Add(t);
+    }
+
+    void HandUp() {
+        std::vector<size_t> ready;
+        for (size_t k = 0; k < FAbove.size(); ++k)
+            if (FTaken[k].Pending == 0) ready.push_back(k);
+        while (!ready.empty()) {
+            const size_t k = ready.back();
+            ready.pop_back();
+            TMFT_RECORD& f = *FAbove[k];
+            FTaken[k].TakeFrom(f);
+            TMFT_RECORD* q = f.ParentMFTRec;
+            if (!q || q == &f) continue;
+            TTaken& up = FTaken[q->WorkSlot - 1];
+            up.Add(FTaken[k]);
+            if (--up.Pending == 0) ready.push_back(q->WorkSlot - 1);
+        }
+    }
+
+    // Folders still waiting lie on a parent cycle: each is above everything that reached the
+    // cycle except itself.
+    void TakeOffCycles() {
+        std::vector<TMFT_RECORD*> ring;
+        for (size_t k = 0; k < FAbove.size(); ++k) {
+            if (FTaken[k].Pending == 0) continue;
+            ring.clear();
+            TTaken all;
+            for (TMFT_RECORD* m = FAbove[k]; FTaken[m->WorkSlot - 1].Pending != 0; m = m->ParentMFTRec) {
+                FTaken[m->WorkSlot - 1].Pending = 0;
+                ring.push_back(m);
+                all.Add(FTaken[m->WorkSlot - 1]);
+            }
+            for (TMFT_RECORD* m : ring) {
+                TTaken own = all;
+                if (FRemovedEntries.count(m)) own.Remove(GivenAbove(*m));
+                own.TakeFrom(*m);
+            }
+        }
+    }
+
+    const std::vector<TMFT_RECORD*>& FList;
+    std::vector<TMFT_RECORD*> FAbove;  // every folder above a removal
+    std::vector<TTaken> FTaken;
+    std::unordered_set<const TMFT_RECORD*> FRemovedEntries;
+};
+
+}  // namespace
+
+// The folders inside a removal hold only removed entries and are cleared.
 void TFileTable::RecountRemoved() {
-    for (const TRemoval& removal : FRemovals) Recount(removal);
+    if (FRemovals.empty()) return;
+    std::vector<std::pair<size_t, size_t>> ranges;
+    for (const TRemoval& removal : FRemovals) ranges.emplace_back(removal.Begin, removal.End);
     FRemovals.clear();
+    const std::vector<std::pair<size_t, size_t>> outer = OuterRanges(std::move(ranges));
+    TRecountPass(FFileList).Run(outer);
+    for (const auto& [begin, end] : outer)
+        for (size_t i = begin; i < end; ++i)
+            if (FFileList[i]->IsFolder()) ClearTotals(*FFileList[i]);
 }
 
 }  // namespace dorvale

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "le_bytes.h"
-#include "parent_chain.h"
 #include "upcase.h"
 
 namespace dorvale {
@@ -233,35 +232,45 @@ bool TFileTable::AddFileRecord(TMFT_RECORD& rec, bool isLink) {
     return true;
 }
 
-// True when `e`'s parent chain reaches `root` within kMaxParentSteps. Folders found rooted
-// keep their depth + 1 in WorkSlot, so each chain is walked only once.
+namespace {
+
+// What the orphan removal knows of an entry's chain, kept in WorkSlot during the pass.
+constexpr uint32_t kChainUnknown = 0;
+constexpr uint32_t kChainOnPath = 1;  // met on the walk now under way
+constexpr uint32_t kChainRooted = 2;
+constexpr uint32_t kChainOrphan = 3;
+
+}  // namespace
+
+// True when `e`'s parent chain reaches `root` (with no root: when it ends) without running
+// into a cycle, at any depth. Every record a walk passes keeps the answer in WorkSlot, so each
+// record is walked over once in the whole pass.
 bool TFileTable::ReachesRoot(const TMFT_RECORD* root, TMFT_RECORD* e) {
-    constexpr size_t kMaxSteps = kMaxParentSteps;
     std::vector<TMFT_RECORD*>& path = FScratchPath;
     path.clear();
-    uint32_t depth = 0;
-    bool rooted = false;
-    for (TMFT_RECORD* a = e->ParentMFTRec; a && path.size() < kMaxSteps; a = a->ParentMFTRec) {
-        path.push_back(a);
+    uint32_t answer = kChainOrphan;
+    for (TMFT_RECORD* a = e;; a = a->ParentMFTRec) {
         if (a == root) {
-            rooted = true;
+            answer = kChainRooted;
             break;
         }
-        if (a->WorkSlot != 0) {
-            depth = a->WorkSlot - 1;
-            rooted = depth + path.size() <= kMaxSteps;
+        if (!a) {
+            answer = root ? kChainOrphan : kChainRooted;
             break;
         }
+        if (a->WorkSlot == kChainOnPath) break;  // a cycle
+        if (a->WorkSlot != kChainUnknown) {
+            answer = a->WorkSlot;
+            break;
+        }
+        a->WorkSlot = kChainOnPath;
+        path.push_back(a);
     }
-    if (!root) return !rooted && path.size() < kMaxSteps;
-    if (!rooted) return false;
-    // path.back() is the root or a marked folder at `depth`; mark the folders below it.
-    for (size_t i = path.size() - 1; i-- > 0;)
-        if (path[i]->WorkSlot == 0) path[i]->WorkSlot = static_cast<uint32_t>(depth + (path.size() - 1 - i)) + 1;
-    return true;
+    for (TMFT_RECORD* a : path) a->WorkSlot = answer;
+    return answer == kChainRooted;
 }
 
-void TFileTable::RemoveOrphans() {
+size_t TFileTable::RemoveOrphans() {
     const int32_t rootPos = SearchDirRec(kRootRecNo);
     TMFT_RECORD* root = rootPos >= 0 ? FDirList[rootPos] : nullptr;
     std::vector<size_t> orphans;
@@ -282,6 +291,7 @@ void TFileTable::RemoveOrphans() {
     if (!removedFolders.empty())
         for (TMFT_RECORD*& d : FDirList)
             if (d && removedFolders.count(d)) d = nullptr;
+    return orphans.size();
 }
 
 // A hard-link entry made in an extension record holds the sizes known when it was made,

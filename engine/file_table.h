@@ -68,8 +68,11 @@ public:
     const std::vector<TMFT_RECORD*>* WaitingForSizes(uint64_t base) const { return FBaseFileList.Find(base); }
 
     void EqualiseLinkSizes();
-    void RemoveOrphans();
-    void CalculateDirSizes(bool reset, bool applyUpcaseFactor);
+    // Takes out every entry whose parent chain does not reach the root (a folder that never
+    // appeared, a cycle); returns how many went.
+    size_t RemoveOrphans();
+    // True when some total passed the largest size a field holds and stopped there.
+    bool CalculateDirSizes(bool reset, bool applyUpcaseFactor);
     void SortTreeSizeOrder();
 
     // Marks the entry at `pos` and everything below it `Deleted`; the totals follow with
@@ -110,7 +113,6 @@ private:
     bool AddFileRecord(TMFT_RECORD& rec, bool isLink);
     bool ReachesRoot(const TMFT_RECORD* root, TMFT_RECORD* e);
     size_t SubtreeEnd(size_t pos);
-    void Recount(const TRemoval& removal);
 
     TRecordStore FStore;
     std::vector<TMFT_RECORD*> FDirList;

@@ -35,7 +35,8 @@ struct TNcduOutcome {
 
 class TNcduImport {
 public:
-    // Folders nested deeper give an error: every file is added to each of its ancestors.
+    // Folders nested deeper give an error: no export is made that deep, and it bounds the
+    // folders kept open while reading. Tables checked after an import hold to it as well.
     static constexpr size_t kMaxDepth = 4096;
 
     TNcduImport(TFileTable& table, const TNcduJob& job);

@@ -81,7 +81,8 @@ public:
     void ProcessMFTRecords(bool IncludeNTFSSpecialFiles = true);
     void CancelProcess() { FCancelled = true; }
     bool Cancelled() const { return FCancelled || (FSharedCancel && *FSharedCancel); }
-    void CalculateDirSizes(bool reset) { FTable->CalculateDirSizes(reset, Traits().ApplyUpcaseFactor); }
+    // Totals too large for their fields stop at the largest value, with a warning.
+    void CalculateDirSizes(bool reset);
     // Puts FFileList into the order of CompareTreeSizeOrder.
     void SortTreeSizeOrder() { FTable->SortTreeSizeOrder(); }
 
@@ -111,7 +112,8 @@ public:
     }
     bool AddRecord(TMFT_RECORD& rec, bool isLink) { return FTable->AddRecord(rec, isLink); }
     void EqualiseLinkSizes() { FTable->EqualiseLinkSizes(); }
-    void RemoveOrphans() { FTable->RemoveOrphans(); }
+    // Entries no sound parent chain leads to leave the table, with a warning.
+    void RemoveOrphans();
     void FreeAllRecords() {
         FTable->Clear();
         FDecoder.ClearDeferred();

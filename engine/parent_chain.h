@@ -1,5 +1,5 @@
-// Limits of every walk up ParentMFTRec chains. A chain may be cut short by a bad parent
-// reference or run in a circle, so no walk trusts it to end.
+// Walks up ParentMFTRec chains. A chain may be cut short by a bad parent reference or run in
+// a circle, so no walk trusts it to end; a sound chain may be as deep as the volume allows.
 #pragma once
 #include <cstddef>
 
@@ -7,12 +7,13 @@
 
 namespace dorvale {
 
-// A sound chain reaches the root within this many steps; deeper entries count as orphans.
-constexpr size_t kMaxParentSteps = 256;
+struct TParentChain {
+    size_t Length = 0;  // distinct records: rec, its parent, ... up to the end or the first repeat
+    bool Ends = true;   // false when the chain runs into a cycle
+};
 
-// The number of distinct records on the chain rec, its parent, its parent's parent, ...:
-// all of them when the chain ends, else up to the first repeat. Writes nothing, so any
-// thread may walk it.
-size_t ParentChainLength(const TMFT_RECORD* rec);
+// Writes nothing, so any thread may walk it.
+TParentChain MeasureParentChain(const TMFT_RECORD* rec);
+inline size_t ParentChainLength(const TMFT_RECORD* rec) { return MeasureParentChain(rec).Length; }
 
 }  // namespace dorvale

@@ -84,6 +84,16 @@ void TNTFS_FILES::ProcessMFTRecords(bool /*IncludeNTFSSpecialFiles*/) {
     CloseSource();
 }
 
+// A cancelled scan leaves out the entries whose folders it did not read yet: nothing is wrong
+// with the volume then.
+void TNTFS_FILES::RemoveOrphans() {
+    const size_t removed = FTable->RemoveOrphans();
+    if (removed > 0 && !Cancelled())
+        Warnings.push_back(std::to_string(removed) + (removed == 1 ? " entry was" : " entries were") +
+                           " left out: no sound folder chain leads from the root to them"
+                           " (a missing folder or folders that are each other's parents)");
+}
+
 void TNTFS_FILES::ReportLostRecords() {
     if (FRecordQuery && FRecordQuery->MapIncomplete())
         Warnings.push_back("Part of the MFT's own attribute list or extension records could not be read");

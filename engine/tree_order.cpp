@@ -49,22 +49,46 @@ std::u16string TNTFS_FILES::GetFullPath(const TMFT_RECORD* rec) const {
 }
 
 bool TNTFS_FILES::IsAncestor(const TMFT_RECORD* anc, const TMFT_RECORD* rec) {
+    if (!rec) return false;
+    const TParentChain chain = MeasureParentChain(rec);
     const TMFT_RECORD* r = rec;
-    for (size_t step = 0; step < kMaxParentSteps; ++step) {
-        if (!r) return false;
+    for (size_t step = 0; step < chain.Length; ++step) {
         r = r->ParentMFTRec;
         if (r == anc) return true;
     }
     return false;
 }
 
+namespace {
+
+const TMFT_RECORD* Up(const TMFT_RECORD* r, size_t steps) {
+    for (; steps > 0; --steps) r = r->ParentMFTRec;
+    return r;
+}
+
+}  // namespace
+
+// Where both chains end, the pair lies at the same height above the tops: level the deeper
+// one, then climb both together. Only chains that run into a cycle are searched pair by pair.
 bool TNTFS_FILES::FindSiblingAncestors(const TMFT_RECORD* a, const TMFT_RECORD* b,
                                        const TMFT_RECORD*& x, const TMFT_RECORD*& y) {
-    const size_t as = ParentChainLength(a), bs = ParentChainLength(b);
+    if (!a || !b) return false;
+    const TParentChain ac = MeasureParentChain(a), bc = MeasureParentChain(b);
+    if (ac.Ends && bc.Ends) {
+        const TMFT_RECORD* xx = Up(a, ac.Length > bc.Length ? ac.Length - bc.Length : 0);
+        const TMFT_RECORD* yy = Up(b, bc.Length > ac.Length ? bc.Length - ac.Length : 0);
+        while (xx->ParentMFTRec != yy->ParentMFTRec) {
+            xx = xx->ParentMFTRec;
+            yy = yy->ParentMFTRec;
+        }
+        x = xx;
+        y = yy;
+        return true;
+    }
     const TMFT_RECORD* yy = b;
-    for (size_t ys = 0; ys < bs; ++ys, yy = yy->ParentMFTRec) {
+    for (size_t ys = 0; ys < bc.Length; ++ys, yy = yy->ParentMFTRec) {
         const TMFT_RECORD* xx = a;
-        for (size_t xs = 0; xs < as; ++xs, xx = xx->ParentMFTRec) {
+        for (size_t xs = 0; xs < ac.Length; ++xs, xx = xx->ParentMFTRec) {
             if (xx->ParentMFTRec == yy->ParentMFTRec) {
                 x = xx;
                 y = yy;

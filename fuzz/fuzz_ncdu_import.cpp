@@ -1,6 +1,5 @@
 // libFuzzer target: the input is an ncdu JSON export, imported, totalled, sorted and listed
-// as the command-line tool does. Inputs stay short enough (the target's MAX_LEN) that no
-// folder lies deeper than the 256 levels the table checks allow.
+// as the command-line tool does.
 #include <cstdint>
 #include <memory>
 #include <vector>

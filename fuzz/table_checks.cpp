@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
+#include "ncdu_import.h"
 #include "ntfs_files.h"
 #include "scan_sequence.h"
 
@@ -24,21 +27,41 @@ void Expect(bool ok, const char* what) {
 
 }  // namespace
 
+// An export nests folders no deeper than its import allows; any other scan keeps every chain
+// that ends, however deep, so only a cycle could make one longer than the table.
+size_t DeepestChain(const TNTFS_FILES& s, size_t entries) {
+    return s.IsImport() ? TNcduImport::kMaxDepth : entries;
+}
+
 void CheckTable(const TNTFS_FILES& s) {
     std::unordered_set<const TMFT_RECORD*> files;
     for (const TMFT_RECORD* r : s.FileList())
         if (r) files.insert(r);
     for (const TMFT_RECORD* d : s.DirList())
         if (d) Expect(files.count(d) == 1, "a folder of the folder list is not in the file list");
+    const size_t deepest = DeepestChain(s, files.size());
+    // Steps from each record to its chain's end, worked out once per record.
+    std::unordered_map<const TMFT_RECORD*, size_t> steps;
+    std::vector<const TMFT_RECORD*> path;
     for (const TMFT_RECORD* r : files) {
         // A root's whole path may run past the 255 units its length can say.
         const bool longRoot = !r->ParentMFTRec && r->FilenameLen == 255;
         Expect(r->FilenameLen == 0 || longRoot || r->Filename[r->FilenameLen] == 0, "name not terminated");
-        int steps = 0;
+        path.clear();
+        size_t known = 0;
         for (const TMFT_RECORD* a = r; a->ParentMFTRec; a = a->ParentMFTRec) {
+            if (const auto it = steps.find(a); it != steps.end()) {
+                known = it->second;
+                break;
+            }
             Expect(files.count(a->ParentMFTRec) == 1, "a parent is not in the table");
             Expect(a->ParentMFTRec->IsFolder(), "a parent is not a folder");
-            Expect(++steps <= 256, "a chain longer than 256 steps");
+            path.push_back(a);
+            Expect(path.size() <= deepest, "a chain deeper than the table allows");
+        }
+        for (size_t i = path.size(); i-- > 0;) {
+            Expect(++known <= deepest, "a chain deeper than the table allows");
+            steps.emplace(path[i], known);
         }
     }
 }

@@ -9,7 +9,7 @@ class TNTFS_FILES;
 namespace dorvale::fuzz {
 
 // After ProcessMFTRecords: folders of FDirList are entries of FFileList, parents are live
-// folders, every chain ends within 256 steps.
+// folders, every chain ends: an ncdu export's within the import's nesting limit.
 void CheckTable(const TNTFS_FILES& s);
 
 // After SortTreeSizeOrder: empty slots last, and every entry in order under CompareTreeSizeOrder

@@ -83,8 +83,9 @@ TDriveSpace QueryDriveSpace(const std::string& mountPoint) {
     struct statvfs vfs {};
     if (::statvfs(mountPoint.c_str(), &vfs) != 0) return {};
     const auto unit = static_cast<uint64_t>(vfs.f_frsize);
-    return {static_cast<int64_t>(static_cast<uint64_t>(vfs.f_bavail) * unit),
-            static_cast<int64_t>(static_cast<uint64_t>(vfs.f_blocks) * unit)};
+    const auto blocks = static_cast<uint64_t>(vfs.f_blocks);
+    return {static_cast<int64_t>(static_cast<uint64_t>(vfs.f_bavail) * unit), static_cast<int64_t>(blocks * unit),
+            static_cast<int64_t>((blocks - std::min<uint64_t>(vfs.f_bfree, blocks)) * unit)};
 }
 
 }  // namespace dorvale

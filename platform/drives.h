@@ -54,10 +54,12 @@ std::string FileSystemLabel(const std::string& path);
 // Pseudo file systems are left out; of several mounts on one point the visible one stays.
 std::vector<TDrive> ListDrives(const std::vector<TMountEntry>& mounts, const TDriveProbe& probe);
 
-// Free bytes available to this user and total bytes; both -1 when the query fails.
+// Free: the bytes this user may still write; Used: total less every free block, so the
+// blocks kept for root count as neither. All -1 when the query fails.
 struct TDriveSpace {
     int64_t Free = -1;
     int64_t Total = -1;
+    int64_t Used = -1;
 };
 TDriveSpace QueryDriveSpace(const std::string& mountPoint);
 

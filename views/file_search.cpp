@@ -24,10 +24,6 @@ TSearchSlice SearchSlice(int32_t n, int k, int workers) {
     return {from, std::min(from + chunk - 1, n - 1)};
 }
 
-bool MatchesWholePath(std::u16string_view pattern, char16_t separator) {
-    return pattern.find(separator) != pattern.npos;
-}
-
 TFileSearch::TFileSearch(const TSizeOrderIndex& index, std::u16string_view pattern, bool fullPath, int32_t max,
                          int workers)
     : FIndex(index),

@@ -32,9 +32,6 @@ struct TSearchSlice {
 };
 TSearchSlice SearchSlice(int32_t n, int k, int workers = kSearchWorkers);
 
-// Whole paths are matched when the pattern holds the result's separator.
-bool MatchesWholePath(std::u16string_view pattern, char16_t separator);
-
 class TFileSearch {
 public:
     // Starts at once. `index` and its scan must outlive the search.

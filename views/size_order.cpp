@@ -155,17 +155,78 @@ std::vector<uint32_t> TSizeOrderIndex::FolderIds(const std::vector<TMFT_RECORD*>
     std::vector<uint32_t> folderOf(table.size(), kNoFolderPath);
     if (!FolderPathsHold(table)) return folderOf;
     std::vector<uint32_t> idOfFolder(table.size(), kNoFolderPath);
+    std::vector<size_t> walk;
     for (size_t i = 0; i < table.size(); ++i) {
         if (!table[i] || table[i]->IsFolder() || parent[i] == kNoParent) continue;
         const auto p = static_cast<size_t>(parent[i]);
         if (table[i]->ParentMFTRec != table[p]) continue;
-        if (idOfFolder[p] == kNoFolderPath) {
-            idOfFolder[p] = static_cast<uint32_t>(FFolderPaths.size());
-            FFolderPaths.push_back(FScan->GetFullPath(table[p]));
-        }
-        folderOf[i] = idOfFolder[p];
+        const uint32_t id = FolderId(p, table, parent, idOfFolder, walk);
+        if (id < kOnCycle) folderOf[i] = id;
     }
     return folderOf;
+}
+
+// The path id of the folder at table position `p`, made with those of the folders above it
+// that have none yet, each from its parent's: every folder is walked over once. Folders on a
+// parent cycle get kOnCycle, and their files' paths are left to the engine.
+uint32_t TSizeOrderIndex::FolderId(size_t p, const std::vector<TMFT_RECORD*>& table, const std::vector<int32_t>& parent,
+                                   std::vector<uint32_t>& idOfFolder, std::vector<size_t>& walk) {
+    walk.clear();
+    bool reachedTop = false;
+    size_t a = p;
+    while (idOfFolder[a] == kNoFolderPath) {
+        idOfFolder[a] = kOnWalk;
+        walk.push_back(a);
+        if (parent[a] == kNoParent) {
+            reachedTop = true;
+            break;
+        }
+        a = static_cast<size_t>(parent[a]);
+    }
+    uint32_t above = reachedTop ? kNoFolderPath : idOfFolder[a];
+    if (above == kOnWalk) above = kOnCycle;
+    const char16_t separator = FScan->PathSeparator();
+    for (size_t k = walk.size(); k-- > 0;) {
+        const size_t at = walk[k];
+        if (above == kOnCycle) {
+            idOfFolder[at] = kOnCycle;
+            continue;
+        }
+        const TMFT_RECORD* f = table[at];
+        TFolderPath entry{above, std::u16string_view(f->Filename ? f->Filename : u"",
+                                                     f->Filename ? std::char_traits<char16_t>::length(f->Filename) : 0),
+                          {}, false};
+        if (above == kNoFolderPath) {
+            entry.Path = FScan->GetFullPath(f);
+            entry.Cached = true;
+        } else if (const TFolderPath& up = FFolderPaths[above];
+                   up.Cached && up.Path.size() + 1 + entry.Name.size() <= kCachedPathUnits) {
+            entry.Path.reserve(up.Path.size() + 1 + entry.Name.size());
+            entry.Path = up.Path;
+            if (entry.Path.empty() || entry.Path.back() != separator) entry.Path.push_back(separator);
+            entry.Path.append(entry.Name);
+            entry.Cached = true;
+        }
+        above = static_cast<uint32_t>(FFolderPaths.size());
+        idOfFolder[at] = above;
+        FFolderPaths.push_back(std::move(entry));
+    }
+    return idOfFolder[p];
+}
+
+// Folders too deep for a kept path take their nearest kept ancestor's and add the names below.
+void TSizeOrderIndex::FolderPath(uint32_t id, std::u16string& out) const {
+    std::vector<uint32_t> below;
+    while (!FFolderPaths[id].Cached) {
+        below.push_back(id);
+        id = FFolderPaths[id].Parent;
+    }
+    out.assign(FFolderPaths[id].Path);
+    const char16_t separator = FScan->PathSeparator();
+    for (auto it = below.rbegin(); it != below.rend(); ++it) {
+        if (out.empty() || out.back() != separator) out.push_back(separator);
+        out.append(FFolderPaths[*it].Name);
+    }
 }
 
 void TSizeOrderIndex::FullPath(size_t i, std::u16string& out) const {
@@ -175,7 +236,7 @@ void TSizeOrderIndex::FullPath(size_t i, std::u16string& out) const {
         return;
     }
     const char16_t separator = FScan->PathSeparator();
-    out.assign(FFolderPaths[FFolderOf[i]]);
+    FolderPath(FFolderOf[i], out);
     if (out.empty() || out.back() != separator) out.push_back(separator);
     out.append(r->Filename ? r->Filename : u"", r->Filename ? std::char_traits<char16_t>::length(r->Filename) : 0);
 }

@@ -39,16 +39,33 @@ public:
     void FullPath(size_t i, std::u16string& out) const;
 
 private:
+    // A folder's name under its parent's path id; the whole path is kept where it is short.
+    struct TFolderPath {
+        uint32_t Parent;  // kNoFolderPath at a top, whose path is always kept
+        std::u16string_view Name;
+        std::u16string Path;
+        bool Cached;
+    };
+    // Marks while the ids are made; every real id lies below them.
+    static constexpr uint32_t kNoFolderPath = UINT32_MAX;
+    static constexpr uint32_t kOnWalk = UINT32_MAX - 1;
+    static constexpr uint32_t kOnCycle = UINT32_MAX - 2;
+    // Longer folder paths are put together when asked for: a deep chain would keep each
+    // folder's whole path, and that grows with the square of its depth.
+    static constexpr size_t kCachedPathUnits = 4096;
+
     static bool FolderPathsHold(const std::vector<TMFT_RECORD*>& table);
     std::vector<uint32_t> FolderIds(const std::vector<TMFT_RECORD*>& table, const std::vector<int32_t>& parent);
+    uint32_t FolderId(size_t p, const std::vector<TMFT_RECORD*>& table, const std::vector<int32_t>& parent,
+                      std::vector<uint32_t>& idOfFolder, std::vector<size_t>& walk);
+    void FolderPath(uint32_t id, std::u16string& out) const;
 
     const TNTFS_FILES* FScan = nullptr;
     std::vector<const TMFT_RECORD*> FFiles;  // the table's files (no folders, no null slots)
     std::vector<std::u16string_view> FNames;
-    // The path of each file's folder, built once; kNoFolderPath where the engine must build it.
-    static constexpr uint32_t kNoFolderPath = UINT32_MAX;
+    // Each file's folder path id; kNoFolderPath where the engine must build the path.
     std::vector<uint32_t> FFolderOf;
-    std::vector<std::u16string> FFolderPaths;
+    std::vector<TFolderPath> FFolderPaths;
 };
 
 }  // namespace dorvale

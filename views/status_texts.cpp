@@ -30,8 +30,8 @@ QString SelectionSummaryText(const TSelectionTotals& totals, const TFormatContex
 }
 
 QString FileListTotalText(int64_t totFilesNum, uint64_t totFilesSize, const TFormatContext& ctx) {
-    if (totFilesNum == 0) return {};
-    return QLatin1Char('(') + CountText(totFilesNum, ctx.Locale) + QLatin1Char(' ') + Tr(ctx, "files") +
+    return QLatin1Char('(') + CountText(totFilesNum, ctx.Locale) + QLatin1Char(' ') +
+           TrPlural(ctx, "files", "files", totFilesNum) +
            QStringLiteral("  ") + Tr(ctx, "总大小") + QStringLiteral(": ") +
            FormatSize(totFilesSize, ctx) + QLatin1Char(')');
 }

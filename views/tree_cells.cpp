@@ -82,6 +82,8 @@ QVariant TFolderTreeModel::CellIcon(TNodeId node) const {
         case TRowKind::Top: return static_cast<int>(TRowIcon::Disk);
         case TRowKind::FileGroup: return static_cast<int>(TRowIcon::None);
         case TRowKind::Folder:
+            // A link, junction or mount point: the scan did not go in, so it is no empty folder.
+            if (r.DOSAttrib & kAttrReparsePoint) return static_cast<int>(TRowIcon::LinkFolder);
             return static_cast<int>((r.DOSAttrib & kAttrSystem) ? TRowIcon::SystemFolder : TRowIcon::Folder);
         case TRowKind::File: return static_cast<int>(TRowIcon::FileType);
     }

@@ -24,19 +24,27 @@ void TTreeNavigator::SelectRow(const QModelIndex& row) {
     FSelection.select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
+// The focus goes first, so that the next climb starts from the row selected now, and the
+// tree, which keeps its focused row selected, does not select the old row again.
+void TTreeNavigator::MoveSelectionTo(const QModelIndex& row) {
+    FSelection.setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+    FSelection.clearSelection();
+    SelectRow(row);
+}
+
 QModelIndex TTreeNavigator::SelectParent() {
     const QModelIndex focused = FSelection.currentIndex().siblingAtColumn(0);
     if (!focused.isValid()) return {};
     SetLastChild(focused);
     FChanging = true;
-    FSelection.clearSelection();
     QModelIndex q = focused.parent();
     if (!q.isValid()) {
+        FSelection.clearSelection();
         FChanging = false;
         return {};
     }
     if (FModel.Kind(FModel.NodeOf(q)) == TRowKind::FileGroup) q = q.parent();
-    SelectRow(q);
+    MoveSelectionTo(q);
     Enable();
     FChanging = false;
     return q;
@@ -46,8 +54,7 @@ void TTreeNavigator::ReselectChild() {
     if (!FEnabled || !FLastChild.isValid()) return;
     const QModelIndex child = FLastChild;
     FChanging = true;
-    FSelection.clearSelection();
-    SelectRow(child);
+    MoveSelectionTo(child);
     SetLastChild({});
     FChanging = false;
 }

@@ -15,7 +15,7 @@ class TTreeNavigator : public QObject {
 public:
     TTreeNavigator(TFolderTreeModel& model, QItemSelectionModel& selection, QObject* parent = nullptr);
 
-    // Selects the focused row's folder (a file-group row is passed over), keeping the focus.
+    // Selects the focused row's folder (a file-group row is passed over) and focuses it.
     // Returns the row to scroll into view; invalid when nothing was selected.
     QModelIndex SelectParent();
     void ReselectChild();
@@ -32,6 +32,7 @@ private:
     void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void SetLastChild(const QPersistentModelIndex& row);
     void SelectRow(const QModelIndex& row);
+    void MoveSelectionTo(const QModelIndex& row);
     void Enable();
 
     TFolderTreeModel& FModel;

@@ -20,6 +20,6 @@ enum TTreeRole : int {
 // Colours named by their meaning; the delegate maps them onto its palette.
 enum class TTextColour { WindowText, Highlight, GrayText, DeletedRed };
 
-enum class TRowIcon { None, Folder, SystemFolder, Disk, FileType };
+enum class TRowIcon { None, Folder, SystemFolder, LinkFolder, Disk, FileType };
 
 }  // namespace dorvale

@@ -11,10 +11,10 @@ namespace {
 
 constexpr uint64_t kRootRecNo = 5;
 
-// A file-group row counts only its folder's own files.
+// A file-group row counts only its folder's own files; it holds no folders.
 void TakeDirectTotals(TMFT_RECORD& c, const TMFT_RECORD& f) {
     c.SubFoldersNumFiles = f.ThisFolderNumFiles;
-    c.SubFoldersNumDirs = f.ThisFolderNumDirs;
+    c.SubFoldersNumDirs = 0;
     c.SubFoldersTotSize = f.ThisFolderTotSize;
     c.SubFoldersTotSizeAlloc = f.ThisFolderTotSizeAlloc;
 }

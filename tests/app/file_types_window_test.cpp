@@ -56,6 +56,25 @@ TEST(WindowFileTypes, AScanFillsTheTableAndTheCacheServesTheTree) {
     EXPECT_FALSE(types->IconOf(".txt").isNull());
 }
 
+TEST(WindowFileTypes, TheSwatchesShowTheConfiguredColours) {
+    TTempDir dir;
+    WriteText(dir.File("a.txt"), "aaaa");
+    WriteText(dir.File("b.log"), "bb");
+    const TTempDir config;
+    const std::string settings = config.File("Dorvale3.ini");
+    WriteText(settings, "[frmDorvaleMain]\ncolor0=255\ncolor1=65280\n");
+    TFakeSystem system;
+    system.SettingsPath = settings;
+    auto window = MakeWindow({"dorvale", dir.Path()}, system);
+    ShowActive(*window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 10000));
+    const QAbstractItemModel& table = *Find<QTreeView>(*window, "vstExt")->model();
+    ASSERT_EQ(ColumnTexts(*Find<QTreeView>(*window, "vstExt"), kExtColExtension), (QStringList{".txt", ".log"}));
+    EXPECT_EQ(table.index(0, kExtColSwatch).data(ExtSwatchRole).toUInt(), 255u);
+    EXPECT_EQ(table.index(1, kExtColSwatch).data(ExtSwatchRole).toUInt(), 65280u);
+    EXPECT_EQ(window->Treemap().FileColors().ColorOf(u"a.txt"), 255u);
+}
+
 // The statistics are built by the treemap refresh, which does not run while both are hidden.
 TEST(WindowFileTypes, WithTheMapAndTheTableHiddenTheTableIsFilledWhenShown) {
     TTempDir dir;

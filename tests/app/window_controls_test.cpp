@@ -20,8 +20,10 @@
 #include <stdexcept>
 
 #include "dorvale_application.h"
+#include "file_list_model.h"
 #include "translation.h"
 #include "tree_columns.h"
+#include "tmpfs_mount.h"
 #include "window_support.h"
 
 namespace dorvale {
@@ -161,9 +163,10 @@ TEST(WindowControls, TreeColumnsReadLeftToRightAsDesigned) {
     EXPECT_EQ(shown, (QStringList{"Folder", "Percent of Parent", "Size", "Allocated", "Items", "Files", "Folders",
                                   "Modified", "Attributes"}));
     EXPECT_EQ(header->sectionSize(0), 372);
-    // The Modified column holds the locale's longest date with its four-digit year.
+    // The Modified columns of the tree and of File View hold the locale's longest date.
     const int dateWidth = header->fontMetrics().horizontalAdvance("12/28/2000 10:58:58 PM");
     EXPECT_GT(header->sectionSize(kColModified), dateWidth);
+    EXPECT_GT(Find<QTreeView>(*window, "vstFiles")->header()->sectionSize(kFileColModified), dateWidth);
     EXPECT_EQ(header->sortIndicatorSection(), 2);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 }
@@ -177,12 +180,40 @@ TEST(WindowControls, DriveEntriesShowTheirSpace) {
     EXPECT_EQ(Find<QLabel>(*window, "lblDrive")->text(), "[/mnt/win]");
     EXPECT_EQ(Find<QLabel>(*window, "lblDriveSerial")->text(), "Windows");
     EXPECT_EQ(Find<QLabel>(*window, "lblTotalSpace")->text(), "953.7 MB");
-    EXPECT_EQ(Find<QLabel>(*window, "lblSpaceUsedPerc")->text(), "(75.00%)");
+    // The blocks kept for root are neither used nor free to the user.
+    EXPECT_EQ(Find<QLabel>(*window, "lblSpaceUsed")->text(), "667.6 MB");
+    EXPECT_EQ(Find<QLabel>(*window, "lblSpaceUsedPerc")->text(), "(70.00%)");
+    EXPECT_EQ(Find<QLabel>(*window, "lblSpaceFree")->text(), "238.4 MB");
     EXPECT_EQ(Find<QLabel>(*window, "lblSpaceFreePerc")->text(), "(25.00%)");
 
     Find<QAction>(*window, "actDisplayBytes")->trigger();
     EXPECT_EQ(Find<QLabel>(*window, "lblTotalSpace")->text(), "1,000,000,000");
     EXPECT_FALSE(Find<QAction>(*window, "actDisplayDynamic")->isChecked());
+}
+
+bool ListsMountPoint(const QComboBox& drives, const std::string& mountPoint) {
+    for (int i = 0; i < drives.count(); ++i)
+        if (drives.itemText(i).startsWith("[" + QString::fromStdString(mountPoint) + "]")) return true;
+    return false;
+}
+
+TEST(WindowControls, TheDrivesListFollowsTheMountTableAndKeepsTheChosenEntry) {
+    TFakeSystem system;
+    system.ListDrives = [] { return ListDrives(ReadMountInfo(), *SystemDriveProbe()); };
+    auto window = MakeWindow({"dorvale"}, system);
+    window->show();
+    auto* drives = Find<QComboBox>(*window, "cbDrive");
+    drives->setCurrentIndex(drives->findData(kFolderEntry));
+    std::string mountPoint;
+    {
+        const TTmpfsMount mount("size=1m");
+        if (mount.Path().empty()) GTEST_SKIP() << "needs root to mount a tmpfs";
+        mountPoint = mount.Path();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ListsMountPoint(*drives, mountPoint); }, 5000));
+        EXPECT_EQ(drives->currentData().toInt(), kFolderEntry);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ListsMountPoint(*drives, mountPoint); }, 5000));
+    EXPECT_EQ(drives->currentData().toInt(), kFolderEntry);
 }
 
 TEST(WindowControls, AFailedSpaceQueryShowsZeroAndNoShares) {

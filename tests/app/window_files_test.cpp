@@ -2,6 +2,7 @@
 // name or a wildcard, whole-path matches, the row cap, typing during a load, the status bar.
 #include <QComboBox>
 #include <QHeaderView>
+#include <QPaintEngine>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -66,7 +67,7 @@ TEST(WindowFiles, OpeningThePageListsTheLargestFilesFirst) {
     for (int r = 1; r < w.Model->RowCount(); ++r)
         EXPECT_GE(w.Model->Record(r - 1)->FileSize, w.Model->Record(r)->FileSize);
     EXPECT_EQ(w.Model->Record(0)->FileSize, 18u);
-    EXPECT_TRUE(w.Panel(2).startsWith("(18 ")) << w.Panel(2).toStdString();
+    EXPECT_TRUE(w.Panel(2).startsWith("(18 files  ")) << w.Panel(2).toStdString();
     EXPECT_EQ(w.Panel(0), "");
     EXPECT_EQ(w.List->header()->sortIndicatorSection(), kFileColSize);
     EXPECT_TRUE(w.Edit->hasFocus());
@@ -93,7 +94,8 @@ TEST(WindowFiles, TypingNarrowsByNameOrByWholePath) {
         {".log", false, 6, ""},        // plain text: a-z compared without case
         {"p3", false, 3, "/p3"},
         {"/d1/", true, 6, "/d1/"},
-        {"d1", true, 0, ""},           // without "/" the names are matched
+        {"-app-", true, 18, "-app-"},  // plain text too is sought in the whole path (the scanned folder's name)
+        {"-app-", false, 0, ""},
         {"*/d2/*.log", true, 2, "/d2/"},
     };
     for (const TCase& c : cases) {
@@ -102,8 +104,9 @@ TEST(WindowFiles, TypingNarrowsByNameOrByWholePath) {
         w.Edit->setText(c.Text);
         ASSERT_TRUE(w.WaitRows([&] { return w.Model->RowCount() == c.Rows; }));
         for (const std::string& path : w.Paths()) EXPECT_NE(path.find(c.EveryPathHolds), std::string::npos) << path;
+        // Nothing found is a count too.
         if (c.Rows == 0) {
-            EXPECT_EQ(w.Panel(2), "");
+            EXPECT_EQ(w.Panel(2), "(0 files  Total Size: 0)");
         }
     }
 }
@@ -158,6 +161,70 @@ TEST(WindowFiles, TypingInTheListContinuesTheSearchText) {
     EXPECT_EQ(w.Edit->text(), "b.");
     EXPECT_TRUE(w.Edit->hasFocus() || w.Edit->text() == "b.");
     ASSERT_TRUE(w.WaitRows([&] { return w.Model->RowCount() == 1; }));
+}
+
+// A paint device that keeps the texts drawn on it, so a test can read what a view showed.
+class TTextRecorder : public QPaintEngine {
+public:
+    TTextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { Texts << item.text(); }
+    Type type() const override { return QPaintEngine::User; }
+    QStringList Texts;
+};
+
+class TRecordingDevice : public QPaintDevice {
+public:
+    explicit TRecordingDevice(QSize size) : FSize(size) {}
+    QPaintEngine* paintEngine() const override { return &FEngine; }
+    QStringList Texts() const { return FEngine.Texts; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+            case PdmWidth: return FSize.width();
+            case PdmHeight: return FSize.height();
+            case PdmDepth: return 32;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY: return 96;
+            case PdmDevicePixelRatio: return 1;
+            case PdmDevicePixelRatioScaled: return 1 * static_cast<int>(devicePixelRatioFScale());
+            default: return 0;
+        }
+    }
+
+private:
+    QSize FSize;
+    mutable TTextRecorder FEngine;
+};
+
+TEST(WindowFiles, ALongPathKeepsItsFileNameInSight) {
+    TTempDir dir;
+    const std::string deep = dir.File(std::string(60, 'a') + "/" + std::string(60, 'b') + "/" + std::string(60, 'c'));
+    std::filesystem::create_directories(deep);
+    WriteText(deep + "/report-final.txt", "x");
+    TFilesWindow w(dir.Path());
+    w.OpenPage();
+    ASSERT_TRUE(w.WaitRows([&] { return w.Model->RowCount() == 1; }));
+    w.List->header()->resizeSection(kFileColName, 300);
+    TRecordingDevice device(w.List->viewport()->size());
+    w.List->viewport()->render(&device);
+    const QStringList texts = device.Texts();
+    const auto shown = std::find_if(texts.begin(), texts.end(), [](const QString& t) { return t.contains(u'…'); });
+    ASSERT_NE(shown, texts.end()) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(shown->endsWith("report-final.txt")) << shown->toStdString();
+    EXPECT_TRUE(shown->startsWith("/")) << shown->toStdString();
 }
 
 }  // namespace

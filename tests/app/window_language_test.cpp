@@ -66,6 +66,8 @@ QStringList SampleCaptions(const TfrmDorvaleMain& w) {
     return {w.menuBar()->actions().at(0)->text(),
             Find<QAction>(w, "actSelectFolder")->text(),
             Find<QAction>(w, "actLanguage")->text(),
+            Find<QAction>(w, "actOpen")->text(),
+            Find<QAction>(w, "actProperties")->text(),
             Find<QPushButton>(w, "btnScan")->text(),
             Find<QLabel>(w, "lblSelect")->text(),
             Find<QLabel>(w, "lblStatus")->text(),
@@ -86,14 +88,14 @@ TEST_F(WindowLanguage, SwitchingChangesEveryCaptionAndStoresTheCode) {
     };
     const std::vector<TCase> cases = {
         {"de",
-         {"&Datei", "Ordner wählen...", "Sprache... (de German)", "Scannen", "Laufwerk wählen:", "Bereit...", "k. A.",
+         {"&Datei", "Ordner wählen...", "Sprache... (de German)", "Datei oder Ordner öffnen", "Eigenschaften", "Scannen", "Laufwerk wählen:", "Bereit...", "k. A.",
           "(Warnung: kann langsam sein!)", "ALLE", "Baumansicht", "Ordner", "Anteil am Laufwerk", "Dateityp",
           "Dorvale v3.10"}},
         {"zh_CHS",
-         {"文件(&F)", "选择文件夹...", "语言... (zh_CHS Chinese - Simplified)", "扫描", "选择驱动器:", "就绪...",
+         {"文件(&F)", "选择文件夹...", "语言... (zh_CHS Chinese - Simplified)", "打开文件或文件夹", "属性", "扫描", "选择驱动器:", "就绪...",
           "不适用", "(警告: 可能很慢!)", "全部", "树视图", "目录", "占驱动器百分比", "文件类型", "Dorvale v3.10"}},
         {"en",
-         {"&File", "Select Folder...", "Language... (en English)", "Scan", "Select Drive:", "Ready...", "n/a",
+         {"&File", "Select Folder...", "Language... (en English)", "Open file or folder", "Properties", "Scan", "Select Drive:", "Ready...", "n/a",
           "(Warning: can be slow!)", "ALL", "Tree View", "Folder", "Percent of Drive", "File Type", "Dorvale v3.10"}},
     };
     auto window = Window();

@@ -156,7 +156,7 @@ TEST(WindowMftReader, AfterARefusalOnlyTheUsersOwnScanAsksAgain) {
     ScanAnswering(*window, QMessageBox::Yes);
     ASSERT_EQ(Starts(programs).size(), 1u);
     {
-        // The window's own scans, as when it is activated with the drive on the command line.
+        // The window's own scans, as of a drive named on the command line.
         const TNoQuestions none;
         window->actScanExecute(TScanSender::None);
         window->actScanExecute(TScanSender::None);

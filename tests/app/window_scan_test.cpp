@@ -4,13 +4,17 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QImage>
 #include <QTreeView>
 #include <filesystem>
+#include <unistd.h>
 
+#include "command_output.h"
 #include "scan_history.h"
 #include "snapshot.h"
 #include "temp_dir.h"
+#include "tree_roles.h"
 #include "window_support.h"
 
 namespace dorvale {
@@ -52,6 +56,75 @@ void MakeTree(const std::string& root, int folders, int files) {
         std::filesystem::create_directories(folder);
         for (int f = 0; f < files; ++f) WriteText(folder + "/f" + std::to_string(f) + ".txt", "x");
     }
+}
+
+// Whatever the scanner can read opens from the dump entry's dialog and from the command line.
+void ExpectOpensFromTheDialogAndTheCommandLine(const std::string& target) {
+    {
+        auto window = MakeWindow({"dorvale"});
+        window->show();
+        ScanDump(*window, target);
+        EXPECT_TRUE(Status(*window).startsWith("Scan completed in ")) << target << ": " << Status(*window).toStdString();
+        ASSERT_NE(window->Scan(), nullptr) << target;
+        EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersNumFiles, 24) << target;
+    }
+    auto window = MakeWindow({"dorvale", target});
+    ShowActive(*window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 10000)) << target;
+    EXPECT_TRUE(Status(*window).startsWith("Scan completed in ")) << target << ": " << Status(*window).toStdString();
+    ASSERT_NE(window->Scan(), nullptr) << target;
+    EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersNumFiles, 24) << target;
+    EXPECT_EQ(Find<QComboBox>(*window, "cbDrive")->currentIndex(), EntryOfKind(*window, kDriveOther, true));
+    EXPECT_EQ(window->CurrentDrive(), "");
+}
+
+TEST(WindowScan, ADumpNamedWithoutExtensionOpens) {
+    SKIP_WITHOUT_NTFS_FIXTURES();
+    TTempDir dir;
+    std::filesystem::copy_file(Fixture("win10-4k.MFT"), dir.File("voldump"));
+    ExpectOpensFromTheDialogAndTheCommandLine(dir.File("voldump"));
+}
+
+TEST(WindowScan, AnUnmountedNtfsDeviceOpens) {
+    SKIP_WITHOUT_NTFS_FIXTURES();
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a loop device";
+    TTempDir dir;
+    std::filesystem::copy_file(Fixture("win10-4k.ntfs"), dir.File("volume.ntfs"));
+    const std::string loop = CommandOutput("losetup -f --show --read-only " + dir.File("volume.ntfs") + " 2>/dev/null");
+    if (loop.empty()) GTEST_SKIP() << "no loop device available";
+    ExpectOpensFromTheDialogAndTheCommandLine(loop);
+    CommandOutput("losetup -d " + loop);
+}
+
+// Runs the dump entry and notes the folder its dialog opened in, cancelling it.
+QString DumpDialogFolder(TfrmDorvaleMain& window) {
+    QString folder;
+    AnswerNextDialog<QFileDialog>([&folder](QFileDialog& dialog) {
+        folder = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    auto* combo = Find<QComboBox>(window, "cbDrive");
+    combo->setCurrentIndex(EntryOfKind(window, kDriveOther, true));
+    emit combo->activated(combo->currentIndex());
+    return folder;
+}
+
+TEST(WindowScan, FileDialogsOpenInTheLastFolderUsedElseHome) {
+    TTempDir dir;
+    WriteText(dir.File("notes.txt"), "not a dump");
+    auto window = MakeWindow({"dorvale"});
+    window->show();
+    EXPECT_EQ(DumpDialogFolder(*window), QDir::homePath());
+    ScanDump(*window, dir.File("notes.txt"));
+    EXPECT_TRUE(Status(*window).startsWith("Error: ")) << Status(*window).toStdString();
+    EXPECT_EQ(DumpDialogFolder(*window), QString::fromStdString(dir.Path()));
+    QString folder;
+    AnswerNextDialog<QFileDialog>([&folder](QFileDialog& dialog) {
+        folder = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    Find<QAction>(*window, "actSelectFolder")->trigger();
+    EXPECT_EQ(folder, QString::fromStdString(dir.Path()));
 }
 
 TEST(WindowScan, ADumpOpensThroughTheDumpEntry) {
@@ -221,7 +294,7 @@ TEST(WindowScan, TheTreePaintsShareBarsAndDeletedRowsInRed) {
 }
 
 // Every walked root starts with "/", which the tree's type-ahead search would jump to.
-TEST(WindowScan, KeypadSlashSelectsTheParentAndGoesNoFurther) {
+TEST(WindowScan, KeypadSlashClimbsOneLevelAPress) {
     TTempDir dir;
     MakeTree(dir.Path(), 2, 2);
     auto window = MakeWindow({"dorvale", dir.Path()});
@@ -244,6 +317,12 @@ TEST(WindowScan, KeypadSlashSelectsTheParentAndGoesNoFurther) {
     EXPECT_TRUE(Find<QAction>(*window, "actReselectChild")->isEnabled());
     QTest::keyClick(tree, Qt::Key_Asterisk, Qt::KeypadModifier);
     EXPECT_TRUE(selection.isRowSelected(file.row(), file.parent()));
+    EXPECT_FALSE(selection.isRowSelected(folder.row(), folder.parent()));
+
+    // Each press climbs one more level, up to the top row.
+    QTest::keyClick(tree, Qt::Key_Slash, Qt::KeypadModifier);
+    QTest::keyClick(tree, Qt::Key_Slash, Qt::KeypadModifier);
+    EXPECT_TRUE(selection.isRowSelected(model.TopIndex().row(), model.TopIndex().parent()));
     EXPECT_FALSE(selection.isRowSelected(folder.row(), folder.parent()));
 }
 
@@ -303,7 +382,7 @@ TEST(WindowScan, AFixedNtfsDriveIsReadThroughItsMftWhenVolumesMayBeOpened) {
     EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersNumFiles, 24);
     EXPECT_EQ(window->CurrentDrive(), Fixture("win10-4k.ntfs"));
     EXPECT_EQ(window->windowTitle(), "[" + QString::fromStdString(Fixture("win10-4k.ntfs")) + "] Windows - Dorvale");
-    EXPECT_EQ(Find<QLabel>(*window, "lblSpaceUsedPerc")->text(), "(75.00%)");
+    EXPECT_EQ(Find<QLabel>(*window, "lblSpaceUsedPerc")->text(), "(70.00%)");
     EXPECT_EQ(Find<QLabel>(*window, "lblSpaceFreePerc")->text(), "(25.00%)");
 }
 
@@ -355,7 +434,7 @@ TEST(WindowScan, WithoutTheRightToOpenVolumesANtfsDriveIsWalked) {
     EXPECT_EQ(window->CurrentDrive(), dir.Path());
 }
 
-TEST(WindowScan, AFolderOnTheCommandLineIsScannedWhenTheWindowActivates) {
+TEST(WindowScan, AFolderOnTheCommandLineIsScannedWhenTheWindowIsFirstShown) {
     TTempDir dir;
     MakeTree(dir.Path(), 3, 4);
     auto window = MakeWindow({"dorvale", dir.Path() + "/"});
@@ -380,10 +459,42 @@ TEST(WindowScan, AFolderOnTheCommandLineIsScannedWhenTheWindowActivates) {
     EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersNumFiles, 13);
 }
 
+TEST(WindowScan, ALinkToAFolderShowsAsALinkWithItsTargetInTheHint) {
+    TTempDir dir;
+    MakeTree(dir.Path(), 1, 2);
+    std::filesystem::create_directory_symlink(dir.File("d0"), dir.File("toD0"));
+    auto window = MakeWindow({"dorvale", dir.Path()});
+    ShowActive(*window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 10000));
+    const TFolderTreeModel& model = window->TreeModel();
+    QModelIndex link, folder;
+    for (int r = 0; r < model.rowCount(model.TopIndex()); ++r) {
+        const QModelIndex row = model.index(r, 0, model.TopIndex());
+        if (row.data().toString() == "toD0") link = row;
+        if (row.data().toString() == "d0") folder = row;
+    }
+    ASSERT_TRUE(link.isValid() && folder.isValid());
+    EXPECT_EQ(link.data(IconRole).toInt(), static_cast<int>(TRowIcon::LinkFolder));
+    EXPECT_EQ(folder.data(IconRole).toInt(), static_cast<int>(TRowIcon::Folder));
+
+    auto* tree = Find<QTreeView>(*window, "vst");
+    for (const QModelIndex& row : {folder, link}) {
+        const QPoint at = tree->visualRect(row).center();
+        QHelpEvent hint(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &hint);
+        const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+        if (row == link) {
+            EXPECT_EQ(shown, QString::fromStdString(dir.File("toD0") + "\nLink to: " + dir.File("d0")));
+        } else {
+            EXPECT_EQ(shown, "");
+        }
+    }
+}
+
 TEST(WindowScan, AMissingFolderOnTheCommandLineStartsNoScan) {
     auto window = MakeWindow({"dorvale", "/no/such/folder"});
     ShowActive(*window);
-    // The activation's work runs from a zero timer posted before this one.
+    // The first show's work runs from a zero timer posted before this one.
     bool activationDone = false;
     QTimer::singleShot(0, [&activationDone] { activationDone = true; });
     ASSERT_TRUE(QTest::qWaitFor([&activationDone] { return activationDone; }, 20000));

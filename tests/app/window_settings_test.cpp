@@ -105,6 +105,28 @@ TEST(WindowSettings, EveryKeyComesBackAfterARestart) {
     EXPECT_EQ(window->DisplayUnit(), TDisplayUnit::MB);
 }
 
+TEST(WindowSettings, AHiddenTreemapIsSavedWithTheHeightItHadWhenShown) {
+    TTempDir dir;
+    const std::string path = dir.File("Dorvale3.ini");
+    auto window = ShownWindow(path);
+    auto* splitter = Find<QSplitter>(*window, "spTreemap");
+    splitter->setSizes({splitter->sizes()[0] + splitter->sizes()[1] - 150, 150});
+    QApplication::processEvents();
+    Find<QAction>(*window, "actShowTreemap")->trigger();
+    // The splitter lays its panels out again, then another option saves every key.
+    window->resize(window->width() + 40, window->height() + 40);
+    QApplication::processEvents();
+    Find<QAction>(*window, "actDisplayMB")->trigger();
+    EXPECT_EQ(Keys(path)["panTreemap_Height"], "150");
+    window->close();
+    window.reset();
+    EXPECT_EQ(Keys(path)["panTreemap_Height"], "150");
+
+    auto restarted = ShownWindow(path);
+    Find<QAction>(*restarted, "actShowTreemap")->trigger();
+    EXPECT_EQ(Find<QWidget>(*restarted, "panTreemap")->height(), 150);
+}
+
 // Each case: the file's text, and what the window shows for it.
 TEST(WindowSettings, OddValuesGiveTheirDefaultsOrAreMended) {
     TTempDir dir;

@@ -22,8 +22,9 @@ namespace dorvale {
 
 struct TFakeSystem {
     std::vector<TDrive> Drives;
+    std::function<std::vector<TDrive>()> ListDrives;  // set: asked instead of Drives
     bool Admin = true;
-    TDriveSpace Space{250'000'000, 1'000'000'000};
+    TDriveSpace Space{250'000'000, 1'000'000'000, 700'000'000};  // 50 MB kept for root
     std::shared_ptr<int> ShiftQueries;  // counts the Shift queries; set: Shift is held
     std::string SettingsPath;           // empty: no settings file
     std::string StateHome;              // empty: no history of scans
@@ -35,7 +36,7 @@ struct TFakeSystem {
 inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const TFakeSystem& system = {},
                                                    const TStartState& start = {}) {
     TWindowServices services;
-    services.ListDrives = [drives = system.Drives] { return drives; };
+    services.ListDrives = system.ListDrives ? system.ListDrives : [drives = system.Drives] { return drives; };
     services.IsAdministrator = [admin = system.Admin](bool) { return admin; };
     services.DriveSpace = [space = system.Space](const std::string&) { return space; };
     services.SettingsPath = system.SettingsPath;

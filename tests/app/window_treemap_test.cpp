@@ -5,6 +5,7 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QToolTip>
 #include <QTreeView>
 
 #include "menu_support.h"
@@ -98,6 +99,23 @@ TEST(WindowTreemap, AClickSelectsTheFileInTheTreeAndTheHoverNamesIt) {
     DismissNextMenu();
     QApplication::sendEvent(w.Map(), &menu);
     EXPECT_EQ(w.Selected(), corner);
+}
+
+// A right click soon after the pointer came: the hint's delay must not run out under the menu.
+TEST(WindowTreemap, NoHintIsShownOrPendingWhileTheContextMenuIsOpen) {
+    TScannedWindow w;
+    const QPoint middle(w.Map()->width() / 2, w.Map()->height() / 2);
+    const auto* hintDelay = Find<QTimer>(w.Window->Treemap(), "timMapHint");
+    QTest::mouseMove(w.Map(), middle);
+    ASSERT_TRUE(hintDelay->isActive());
+    bool hintUnderMenu = true;
+    AnswerNextMenu([&](QMenu& menu) {
+        hintUnderMenu = hintDelay->isActive() || QToolTip::isVisible();
+        menu.close();
+    });
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, middle, w.Map()->mapToGlobal(middle));
+    QApplication::sendEvent(w.Map(), &menu);
+    EXPECT_FALSE(hintUnderMenu);
 }
 
 TEST(WindowTreemap, ATreeSelectionIsFramedInWhite) {

@@ -250,6 +250,7 @@ TEST(Dump, CancellingKeepsAConsistentPartialTable) {
     ASSERT_TRUE(base);
     EXPECT_EQ(base->AllocSize, (2u + 4) * 4096) << "the deferred extension was processed";
     EXPECT_EQ(s->DeferredCount(), 0);
+    EXPECT_TRUE(s->Warnings.empty()) << "a folder not read yet is not missing: " << s->Warnings.front();
     for (const TMFT_RECORD* r : s->FileList()) {
         if (r) {
             EXPECT_LT(r->RecNo, 512u) << PathOf(*s, r);

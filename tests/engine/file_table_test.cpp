@@ -12,6 +12,14 @@ bool HasRecNo(const TNTFS_FILES& s, uint64_t recno) {
     return false;
 }
 
+// The warnings the orphan removal left.
+std::vector<std::string> OrphanWarnings(const TNTFS_FILES& s) {
+    std::vector<std::string> found;
+    for (const std::string& w : s.Warnings)
+        if (w.find("left out: no sound folder chain") != std::string::npos) found.push_back(w);
+    return found;
+}
+
 TEST(FileTable, PlaceholderParentIsFilledInPlace) {
     TMftImage mft;
     mft.Put(30, File(40, u"early.txt").Build());
@@ -43,6 +51,9 @@ TEST(FileTable, FolderNeverPresentGoesWithEverythingBelow) {
     ASSERT_TRUE(s);
     for (uint64_t n : {30, 31, 32, 33, 40, 41}) EXPECT_FALSE(HasRecNo(*s, n)) << n;
     EXPECT_EQ(CountPath(*s, "C:\\kept.txt"), 1u);
+    EXPECT_EQ(OrphanWarnings(*s), std::vector<std::string>{
+        "6 entries were left out: no sound folder chain leads from the root to them"
+        " (a missing folder or folders that are each other's parents)"});
     EXPECT_GT(s->FileList().size(), LiveEntries(s->FileList())) << "removed entries leave empty slots";
     ExpectConsistentTable(*s);
 }
@@ -61,25 +72,40 @@ TEST(FileTable, ParentCyclesAreRemoved) {
     ASSERT_TRUE(s);
     for (uint64_t n = 40; n <= 46; ++n) EXPECT_FALSE(HasRecNo(*s, n)) << n;
     EXPECT_EQ(CountPath(*s, "C:\\kept.txt"), 1u);
+    ASSERT_EQ(OrphanWarnings(*s).size(), 1u);
+    EXPECT_EQ(OrphanWarnings(*s)[0].rfind("7 entries were left out", 0), 0u) << OrphanWarnings(*s)[0];
     ExpectConsistentTable(*s);
 }
 
-TEST(FileTable, EntriesDeeperThan256LevelsAreRemoved) {
+TEST(FileTable, EveryDepthOfASoundChainIsKept) {
     TMftImage mft;
     constexpr uint64_t kFirst = 100, kFolders = 300;
     for (uint64_t i = 0; i < kFolders; ++i)  // folder i lies i + 1 levels below the root
         mft.Put(kFirst + i, Folder(i == 0 ? 5 : kFirst + i - 1, u"d").Build());
-    mft.Put(kFirst + kFolders, File(kFirst + 254, u"level256.txt").Build());
-    mft.Put(kFirst + kFolders + 1, File(kFirst + 255, u"level257.txt").Build());
+    const uint64_t depths[] = {100, 254, 255, 256, 257, 299, 300};  // folders above the file
+    uint64_t next = kFirst + kFolders;
+    for (uint64_t d : depths) mft.Put(next++, File(kFirst + d - 1, u"f.txt", d).Build());
     auto s = ScanRecords(mft);
     ASSERT_TRUE(s);
-    for (uint64_t i = 0; i < kFolders; ++i) EXPECT_EQ(HasRecNo(*s, kFirst + i), i < 256) << i;
-    EXPECT_TRUE(HasRecNo(*s, kFirst + kFolders));
-    EXPECT_FALSE(HasRecNo(*s, kFirst + kFolders + 1));
-    std::string deepest = "C:";
-    for (int i = 0; i < 255; ++i) deepest += "\\d";
-    EXPECT_EQ(CountPath(*s, deepest + "\\level256.txt"), 1u);
+    EXPECT_TRUE(s->Warnings.empty()) << s->Warnings.front();
+    for (uint64_t n = kFirst; n < next; ++n) EXPECT_TRUE(HasRecNo(*s, n)) << n;
+    for (uint64_t d : depths) {
+        std::string path = "C:";
+        for (uint64_t i = 0; i < d; ++i) path += "\\d";
+        EXPECT_EQ(CountPath(*s, path + "\\f.txt"), 1u) << d;
+    }
     ExpectConsistentTable(*s);
+    s->CalculateDirSizes(false);
+    s->SortTreeSizeOrder();
+    const TMFT_RECORD* top = Find(*s, "C:\\d");
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->SubFoldersNumFiles, 7);
+    EXPECT_EQ(top->SubFoldersNumDirs, 299);
+    EXPECT_EQ(top->SubFoldersTotSize, 100u + 254 + 255 + 256 + 257 + 299 + 300);
+    for (const TMFT_RECORD* r : s->FileList()) {
+        if (!r || !r->IsFolder() || !r->ParentMFTRec || r->ParentMFTRec == s->Root()) continue;
+        EXPECT_EQ(r->ParentMFTRec->SubFoldersNumDirs, r->SubFoldersNumDirs + 1) << PathOf(*s, r);
+    }
 }
 
 TEST(FileTable, NamelessAndReservedRecordsAreDropped) {

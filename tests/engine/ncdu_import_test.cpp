@@ -164,6 +164,31 @@ TEST(NcduImport, FoldersNestUpToTheLimit) {
         << deeper->ErrorMEssage;
 }
 
+TEST(NcduImport, TotalsTooLargeForTheirFieldsStopThereWithAWarning) {
+    const std::string huge = std::to_string(INT64_MAX);
+    const std::string file = "{\"name\":\"f\",\"asize\":" + huge + ",\"dsize\":" + huge + "}";
+    const auto s = Import(Export("[{\"name\":\"/r\"},[{\"name\":\"sub\"}," + file + "," + file + "]," + file + "]"));
+    ASSERT_FALSE(s->WasError) << s->ErrorMEssage;
+    const TMFT_RECORD* root = s->Root();
+    EXPECT_EQ(root->SubFoldersTotSize, UINT64_MAX);
+    EXPECT_EQ(root->SubFoldersTotSizeAlloc, UINT64_MAX);
+    EXPECT_EQ(root->ThisFolderTotSize, static_cast<uint64_t>(INT64_MAX));
+    EXPECT_EQ(root->SubFoldersNumFiles, 3);
+    const TMFT_RECORD* sub = s->FileList()[1];
+    ASSERT_TRUE(sub && sub->IsFolder());
+    EXPECT_EQ(sub->SubFoldersTotSize, UINT64_MAX - 1) << "two still fit";
+    EXPECT_EQ(sub->ThisFolderTotSize, UINT64_MAX - 1);
+    ASSERT_EQ(s->Warnings.size(), 1u);
+    EXPECT_NE(s->Warnings[0].find("18446744073709551615 bytes"), std::string::npos) << s->Warnings[0];
+    s->CalculateDirSizes(true);
+    EXPECT_EQ(s->Warnings.size(), 1u) << "counted again, warned once";
+    EXPECT_EQ(root->SubFoldersTotSize, UINT64_MAX);
+
+    const auto fits = Import(Export("[{\"name\":\"/r\"}," + file + "," + file + "]"));
+    EXPECT_EQ(fits->Root()->SubFoldersTotSize, UINT64_MAX - 1);
+    EXPECT_TRUE(fits->Warnings.empty());
+}
+
 TEST(NcduImport, BrokenInputIsAnErrorWithItsPosition) {
     const std::string flood(1 << 20, '[');
     const struct {

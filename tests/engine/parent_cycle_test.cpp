@@ -2,7 +2,9 @@
 // ancestor walk (totals, paths, orders, orphan removal) must end on a cycle that is left in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 #include "decode_support.h"
 #include "ntfs_layout.h"
@@ -143,6 +145,28 @@ TEST_F(CycleTable, AncestryAndOrdersEnd) {
     s->CalculateDirSizes(false);
     s->SortTreeSizeOrder();
     EXPECT_EQ(LiveEntries(s->FileList()), live);
+}
+
+TEST_F(CycleTable, RemovalsOnAndBelowACycleRecountAsAWhole) {
+    s->CalculateDirSizes(false);
+    s->SortTreeSizeOrder();
+    const auto positionOf = [&](uint64_t recno) {
+        const auto& list = s->FileList();
+        return static_cast<size_t>(std::find(list.begin(), list.end(), At(recno)) - list.begin());
+    };
+    ASSERT_TRUE(s->Table().MarkRemoved(positionOf(43)));  // below the ring 40 <-> 41
+    ASSERT_TRUE(s->Table().MarkRemoved(positionOf(53)));  // in ring member 50
+    s->Table().RecountRemoved();
+    using TTotals = std::tuple<int32_t, int32_t, int32_t, int32_t, uint64_t, uint64_t>;
+    std::vector<TTotals> recounted;
+    const auto totals = [](const TMFT_RECORD* r) {
+        return TTotals{r->ThisFolderNumFiles, r->ThisFolderNumDirs, r->SubFoldersNumFiles, r->SubFoldersNumDirs,
+                       r->ThisFolderTotSize,  r->SubFoldersTotSize};
+    };
+    for (const TMFT_RECORD* r : s->FileList()) recounted.push_back(totals(r));
+    s->CalculateDirSizes(true);
+    for (size_t i = 0; i < s->FileList().size(); ++i)
+        EXPECT_EQ(recounted[i], totals(s->FileList()[i])) << s->FileList()[i]->RecNo;
 }
 
 TEST_F(CycleTable, OrphanRemovalTakesTheCyclesOut) {

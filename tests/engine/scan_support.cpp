@@ -84,12 +84,12 @@ void ExpectConsistentTable(const TNTFS_FILES& s) {
             EXPECT_TRUE(dirs.count(r)) << PathOf(s, r) << " missing from the folder list";
         }
         const TMFT_RECORD* a = r;
-        int steps = 0;
-        for (; a->ParentMFTRec && steps <= 256; a = a->ParentMFTRec, ++steps) {
+        size_t steps = 0;
+        for (; a->ParentMFTRec && steps <= files.size(); a = a->ParentMFTRec, ++steps) {
             ASSERT_TRUE(files.count(a->ParentMFTRec)) << PathOf(s, r) << ": parent not in the table";
             EXPECT_TRUE(a->ParentMFTRec->IsFolder()) << PathOf(s, r) << ": parent is not a folder";
         }
-        EXPECT_LE(steps, 256) << PathOf(s, r);
+        EXPECT_LE(steps, files.size()) << PathOf(s, r) << ": a parent cycle";
         EXPECT_EQ(a->RecNo, 5u) << PathOf(s, r) << " does not reach the root";
     }
 }

@@ -31,7 +31,7 @@ size_t CountPath(const TNTFS_FILES& s, const std::string& path);
 const TMFT_RECORD* Find(const TNTFS_FILES& s, const std::string& path);
 size_t LiveEntries(const std::vector<TMFT_RECORD*>& list);
 // A finished table: every entry named, every parent a live folder of the table, every chain
-// reaching the root (record 5, no parent) within 256 steps, folders listed in both lists.
+// reaching the root (record 5, no parent) without a cycle, folders listed in both lists.
 void ExpectConsistentTable(const TNTFS_FILES& s);
 
 }  // namespace dorvale::test

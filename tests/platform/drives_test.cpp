@@ -108,6 +108,27 @@ TEST(Drives, RealMountsListTheRootFolder) {
     EXPECT_EQ(QueryDriveSpace("/no/such/mount").Total, -1);
 }
 
+// df's view: used is every block not free; what only root may write is not free to the user.
+TEST(Drives, TheBlocksKeptForRootAreNeitherUsedNorFree) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount an image";
+    TTempDir dir;
+    const std::string image = dir.File("reserved.img");
+    WriteText(image, std::string(8 << 20, '\0'));
+    if (std::system(("mke2fs -q -F -m 20 " + image + " >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "mke2fs is missing";
+    const std::string mountPoint = dir.File("mnt");
+    std::filesystem::create_directory(mountPoint);
+    if (CommandOutput("mount -o loop " + image + " " + mountPoint + " 2>/dev/null && echo mounted") != "mounted")
+        GTEST_SKIP() << "no loop device available to mount the image";
+    const TDriveSpace space = QueryDriveSpace(mountPoint);
+    CommandOutput("umount " + mountPoint);
+    ASSERT_GT(space.Total, 0);
+    // An empty file system: only its metadata is used; a fifth of it is kept for root.
+    EXPECT_LT(space.Used, space.Total / 10);
+    EXPECT_GT(space.Total - space.Used - space.Free, space.Total / 8);
+    EXPECT_GT(space.Free, space.Total / 2);
+}
+
 // An ext2 image labelled by mke2fs; empty when mke2fs is missing.
 std::string LabelledImage(const TTempDir& dir, const std::string& label) {
     const std::string image = dir.File("labelled.img");

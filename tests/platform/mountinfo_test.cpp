@@ -3,9 +3,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "mountinfo.h"
+#include "mount_table_watch.h"
+#include "tmpfs_mount.h"
 
 namespace dorvale {
 namespace {
@@ -58,6 +61,19 @@ TEST_F(NtfsMount, OnlyWholeNtfsMountsAtTheResolvedFolderAreFound) {
             EXPECT_EQ(found->Source, "/dev/sdb1");
         }
     }
+}
+
+// Other processes may mount at the same time, so only the arrival of a change is asserted.
+TEST(MountTableWatch, AMountAndItsRemovalAreReported) {
+    TMountTableWatch watch;
+    ASSERT_GE(watch.Fd(), 0);
+    auto mount = std::make_unique<TTmpfsMount>("size=1m");
+    if (mount->Path().empty()) GTEST_SKIP() << "needs root to mount a tmpfs";
+    EXPECT_TRUE(watch.WaitForChange(5000)) << "the mount";
+    while (watch.WaitForChange(0)) {
+    }
+    mount.reset();
+    EXPECT_TRUE(watch.WaitForChange(5000)) << "the removal";
 }
 
 }  // namespace

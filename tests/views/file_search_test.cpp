@@ -36,10 +36,6 @@ TEST(SearchLimits, MaxBelowOneMeansNoLimit) {
     EXPECT_EQ(EffectiveMax(0), 2147483647);
     EXPECT_EQ(EffectiveMax(-5), 2147483647);
     EXPECT_EQ(EffectiveMax(1), 1);
-    EXPECT_TRUE(MatchesWholePath(u"/docs/", u'/'));
-    EXPECT_FALSE(MatchesWholePath(u"\\docs\\", u'/'));
-    EXPECT_FALSE(MatchesWholePath(u"docs", u'/'));
-    EXPECT_TRUE(MatchesWholePath(u"\\docs", u'\\'));
 }
 
 // Three thousand files in folders "docs" and "other", names ending .txt or .bin.

@@ -100,5 +100,30 @@ TEST(SizeOrderIndex, PathsOfAFileUnderAFileAreTheEngines) {
     }
 }
 
+// Paths longer than the index keeps whole, below a chain, and on a parent cycle: the same
+// text as the engine's.
+TEST(SizeOrderIndex, PathsOfDeepChainsAndCyclesAreTheEngines) {
+    ResetUpcaseTable();
+    TTableBuilder t;
+    TMFT_RECORD* folder = t.Root();
+    const std::u16string name(100, u'n');  // 101 units a level: past 4096 from level 41 on
+    for (int level = 1; level <= 120; ++level) {
+        folder = t.Folder(folder, name);
+        t.File(folder, u"f", static_cast<uint64_t>(level));
+    }
+    TMFT_RECORD* ping = t.Folder(t.Root(), u"ping");
+    TMFT_RECORD* pong = t.Folder(ping, u"pong");
+    t.File(pong, u"in-cycle", 7);
+    const TNTFS_FILES& scan = t.Finish();
+    ping->ParentMFTRec = pong;
+    const TSizeOrderIndex index(scan);
+    ASSERT_EQ(index.Size(), 121u);
+    std::u16string path;
+    for (size_t i = 0; i < index.Size(); ++i) {
+        index.FullPath(i, path);
+        EXPECT_EQ(path, scan.GetFullPath(index.At(i))) << index.At(i)->FileSize;
+    }
+}
+
 }  // namespace
 }  // namespace dorvale::test

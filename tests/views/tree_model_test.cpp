@@ -34,7 +34,7 @@ TEST_F(FolderTree, MoreThanThreeFilesGetAFileGroupRowAfterTheSubfolders) {
     EXPECT_NE(&copy, T.Big);
     EXPECT_EQ(copy.SubFoldersTotSize, 1000u);
     EXPECT_EQ(copy.SubFoldersNumFiles, 4);
-    EXPECT_EQ(copy.SubFoldersNumDirs, 1);
+    EXPECT_EQ(copy.SubFoldersNumDirs, 0);
     EXPECT_EQ(T.Model.Rows().BasisRec(group), T.Big);
     EXPECT_EQ(T.Model.Rows().BasisRec(T.Row("C:\\Big\\a.txt")), &copy);
     EXPECT_EQ(T.Model.Node(T.Row("C:\\Big\\a.txt")).Level, 3);
@@ -107,8 +107,8 @@ TEST_F(FolderTree, ColumnTexts) {
         {"C:\\Big", false, kColAttributes, ""},
         {"C:\\Big", true, kColSize, "1,000 字节"},
         {"C:\\Big", true, kColFiles, "4"},
-        {"C:\\Big", true, kColFolders, "1"},
-        {"C:\\Big", true, kColItems, "5"},
+        {"C:\\Big", true, kColFolders, "0"},  // the group holds Big's files, not its subfolder
+        {"C:\\Big", true, kColItems, "4"},
         {"C:\\Big", true, kColAttributes, ""},
         {"C:\\Big", true, kColModified, "7/2/2023 12:00:00 PM"},
         {"C:\\Big", true, kColPercent, "16.7 %"},

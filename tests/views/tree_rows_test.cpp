@@ -60,7 +60,7 @@ TEST(TreeRows, FileGroupCopyIsTheFolderWithItsDirectTotals) {
     EXPECT_EQ(c.ModifiedDate, f.ModifiedDate);
     EXPECT_EQ(c.SubFoldersTotSize, 400u);
     EXPECT_EQ(c.SubFoldersNumFiles, 4);
-    EXPECT_EQ(c.SubFoldersNumDirs, f.ThisFolderNumDirs);
+    EXPECT_EQ(c.SubFoldersNumDirs, 0);
     EXPECT_EQ(c.SubFoldersTotSizeAlloc, f.ThisFolderTotSizeAlloc);
     EXPECT_EQ(f.SubFoldersTotSize, 5400u) << "the folder keeps its subtree totals";
     EXPECT_EQ(c.WorkSlot, 0u);

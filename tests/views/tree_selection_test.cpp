@@ -108,7 +108,7 @@ TEST_F(Navigation, SelectParentOfAGroupedFileSelectsTheFolderAndReselectChildGoe
     const QModelIndex shown = Nav.SelectParent();
     EXPECT_EQ(T.Model.NodeOf(shown), big);
     EXPECT_EQ(SelectedRows(), std::vector<TNodeId>{big});
-    EXPECT_EQ(T.Model.NodeOf(Sel.currentIndex()), a);  // the focus stays on the child
+    EXPECT_EQ(T.Model.NodeOf(Sel.currentIndex()), big);  // the next Select Parent climbs from here
     EXPECT_TRUE(Nav.CanReselectChild());
     ASSERT_EQ(enabled.count(), 1);
     EXPECT_TRUE(enabled.at(0).at(0).toBool());
@@ -196,10 +196,15 @@ TEST(StatusTexts, FileListSummaryAndTotal) {
     EXPECT_EQ(SelectionSummaryText(FilesSelectionTotals({&a, &b}), ctx), QStringLiteral("已选择文件: 2  总大小: 1.5 KB"));
     EXPECT_EQ(SelectionSummaryText(FilesSelectionTotals({}), ctx), QString());
     EXPECT_EQ(FileListTotalText(1234, 5ull << 20, ctx), QStringLiteral("(1,234 files  总大小: 5.0 MB)"));
-    EXPECT_EQ(FileListTotalText(0, 0, ctx), QString());
+    // A search that found nothing says so.
+    EXPECT_EQ(FileListTotalText(0, 0, ctx), QStringLiteral("(0 files  总大小: 0)"));
     ctx.Translate = [](const QString& key) { return QStringLiteral("<%1>").arg(key); };
     EXPECT_EQ(SelectionSummaryText(FilesSelectionTotals({&a}), ctx), QStringLiteral("<已选择文件>: 1  <总大小>: 1.0 <KB>"));
-    EXPECT_EQ(FileListTotalText(1, 1, ctx), QStringLiteral("(1 <files>  <总大小>: 1 <字节>)"));
+    ctx.TranslatePlural = [](const QString& singular, const QString&, int64_t n) {
+        return QStringLiteral("<%1:%2>").arg(singular).arg(n);
+    };
+    EXPECT_EQ(FileListTotalText(1, 1, ctx), QStringLiteral("(1 <files:1>  <总大小>: 1 <字节>)"));
+    EXPECT_EQ(FileListTotalText(2, 1, ctx), QStringLiteral("(2 <files:2>  <总大小>: 1 <字节>)"));
 }
 
 }  // namespace

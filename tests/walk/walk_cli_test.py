@@ -155,6 +155,19 @@ def check_ncdu_export(cli, check):
                 check(shown == expected, "gdu %s shows %d, du %d with 4096 per folder" % (flags, shown, expected))
 
 
+def check_capped_totals(cli, check):
+    """Three files of the largest size an export holds: the root's total stops at the largest
+    64-bit value instead of wrapping, and the scan ends with a warning."""
+    export = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "three_largest_files.json")
+    p = run(cli, "scan", export, "--format=csv", "--no-progress")
+    check(p.returncode == 3, "capped totals: status %d, %s" % (p.returncode, p.stderr.decode()))
+    check(b"dorvale-cli: warning: Some totals are larger than 18446744073709551615 bytes" in p.stderr,
+          "capped totals: no warning: " + p.stderr.decode())
+    rows = p.stdout.decode().splitlines()
+    check(len(rows) == 5 and rows[1].split(",")[:6] == ["/big", "folder", str(2**64 - 1), str(2**64 - 1), "3", "0"],
+          "capped totals: root row %r" % rows[1:2])
+
+
 def main():
     cli = sys.argv[1]
     failures = []
@@ -192,6 +205,7 @@ def main():
               "--walk on nothing: " + missing.stderr.decode())
 
     check_ncdu_export(cli, check)
+    check_capped_totals(cli, check)
 
     for failure in failures:
         print("FAIL: " + failure)

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <unordered_map>
 
 #include "filetime.h"
 #include "names.h"
@@ -188,6 +189,52 @@ TEST(WalkHardCases, DeepTreesScanWithAnyDescriptorBudget) {
             EXPECT_EQ(text, reference) << "depth " << c.Depth << ", threads " << threads;
         }
     }
+}
+
+// Every folder of a very deep chain holds one file of its own depth's size: each folder's
+// totals are the sums of everything below it, and the deepest path is whole.
+TEST(WalkHardCases, TwentyThousandNestedFoldersGetTheirTotals) {
+    constexpr int kDepth = 20000;
+    TTempTree t;
+    int fd = ::open(t.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 1; level <= kDepth; ++level) {
+        ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+        const int file = ::openat(fd, "f", O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::ftruncate(file, level), 0);
+        ::close(file);
+    }
+    ::close(fd);
+    auto scan = Walk(t.Path());
+    ASSERT_FALSE(scan->WasError) << scan->ErrorMEssage;
+    scan->CalculateDirSizes(false);
+    const uint64_t all = uint64_t{kDepth} * (kDepth + 1) / 2;
+    const TMFT_RECORD* folder = RootOf(*scan);
+    EXPECT_EQ(folder->SubFoldersNumDirs, kDepth);
+    EXPECT_EQ(folder->SubFoldersNumFiles, kDepth);
+    EXPECT_EQ(folder->SubFoldersTotSize, all);
+    std::unordered_map<const TMFT_RECORD*, const TMFT_RECORD*> subfolder;
+    for (const TMFT_RECORD* r : scan->FileList())
+        if (r && r->IsFolder() && r->ParentMFTRec) subfolder[r->ParentMFTRec] = r;
+    uint64_t above = 0;  // the bytes of the folders above this one
+    std::string path = t.Path();
+    for (int level = 1; level <= kDepth; ++level) {
+        folder = subfolder[folder];
+        ASSERT_NE(folder, nullptr) << level;
+        path += "/d";
+        above += static_cast<uint64_t>(level - 1);
+        ASSERT_EQ(folder->SubFoldersNumDirs, kDepth - level) << level;
+        ASSERT_EQ(folder->SubFoldersNumFiles, kDepth - level + 1) << level;
+        ASSERT_EQ(folder->SubFoldersTotSize, all - above) << level;
+        ASSERT_EQ(folder->ThisFolderTotSize, static_cast<uint64_t>(level)) << level;
+    }
+    EXPECT_EQ(Utf16ToBytes(scan->GetFullPath(folder)), path);
+    scan->SortTreeSizeOrder();
+    EXPECT_EQ(scan->FileList().front(), RootOf(*scan));
 }
 
 // Runs `body` in a child process and reports its failures; returns false when it skipped.

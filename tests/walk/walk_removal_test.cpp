@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "names.h"
 #include "walk_tree.h"
 
 namespace dorvale::test {
@@ -106,6 +107,49 @@ TEST(WalkRemoval, RecountEqualsAFreshWalkAfterTheRemoval) {
     ASSERT_NE(gone, nullptr);
     EXPECT_TRUE(gone->Deleted);
     EXPECT_EQ(CountsOf(*gone), TCounts{});
+}
+
+// Files removed one by one from the bottom of a deep chain up, as a recursive removal reports
+// them, then a folder above them: the recount equals a whole recount.
+TEST(WalkRemoval, ManyRemovalsAlongADeepChainRecountAsAWhole) {
+    constexpr int kDepth = 2000;
+    TTempTree t;
+    std::string rel = "deep";
+    t.Dir(rel);
+    for (int i = 1; i <= kDepth; ++i) {
+        rel += "/d";
+        t.Dir(rel);
+        t.File(rel + "/f", static_cast<size_t>(i));
+    }
+    auto s = Ordered(t.Path());
+    ASSERT_FALSE(s->WasError) << s->ErrorMEssage;
+    std::map<const TMFT_RECORD*, size_t> position;
+    for (size_t i = 0; i < s->FileList().size(); ++i) position[s->FileList()[i]] = i;
+    std::vector<const TMFT_RECORD*> chain{Find(*s, "deep")};
+    for (int i = 1; i <= kDepth; ++i)
+        for (const TMFT_RECORD* c : ChildrenOf(*s, chain.back()))
+            if (c->IsFolder()) {
+                chain.push_back(c);
+                break;
+            }
+    ASSERT_EQ(chain.size(), size_t{kDepth} + 1);
+    for (int i = kDepth; i > kDepth / 2; --i)
+        for (const TMFT_RECORD* c : ChildrenOf(*s, chain[static_cast<size_t>(i)]))
+            if (!c->IsFolder()) {
+                ASSERT_TRUE(s->Table().MarkRemoved(position[c]));
+            }
+    ASSERT_TRUE(s->Table().MarkRemoved(position[chain[kDepth * 3 / 4]]));
+    ASSERT_TRUE(s->Table().MarkRemoved(position[chain[kDepth / 4]]));
+    s->Table().RecountRemoved();
+    std::vector<TCounts> recounted;
+    for (const TMFT_RECORD* r : s->FileList())
+        if (r) recounted.push_back(CountsOf(*r));
+    s->CalculateDirSizes(true);
+    size_t i = 0;
+    for (const TMFT_RECORD* r : s->FileList()) {
+        if (!r) continue;
+        EXPECT_EQ(recounted[i++], CountsOf(*r)) << Utf16ToBytes(s->GetFullPath(r)).size();
+    }
 }
 
 }  // namespace

@@ -20,29 +20,59 @@ void Check(bool ok, const std::string& what) {
     if (!ok) throw std::runtime_error(what + ": " + std::to_string(errno));
 }
 
-void RemoveContents(int dirFd) {
-    DIR* dir = ::fdopendir(dirFd);
+// Removes the files of the folder open at `fd`; returns its subfolders' names.
+std::vector<std::string> RemoveFilesIn(int fd) {
+    std::vector<std::string> subfolders;
+    const int listing = ::dup(fd);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
     if (!dir) {
-        ::close(dirFd);
-        return;
+        if (listing >= 0) ::close(listing);
+        return subfolders;
     }
-    std::vector<std::pair<std::string, bool>> entries;
+    std::vector<std::string> files;
     while (dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
-        if (name != "." && name != "..") entries.emplace_back(name, e->d_type == DT_DIR);
-    }
-    const int fd = ::dirfd(dir);
-    for (const auto& [name, isDir] : entries) {
-        if (isDir) {
-            ::fchmodat(fd, name.c_str(), 0700, 0);
-            const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub >= 0) RemoveContents(sub);
-            ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
-        } else {
-            ::unlinkat(fd, name.c_str(), 0);
-        }
+        if (name == "." || name == "..") continue;
+        (e->d_type == DT_DIR ? subfolders : files).push_back(name);
     }
     ::closedir(dir);
+    for (const std::string& name : files) ::unlinkat(fd, name.c_str(), 0);
+    return subfolders;
+}
+
+// Depth first without recursion and with one descriptor open: a chain may be deeper than the
+// stack or the descriptor limit allows. Climbs back through "..", which nothing moves here.
+void RemoveContents(int dirFd) {
+    struct TFrame {
+        std::string Name;
+        std::vector<std::string> Subfolders;
+    };
+    int fd = dirFd;
+    std::vector<TFrame> frames{{"", RemoveFilesIn(fd)}};
+    for (;;) {
+        if (!frames.back().Subfolders.empty()) {
+            std::string name = std::move(frames.back().Subfolders.back());
+            frames.back().Subfolders.pop_back();
+            ::fchmodat(fd, name.c_str(), 0700, 0);
+            const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0) {
+                ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+                continue;
+            }
+            ::close(fd);
+            fd = sub;
+            frames.push_back({std::move(name), RemoveFilesIn(fd)});
+            continue;
+        }
+        if (frames.size() == 1) break;
+        const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        if (parent < 0) return;
+        fd = parent;
+        ::unlinkat(fd, frames.back().Name.c_str(), AT_REMOVEDIR);
+        frames.pop_back();
+    }
+    ::close(fd);
 }
 
 }  // namespace
