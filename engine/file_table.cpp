@@ -61,8 +61,16 @@ void TFileTable::SetIdentity(uint64_t recno, const TEntryIdentity& identity) {
     FIdentities[recno] = identity;
 }
 
+void TFileTable::SetSequence(uint64_t recno, uint16_t sequence) {
+    if (recno >= FSequences.size()) FSequences.resize(std::max<size_t>(recno + 1, FSequences.size() * 2));
+    FSequences[recno] = sequence;
+}
+
 TEntryIdentity TFileTable::IdentityOf(const TMFT_RECORD& rec) const {
-    if (!FKeepsIdentities) return {0, rec.RecNo};
+    if (!FKeepsIdentities) {
+        const uint64_t sequence = rec.RecNo < FSequences.size() ? FSequences[rec.RecNo] : 0;
+        return {0, rec.RecNo | sequence << 48};
+    }
     return rec.RecNo < FIdentities.size() ? FIdentities[rec.RecNo] : TEntryIdentity{};
 }
 
@@ -334,6 +342,7 @@ void TFileTable::Clear() {
     FDirListIndex.clear();
     FWalkedLinks.clear();
     FIdentities.clear();
+    FSequences.clear();
     FKeepsIdentities = false;
     FRemovals.clear();
     FStore.Clear();

@@ -26,8 +26,8 @@ struct TWalkedLink {
     uint32_t LinkCount = 0;  // all its names, also those outside the walked folder
 };
 
-// What recognises an entry across two scans: an NTFS file reference number, or a walked
-// entry's device and inode. Id 0: not known.
+// What recognises an entry across two scans: an NTFS file reference (the record number, its
+// sequence number in the top 16 bits), or a walked entry's device and inode. Id 0: not known.
 struct TEntryIdentity {
     uint64_t Device = 0;  // 0 for NTFS results
     uint64_t Id = 0;      // file reference number, or inode
@@ -55,6 +55,8 @@ public:
     // numbers; from the first one on, entries without one have none.
     void SetIdentity(uint64_t recno, const TEntryIdentity& identity);
     void KeepIdentities() { FKeepsIdentities = true; }
+    // An MFT record's sequence number, which tells its file from a later one in the same record.
+    void SetSequence(uint64_t recno, uint16_t sequence);
     TRecordStore& Store() { return FStore; }
     static void FreeRecordContents(TMFT_RECORD& rec);
 
@@ -90,7 +92,7 @@ public:
     // The root folder (record 5), or null when the table has none.
     const TMFT_RECORD* Root() const;
     const TWalkedLink* WalkedLink(const TMFT_RECORD& rec) const;
-    // The identity kept for `rec`; an MFT scan's entries are known by their record numbers.
+    // The identity kept for `rec`; an MFT scan's entries are known by their file references.
     TEntryIdentity IdentityOf(const TMFT_RECORD& rec) const;
     bool KeepsIdentities() const { return FKeepsIdentities; }
 
@@ -124,6 +126,7 @@ private:
     TKeyedList<std::vector<TMFT_RECORD*>> FBaseFileList;
     std::unordered_map<uint64_t, TWalkedLink> FWalkedLinks;  // by RecNo, only files with several names
     std::vector<TEntryIdentity> FIdentities;  // by RecNo, once KeepsIdentities
+    std::vector<uint16_t> FSequences;         // by RecNo, for MFT scans
     bool FKeepsIdentities = false;
     std::vector<TMFT_RECORD*> FScratchPath;
     std::vector<TRemoval> FRemovals;  // marked, not yet recounted

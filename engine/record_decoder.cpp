@@ -72,6 +72,7 @@ bool TRecordDecoder::EnterParsedRecord(const TParsedRecord& parsed, const uint8_
     }
     rec.FileRecFlags = parsed.Flags;
     if ((rec.FileRecFlags & kRecInUse) == 0 || !parsed.AttributesOk) return false;
+    if (rec.BaseFileRec == 0) FTable->SetSequence(recno, parsed.SequenceNumber);
     bool hadNonResident = false;
     for (const TParsedAttribute& a : parsed.Attributes) {
         switch (a.Kind) {

@@ -17,7 +17,8 @@ enum class TColumn : size_t {
     kRecordFlags,
     kHardLinks,
     kDevices,      // known identities: differences to the entry's before (none: 0), zigzagged
-    kIds,
+    kIds,          // their low 48 bits
+    kIdTops,       // their top 16 bits: an NTFS record's sequence number
     kLinkCounts,   // walked files with several names
     kCount
 };

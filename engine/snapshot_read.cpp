@@ -25,6 +25,7 @@ constexpr uint64_t kRootRecNo = 5;
 constexpr uint64_t kFirstRecNo = 24;
 // Record numbers index the table's lists; an MFT has few beyond its entries.
 constexpr uint64_t kRecordNumberSlack = 1 << 24;
+constexpr uint64_t kLowMask = (uint64_t{1} << 48) - 1;
 constexpr const char* kDamaged = "the snapshot is damaged or cut short";
 
 struct TDescription {
@@ -90,6 +91,7 @@ public:
         std::u16string name;
         TEntryIdentity id;
         uint64_t time = 0;
+        uint64_t low = 0;  // the identity's low 48 bits
         const uint64_t recordLimit = FDesc.Count + kRecordNumberSlack;
         for (uint64_t i = 0; i < FDesc.Count; ++i) {
             const uint8_t flags = Col(kFlags).Byte();
@@ -117,13 +119,18 @@ public:
             const bool known = (flags & kHasIdentity) != 0;
             if (known) {
                 id.Device += static_cast<uint64_t>(Unzigzag(Col(kDevices).Number()));
-                id.Id += static_cast<uint64_t>(Unzigzag(Col(kIds).Number()));
+                low = (low + static_cast<uint64_t>(Unzigzag(Col(kIds).Number()))) & kLowMask;
+                const uint64_t top = Col(kIdTops).Number();
+                if (top > 0xFFFF) return false;
+                id.Id = top << 48 | low;
             } else {
                 id = TEntryIdentity{};
+                low = 0;
             }
             if (FDesc.ByRecord) {
-                if (!known || id.Id >= recordLimit) return false;
-                r->RecNo = id.Id;
+                if (!known || low >= recordLimit) return false;
+                r->RecNo = low;
+                FTable.SetSequence(low, static_cast<uint16_t>(id.Id >> 48));
             } else {
                 r->RecNo = i == 0 ? kRootRecNo : kFirstRecNo + i - 1;
                 if (known) FTable.SetIdentity(r->RecNo, id);

@@ -43,6 +43,10 @@ std::u16string_view NameOf(const TMFT_RECORD& r) {
     return r.FilenameLen < 255 ? std::u16string_view(r.Filename, r.FilenameLen) : std::u16string_view(r.Filename);
 }
 
+constexpr int kLowBits = 48;
+
+uint64_t LowBits(uint64_t id) { return id & ((uint64_t{1} << kLowBits) - 1); }
+
 using TFolderIndex = std::unordered_map<const TMFT_RECORD*, uint64_t>;
 
 // One part of the list: [Begin, End) of the table's list, its entries numbered from First.
@@ -121,7 +125,8 @@ private:
         PutNumber(Col(kHardLinks), r.HardLinkCount);
         if (known) {
             PutNumber(Col(kDevices), Zigzag(static_cast<int64_t>(id.Device - FLastId.Device)));
-            PutNumber(Col(kIds), Zigzag(static_cast<int64_t>(id.Id - FLastId.Id)));
+            PutNumber(Col(kIds), Zigzag(static_cast<int64_t>(LowBits(id.Id) - LowBits(FLastId.Id))));
+            PutNumber(Col(kIdTops), id.Id >> kLowBits);
         }
         FLastId = id;
         if (link) PutNumber(Col(kLinkCounts), link->LinkCount);

@@ -81,7 +81,9 @@ std::unique_ptr<TNTFS_FILES> MftResult() {
     TMftImage mft;
     mft.Put(30, Folder(5, u"Users").Build());
     mft.Put(31, Folder(30, u"\U0001F600 smile").Build());
-    mft.Put(32, File(31, u"a.txt", 300).Build());
+    std::vector<uint8_t> reused = File(31, u"a.txt", 300).Build();
+    reused[ntfs::record::kSequenceNumber] = 7;  // the record's seventh file
+    mft.Put(32, reused);
     mft.Put(33, File(30, std::u16string(u"lone-") + char16_t(0xD800) + u"-high", 40).Build());
     TRecordBuilder linked;
     linked.StandardInfo(Ticks(2022, 3, 4)).FileName(Ref(30), u"first").FileName(Ref(31), u"second").ResidentData(77);
@@ -112,8 +114,11 @@ TEST(Snapshot, AnMftResultReadsBackTheSame) {
     auto s = MftResult();
     ASSERT_TRUE(s);
     ExpectRoundTrip(*s);
-    // Record numbers are an MFT result's identities and stay so.
+    // File references are an MFT result's identities and stay so.
     EXPECT_EQ(Find(*s, "C:\\Users")->RecNo, 30u);
+    const TMFT_RECORD* reused = Find(*s, "C:\\Users\\\U0001F600 smile\\a.txt");
+    ASSERT_TRUE(reused);
+    EXPECT_EQ(s->Table().IdentityOf(*reused).Id, 32u | uint64_t{7} << 48);
 }
 
 TEST(Snapshot, AnExportWithHardLinksReadsBackTheSame) {
