@@ -37,9 +37,10 @@ struct TDescription {
 // The head of `bytes` (at least kHeadSize): false with `error` for another format version.
 bool CheckHead(const uint8_t* head, uint32_t& descriptionBytes, std::string& error) {
     const uint32_t version = GetU32(head + sizeof kMagic);
-    if (version > kFormatVersion || version == 0) {
-        error = "the snapshot has format " + std::to_string(version) + ", written by a newer Dorvale; this one reads format " +
-                std::to_string(kFormatVersion);
+    if (version == 0) return error = kDamaged, false;
+    if (version > kFormatVersion) {
+        error = "the snapshot has format " + std::to_string(version) +
+                ", written by a newer Dorvale; this one reads format " + std::to_string(kFormatVersion);
         return false;
     }
     descriptionBytes = GetU32(head + sizeof kMagic + 4);

@@ -65,14 +65,23 @@ void TNTFS_FILES::UseTable(TFileTable& table) {
 }
 
 void TNTFS_FILES::ReadInto(TFileTable& table, TScanJob& job) {
+    // Whatever ends the read, the caller's table is the caller's again.
+    struct TGiveBack {
+        TNTFS_FILES& Scanner;
+        ~TGiveBack() {
+            Scanner.FDecoder.ClearDeferred();
+            Scanner.FSharedCancel = nullptr;
+            Scanner.OnProgress = nullptr;
+            Scanner.UseTable(Scanner.FOwnTable);
+        }
+    };
     UseTable(table);
     OnProgress = job.OnProgress;
     FSharedCancel = job.Cancel;
-    ProcessMFTRecords();
-    FDecoder.ClearDeferred();
-    FSharedCancel = nullptr;
-    OnProgress = nullptr;
-    UseTable(FOwnTable);
+    {
+        const TGiveBack giveBack{*this};
+        ProcessMFTRecords();
+    }
     job.Warnings.insert(job.Warnings.end(), Warnings.begin(), Warnings.end());
     if (WasError) job.Fail(ErrorMEssage);
 }
