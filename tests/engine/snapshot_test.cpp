@@ -3,6 +3,7 @@
 // newer format is refused and leaves nothing in the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -136,6 +137,26 @@ TEST(Snapshot, ASnapshotOfASnapshotIsTheSameBytes) {
     ASSERT_TRUE(kept) << error;
     Finish(*kept);
     EXPECT_EQ(Encode(*kept), first);
+}
+
+// What the folder monitor marked removed is gone from the snapshot, and the totals with it.
+TEST(Snapshot, RemovedEntriesAreNotKept) {
+    auto s = MftResult();
+    const TMFT_RECORD* smile = Find(*s, "C:\\Users\\\U0001F600 smile");
+    ASSERT_TRUE(smile);
+    const uint64_t before = s->Root()->SubFoldersTotSize;
+    ASSERT_TRUE(s->Table().MarkRemoved(static_cast<size_t>(
+        std::find(s->FileList().begin(), s->FileList().end(), smile) - s->FileList().begin())));
+    s->Table().RecountRemoved();
+    std::string error;
+    auto kept = OpenSnapshot(Encode(*s), error);
+    ASSERT_TRUE(kept) << error;
+    Finish(*kept);
+    EXPECT_EQ(CountPath(*kept, "C:\\Users\\\U0001F600 smile"), 0u);
+    EXPECT_EQ(CountPath(*kept, "C:\\Users\\\U0001F600 smile\\a.txt"), 0u);
+    EXPECT_EQ(CountPath(*kept, "C:\\Users\\first"), 1u);
+    EXPECT_EQ(kept->Root()->SubFoldersTotSize, s->Root()->SubFoldersTotSize);
+    EXPECT_LT(kept->Root()->SubFoldersTotSize, before);
 }
 
 TEST(Snapshot, CutDamagedOrNewerSnapshotsAreRefusedWithNothingEntered) {
