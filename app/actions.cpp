@@ -1,5 +1,5 @@
-// The window's commands: names, shortcuts, check marks and captions. Commands of features
-// still to come are present and do nothing else yet.
+// The window's commands: names, shortcuts, check marks and captions. "Save File List" is in
+// the menu without a handler.
 #include "actions.h"
 
 #include <QAction>

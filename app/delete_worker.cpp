@@ -45,7 +45,7 @@ TDeleteReport DeleteItems(const std::vector<TScannedItem>& items, bool toTrash, 
 
 TDeleteReport RunDeletes(QWidget* owner, TBusyState& busy, const std::vector<TScannedItem>& items, bool toTrash) {
     TRemoveProgress progress;
-    TBusyState::TGuard guard(busy, [&progress] { progress.Cancel = true; });
+    TBusyState::TGuard guard(busy, [&progress] { progress.Cancel = true; }, TBusyWork::Delete);
     QProgressDialog dialog(Tr("正在删除") + "...", Tr("取消"), 0, 0, owner);
     dialog.setObjectName("dlgDeleteProgress");
     dialog.setWindowModality(Qt::WindowModal);

@@ -14,6 +14,7 @@
 #include "header_arrow_style.h"
 #include "ntfs_files.h"
 #include "part_widgets.h"
+#include "scan_result.h"
 #include "tree_delegate.h"
 #include "type_cache.h"
 #include "ui_text.h"
@@ -37,7 +38,9 @@ QPixmap GenericFileIcon() {
 
 }  // namespace
 
-TFileTypesPanel::TFileTypesPanel(const TActions& actions, const TFormatContext& format) : A(actions) {
+TFileTypesPanel::TFileTypesPanel(const TActions& actions, const TFormatContext& format, TScanResult& result,
+                                 const TFileColors& colours)
+    : A(actions), FResult(result), FColours(colours) {
     panExt = NamedPanel("panExt");
     auto* column = new QVBoxLayout(panExt);
     column->setContentsMargins(0, 0, 0, 0);
@@ -94,12 +97,18 @@ void TFileTypesPanel::ApplyCaptions() {
 }
 
 void TFileTypesPanel::ResultChanged(const TNTFS_FILES* result) {
-    FResult = result;
+    FShown = result != nullptr;
     if (!result) FModel->Clear();
+    ShowStatistics();
 }
 
-void TFileTypesPanel::ShowStatistics(const TExtSizes& stats, uint64_t scannedTotal, const TTypePalette& palette) {
-    FModel->Fill(stats, scannedTotal, palette);
+void TFileTypesPanel::TotalsChanged() { ShowStatistics(); }
+
+// The swatches take the treemap's colours of the ranked types.
+void TFileTypesPanel::ShowStatistics() {
+    if (!FShown || panExt->isHidden()) return;
+    const TMFT_RECORD* top = FResult.Top();
+    FModel->Fill(FResult.ExtensionStats(), top ? top->SubFoldersTotSize : 0, FColours.Palette());
 }
 
 void TFileTypesPanel::ServeIconsTo(QTreeView& tree) {
@@ -109,7 +118,7 @@ void TFileTypesPanel::ServeIconsTo(QTreeView& tree) {
     QObject::connect(fass, &TFileAssociationDetails::DetailsArrived, &tree, [&tree] { tree.viewport()->update(); });
 }
 
-void TFileTypesPanel::DisplayUnitChanged() { vstExt->viewport()->update(); }
+void TFileTypesPanel::DisplayUnitChanged(TDisplayUnit) { vstExt->viewport()->update(); }
 
 void TFileTypesPanel::vstExtHeaderClick(int column) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -121,7 +130,7 @@ void TFileTypesPanel::vstExtHeaderClick(int column) {
 
 void TFileTypesPanel::actShowFileTypesExecute(bool shown) {
     panExt->setVisible(shown);
-    if (shown && FResult && StatisticsWanted) StatisticsWanted();
+    if (shown) ShowStatistics();
 }
 
 }  // namespace dorvale

@@ -2,16 +2,14 @@
 // extension statistics, with its header clicks and the "Show File Types" command, and the
 // type cache (descriptions and icons) that the folder tree shares.
 //
-// Call order: create (before the tree page) -> ServeIconsTo(tree) -> ShowStatistics whenever
-// the treemap refresh has rebuilt the statistics. Showing the panel before any statistics
-// exist for the result asks for them through StatisticsWanted. Threading: UI thread only.
+// Call order: create (before the tree page) -> ServeIconsTo(tree) -> ResultChanged and
+// TotalsChanged fill the table from the result's extension statistics while the panel is
+// shown; showing it fills it then. Threading: UI thread only.
 #pragma once
-#include <functional>
 #include <memory>
 
-#include "ext_stats.h"
 #include "format_context.h"
-#include "palette.h"
+#include "file_colors.h"
 #include "window_part.h"
 
 class QFrame;
@@ -22,11 +20,14 @@ namespace dorvale {
 struct TActions;
 class TFileAssociationDetails;
 class TFileTypesModel;
+class TScanResult;
 
 class TFileTypesPanel : public TWindowPart {
 public:
     // actions and format must outlive the panel.
-    TFileTypesPanel(const TActions& actions, const TFormatContext& format);
+    // `colours` are the treemap's, which the swatches show.
+    TFileTypesPanel(const TActions& actions, const TFormatContext& format, TScanResult& result,
+                    const TFileColors& colours);
     ~TFileTypesPanel() override;
 
     QFrame* Widget() const { return panExt; }
@@ -36,26 +37,26 @@ public:
 
     void ApplyCaptions() override;
     void ResultChanged(const TNTFS_FILES* result) override;
-    // Refills the table from freshly built statistics; scannedTotal is the top folder's total,
-    // `palette` the treemap's colours of the ranked types.
-    void ShowStatistics(const TExtSizes& stats, uint64_t scannedTotal, const TTypePalette& palette);
+    void TotalsChanged() override;
+    void DisplayUnitChanged(TDisplayUnit unit) override;
     // The tree's file rows take their icons from this panel's cache.
     void ServeIconsTo(QTreeView& tree);
-    void DisplayUnitChanged();
-    // Set by the window: rebuild the statistics of the current result.
-    std::function<void()> StatisticsWanted;
 
 private:
     void SetUpView();
     void vstExtHeaderClick(int column);
     void actShowFileTypesExecute(bool shown);
+    // Refills the table from the result's statistics when the panel is shown.
+    void ShowStatistics();
 
     const TActions& A;
     QFrame* panExt = nullptr;
     QTreeView* vstExt = nullptr;
     TFileAssociationDetails* fass = nullptr;
     TFileTypesModel* FModel = nullptr;
-    const TNTFS_FILES* FResult = nullptr;
+    TScanResult& FResult;
+    const TFileColors& FColours;
+    bool FShown = false;  // a result is shown
 };
 
 }  // namespace dorvale

@@ -24,7 +24,8 @@
 
 namespace dorvale {
 
-TFilesPage::TFilesPage(const TFormatContext& format, TBusyState& busy) : FFormat(format), FBusy(busy) {
+TFilesPage::TFilesPage(const TFormatContext& format, TBusyState& busy, TScanResult& result)
+    : FFormat(format), FBusy(busy), FResult(result) {
     tsFiles = Named(new QWidget, "tsFiles");
     tsFiles->installEventFilter(this);
     auto* column = new QVBoxLayout(tsFiles);
@@ -152,15 +153,15 @@ void TFilesPage::ApplyCaptions() {
     emit FModel->headerDataChanged(Qt::Horizontal, 0, kFileColumnCount - 1);
 }
 
-void TFilesPage::BusyChanged(bool busy) { panSearch->setEnabled(!busy); }
+// The search row stays open to typing during the page's own loads.
+void TFilesPage::BusyChanged(bool busy) { panSearch->setEnabled(!busy || FBusy.Work() == TBusyWork::FileList); }
 
 void TFilesPage::ResultChanged(const TNTFS_FILES* result) {
-    CancelGet100 = Get100Busy;
+    FCancelLoad = FLoading;
     timFilter->stop();
     FModel->Clear();
-    FIndex.reset();
     FScan = result;
-    Got100Files = false;
+    FListBuilt = false;
     TotFilesNum = 0;
     TotFilesSize = 0;
     ShowFileListTotal();
@@ -168,6 +169,11 @@ void TFilesPage::ResultChanged(const TNTFS_FILES* result) {
     sbFilesPanel[1]->clear();
     // The scan command still holds the busy state; the list is built once it has let go.
     if (result && tsFiles->isVisible()) QTimer::singleShot(0, this, [this] { PageShown(); });
+}
+
+std::vector<TItemRef> TFilesPage::SelectedItems(const TSelectOptions& options) const {
+    if (!FScan) return {};
+    return FileListSelection(*FModel, *FScan, *vstFiles->selectionModel(), options);
 }
 
 void TFilesPage::ShowSelectionInfo() {
@@ -192,10 +198,19 @@ void TFilesPage::ListContextMenu(QPoint at) {
 
 // Once a list was built its total shows, also when nothing matched.
 void TFilesPage::ShowFileListTotal() {
-    sbFilesPanel[2]->setText(Got100Files ? FileListTotalText(TotFilesNum, TotFilesSize, FFormat) : QString());
+    sbFilesPanel[2]->setText(FListBuilt ? FileListTotalText(TotFilesNum, TotFilesSize, FFormat) : QString());
 }
 
-void TFilesPage::DisplayUnitChanged() {
+void TFilesPage::ItemsRemoved() { vstFiles->viewport()->update(); }
+
+// The list, its total and the selection summary are built again without the removed files.
+void TFilesPage::TotalsChanged() {
+    if (!FScan || !FListBuilt) return;
+    if (tsFiles->isVisible()) timFilter->start();
+    else FListBuilt = false;
+}
+
+void TFilesPage::DisplayUnitChanged(TDisplayUnit) {
     ShowSelectionInfo();
     ShowFileListTotal();
     vstFiles->viewport()->update();

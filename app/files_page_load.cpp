@@ -12,8 +12,10 @@
 #include "busy_state.h"
 #include "file_search.h"
 #include "files_page.h"
+#include "scan_result.h"
 #include "size_order.h"
 #include "ui_text.h"
+#include "work_while_events_run.h"
 
 namespace dorvale {
 
@@ -23,17 +25,15 @@ std::u16string ToU16(const QString& text) { return std::u16string(reinterpret_ca
 
 }  // namespace
 
-void TFilesPage::LetEventsRun() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
 void TFilesPage::edFileSearchChange() {
-    if (panSearch->isEnabled() && Got100Files) timFilter->start();
+    if (panSearch->isEnabled() && FListBuilt) timFilter->start();
 }
 
 void TFilesPage::timFilterTimer() {
-    if (!Got100Files) {
+    if (!FListBuilt) {
         timFilter->stop();
-    } else if (Get100Busy) {
-        CancelGet100 = true;
+    } else if (FLoading) {
+        FCancelLoad = true;
     } else {
         timFilter->stop();
         LoadFileList();
@@ -42,14 +42,14 @@ void TFilesPage::timFilterTimer() {
 
 void TFilesPage::PageShown() {
     if (!tsFiles->isVisible()) return;
-    if (!Got100Files) LoadFileList();
+    if (!FListBuilt) LoadFileList();
     edFileSearch->setFocus();
 }
 
 // A load interrupted by leaving the page is built again by the timer.
 void TFilesPage::PageHidden() {
-    if (!Get100Busy) return;
-    CancelGet100 = true;
+    if (!FLoading) return;
+    FCancelLoad = true;
     timFilter->start();
 }
 
@@ -73,11 +73,11 @@ bool TFilesPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFilesPage::LoadFileList() {
-    if (!FScan || Get100Busy || FBusy.Busy()) return;
+    if (!FScan || FLoading || FBusy.Busy()) return;
     const int32_t max = EffectiveMax(cbMaxFiles->currentData().toInt());
-    CancelGet100 = false;
-    Get100Busy = true;
-    const TBusyState::TGuard busy(FBusy, [this] { CancelGet100 = true; });
+    FCancelLoad = false;
+    FLoading = true;
+    const TBusyState::TGuard busy(FBusy, [this] { FCancelLoad = true; }, TBusyWork::FileList);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // Also when a search throws: the page must not stay busy.
     struct TLoadEnd {
@@ -86,21 +86,20 @@ void TFilesPage::LoadFileList() {
             QApplication::restoreOverrideCursor();
             Busy = false;
         }
-    } loadEnd{Get100Busy};
-    LetEventsRun();
-    if (!FIndex && FScan) FIndex = std::make_shared<const TSizeOrderIndex>(*FScan);
-    const std::shared_ptr<const TSizeOrderIndex> index = FIndex;
+    } loadEnd{FLoading};
+    LetWindowEventsRun();
+    const std::shared_ptr<const TSizeOrderIndex> index = FResult.SizeOrder();
     sbFilesPanel[2]->setText(Tr("正在加载文件列表..."));
     FModel->Clear();
-    LetEventsRun();
+    LetWindowEventsRun();
     std::vector<const TMFT_RECORD*> rows;
     if (index && FScan) rows = SearchRows(*index, max);
     TotFilesNum = static_cast<int32_t>(rows.size());
     TotFilesSize = 0;
     for (const TMFT_RECORD* r : rows) TotFilesSize += r->FileSize;
     if (FScan) FModel->SetRows(FScan, std::move(rows));
-    if (!CancelGet100) FModel->SortRows();
-    Got100Files = true;
+    if (!FCancelLoad) FModel->SortRows();
+    FListBuilt = true;
     ShowFileListTotal();
     ShowSelectionInfo();
 }
@@ -109,8 +108,8 @@ std::vector<const TMFT_RECORD*> TFilesPage::SearchRows(const TSizeOrderIndex& in
     const std::u16string text = ToU16(edFileSearch->text());
     if (!text.empty() && !rbMatchFilename->isChecked()) return SearchFileTableThreaded(index, text, max);
     return ListByName(index, TNameMatcher(text), max, [this] {
-        LetEventsRun();
-        return !CancelGet100;
+        LetWindowEventsRun();
+        return !FCancelLoad;
     });
 }
 
@@ -121,11 +120,11 @@ std::vector<const TMFT_RECORD*> TFilesPage::SearchFileTableThreaded(const TSizeO
     try {
         TFileSearch search(index, pattern, true, max);
         while (!search.WaitFor(std::chrono::milliseconds(10))) {
-            LetEventsRun();
-            if (CancelGet100) break;
+            LetWindowEventsRun();
+            if (FCancelLoad) break;
         }
         search.Stop();
-        if (CancelGet100) return {};
+        if (FCancelLoad) return {};
         return search.Matches();
     } catch (const std::system_error&) {
         // No thread could be started: the list stays empty, as after no match.

@@ -5,20 +5,17 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QPointer>
-#include <QTreeView>
+#include <QWidget>
 #include <functional>
 
 #include "actions.h"
 #include "busy_state.h"
 #include "delete_worker.h"
-#include "files_page.h"
 #include "item_confirm.h"
 #include "item_launch.h"
 #include "message_dialog.h"
 #include "platform/detached_start.h"
 #include "properties_dialog.h"
-#include "tree_page.h"
-#include "treemap_panel.h"
 #include "ui_text.h"
 
 namespace dorvale {
@@ -33,19 +30,16 @@ std::vector<std::string> BytesOf(const std::vector<TItemRef>& items) {
 
 }  // namespace
 
-TItemActionsHost::TItemActionsHost(const TActions& actions, TTreePage& tree, TFilesPage& files, TBusyState& busy,
-                                   const TFormatContext& format, QWidget* window, std::function<bool()> treeShown)
-    : FActions(actions), FTree(tree), FFiles(files), FBusy(busy), FFormat(format), FWindow(window),
-      FTreeShown(std::move(treeShown)) {
+TItemActionsHost::TItemActionsHost(const TActions& actions, TBusyState& busy, const TFormatContext& format,
+                                   QWidget* window, std::function<const TItemSource&()> activeView)
+    : FActions(actions), FBusy(busy), FFormat(format), FWindow(window), FActiveView(std::move(activeView)) {
     ConnectCommands();
-    FTree.ContextMenuWanted = [this](QPoint at) { ShowSelectionContextMenu(TItemView::Tree, at); };
-    FFiles.ContextMenuWanted = [this](QPoint at) { ShowSelectionContextMenu(TItemView::FileList, at); };
 }
 
 void TItemActionsHost::ConnectCommands() {
     auto on = [this](QAction* action, auto run) {
         connect(action, &QAction::triggered, this, [this, run] {
-            if (FResult && !FBusy.Busy()) std::invoke(run, this, ActiveView());
+            if (FResult && !FBusy.Busy()) std::invoke(run, this, FActiveView());
         });
     };
     on(FActions.actOpen, &TItemActionsHost::actOpenExecute);
@@ -53,9 +47,9 @@ void TItemActionsHost::ConnectCommands() {
     on(FActions.actCommandPromptHere, &TItemActionsHost::actCommandPromptHereExecute);
     on(FActions.actCopyPath, &TItemActionsHost::actCopyPathExecute);
     on(FActions.actProperties, &TItemActionsHost::actPropertiesExecute);
-    on(FActions.actDeleteRecycle, [](TItemActionsHost* host, TItemView view) { host->actDeleteExecute(view, true); });
+    on(FActions.actDeleteRecycle, [](TItemActionsHost* host, const TItemSource& view) { host->actDeleteExecute(view, true); });
     on(FActions.actDeleteNoRecycle,
-       [](TItemActionsHost* host, TItemView view) { host->actDeleteExecute(view, false); });
+       [](TItemActionsHost* host, const TItemSource& view) { host->actDeleteExecute(view, false); });
     connect(FActions.miNewInstance, &QAction::triggered, this, [this] { miNewInstanceExecute(); });
 }
 
@@ -70,33 +64,28 @@ void TItemActionsHost::ResultChanged(const TNTFS_FILES* result) {
         item->setEnabled(fileOps);
 }
 
-TItemView TItemActionsHost::ActiveView() const {
-    return !FTreeShown || FTreeShown() ? TItemView::Tree : TItemView::FileList;
-}
-
 bool TItemActionsHost::FileOperationsAllowed() const { return FResult && MountedHere(*FResult); }
 
-std::vector<TItemRef> TItemActionsHost::SelectedItems(TItemView view, const TSelectOptions& options) const {
+std::vector<TItemRef> TItemActionsHost::SelectedItems(const TItemSource& view, const TSelectOptions& options) const {
     if (!FResult) return {};
-    if (view == TItemView::Tree) return TreeSelection(FTree.Model(), *FTree.View()->selectionModel(), options);
-    return FileListSelection(FFiles.Model(), *FResult, *FFiles.List()->selectionModel(), options);
+    return view.SelectedItems(options);
 }
 
-void TItemActionsHost::actOpenExecute(TItemView view) {
+void TItemActionsHost::actOpenExecute(const TItemSource& view) {
     if (!FileOperationsAllowed()) return;
     const std::vector<TItemRef> items = SelectedItems(view, {});
     if (items.empty() || !ConfirmManyItems(FWindow, items.size(), "文件 - 你确定?")) return;
     for (const TItemRef& item : items) OpenWithDefault(item.Bytes);
 }
 
-void TItemActionsHost::actExplorerHereExecute(TItemView view) {
+void TItemActionsHost::actExplorerHereExecute(const TItemSource& view) {
     if (!FileOperationsAllowed()) return;
     const std::vector<TItemRef> folders = SelectedItems(view, {true, false, false});
     if (folders.empty() || !ConfirmManyItems(FWindow, folders.size(), "资源管理器窗口 - 你确定?")) return;
     for (const TItemRef& folder : folders) ExploreFolder(folder.Bytes);
 }
 
-void TItemActionsHost::actCommandPromptHereExecute(TItemView view) {
+void TItemActionsHost::actCommandPromptHereExecute(const TItemSource& view) {
     if (!FileOperationsAllowed()) return;
     const std::vector<TItemRef> folders = SelectedItems(view, {true, false, false});
     if (folders.empty() || !ConfirmManyItems(FWindow, folders.size(), "命令提示符窗口 - 你确定?")) return;
@@ -108,13 +97,13 @@ void TItemActionsHost::actCommandPromptHereExecute(TItemView view) {
         }
 }
 
-void TItemActionsHost::actCopyPathExecute(TItemView view) {
+void TItemActionsHost::actCopyPathExecute(const TItemSource& view) {
     const std::vector<TItemRef> items = SelectedItems(view, {});
     if (!items.empty())
         QApplication::clipboard()->setMimeData(PathListMimeData(items, FileOperationsAllowed()).release());
 }
 
-void TItemActionsHost::actDeleteExecute(TItemView view, bool toTrash) {
+void TItemActionsHost::actDeleteExecute(const TItemSource& view, bool toTrash) {
     if (!FileOperationsAllowed()) return;
     const std::vector<TItemRef> items = SelectedItems(view, {false, true, false});
     if (!ConfirmDelete(FWindow, items, toTrash)) return;
@@ -123,7 +112,7 @@ void TItemActionsHost::actDeleteExecute(TItemView view, bool toTrash) {
     ReportDeleteFailures(FWindow, RunDeletes(FWindow, FBusy, scanned, toTrash));
 }
 
-void TItemActionsHost::actPropertiesExecute(TItemView view) {
+void TItemActionsHost::actPropertiesExecute(const TItemSource& view) {
     if (!FileOperationsAllowed()) return;
     const std::vector<std::string> bytes = BytesOf(SelectedItems(view, {}));
     if (bytes.empty()) return;
@@ -138,7 +127,7 @@ void TItemActionsHost::miNewInstanceExecute() {
     StartNewInstance(failure);
 }
 
-void TItemActionsHost::OpenWith(TItemView view, const std::string& appId) {
+void TItemActionsHost::OpenWith(const TItemSource& view, const std::string& appId) {
     if (!FileOperationsAllowed()) return;
     const std::vector<std::string> bytes = BytesOf(SelectedItems(view, {}));
     if (bytes.empty()) return;
@@ -148,7 +137,7 @@ void TItemActionsHost::OpenWith(TItemView view, const std::string& appId) {
     if (!started) ShowTaskMessage(FWindow, FromStd(failure), TMsgDlgType::Error, TMsgDlgBtn::OK);
 }
 
-void TItemActionsHost::ShowSelectionContextMenu(TItemView view, QPoint globalAt) {
+void TItemActionsHost::ShowSelectionContextMenu(const TItemSource& view, QPoint globalAt) {
     if (!FResult || FBusy.Busy()) return;
     const std::vector<TItemRef> items = SelectedItems(view, {});
     if (items.empty()) return;
@@ -159,7 +148,7 @@ void TItemActionsHost::ShowSelectionContextMenu(TItemView view, QPoint globalAt)
     RunChoice(view, AskItemMenu(FWindow, globalAt, FActions, apps));
 }
 
-void TItemActionsHost::RunChoice(TItemView view, const TMenuChoice& choice) {
+void TItemActionsHost::RunChoice(const TItemSource& view, const TMenuChoice& choice) {
     if (!FResult || FBusy.Busy()) return;
     switch (choice.Kind) {
         case TMenuChoice::Own:

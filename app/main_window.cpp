@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QSplitter>
+#include <QTreeView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -17,6 +19,7 @@ namespace dorvale {
 namespace {
 
 const QString kProductName = QStringLiteral("Dorvale v3.10");
+constexpr int kTreeHeightShare = 600;
 
 QString ProductText() { return kProductName + " (" + Tr("64 bit") + ")"; }
 
@@ -60,7 +63,10 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     ApplyCaptions();
     setWindowTitle(kProductName);
     FTop->lblDorvale->setText(ProductText());
-    rootmft = nullptr;
+    // The drive labels show the recounted totals too.
+    FResult.Listen([this](TResultChange change) {
+        if (change == TResultChange::Totals) ShowDriveInfo();
+    });
     PageControl1->setCurrentWidget(FTree->Widget());
     FTop->FillDriveList();
     FTop->DrivesRefreshed = [this] { ShowDriveInfo(); };
@@ -74,9 +80,12 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
 
 TfrmDorvaleMain::~TfrmDorvaleMain() {
     qApp->removeEventFilter(this);
+    // A scan still running ends before anything it reports to goes.
+    FRun.reset();
+    FScanBusy.reset();
     FTree->Detach();
     NotifyResult(nullptr);
-    m.reset();
+    FResult.Clear();
     // The parts' handlers must not outlive the parts, so their widgets go first.
     delete takeCentralWidget();
 }
@@ -89,31 +98,36 @@ void TfrmDorvaleMain::CreateParts() {
     FUpdate = std::make_unique<TUpdateHost>(
         A, [this](const QString& text, TMsgDlgType kind) { ShowMessageDlg(text, kind, TMsgDlgBtn::OK); });
     FTop = std::make_unique<TTopPanel>(FServices, FFormat, FStart.ElevationFailed);
-    FTreemap = std::make_unique<TTreemapPanel>(A, FFormat);
-    FFileTypes = std::make_unique<TFileTypesPanel>(A, FFormat);
-    FTree = std::make_unique<TTreePage>(FFormat, *FFileTypes, *FTreemap);
+    FTreemap = std::make_unique<TTreemapPanel>(A, FFormat, FResult);
+    FFileTypes = std::make_unique<TFileTypesPanel>(A, FFormat, FResult, FTreemap->FileColors());
+    FTree = std::make_unique<TTreePage>(FFormat);
+    FTree->PlaceBody(BuildSplitters());
     FFileTypes->ServeIconsTo(*FTree->View());
-    FTreemap->AttachTree(*FTree, FFileTypes->Widget());
-    ConnectStatistics();
-    FFilesPage = std::make_unique<TFilesPage>(FFormat, FBusy);
+    FTreemap->AttachTree(*FTree);
+    FFilesPage = std::make_unique<TFilesPage>(FFormat, FBusy, FResult);
     FFileTypes->ServeIconsTo(*FFilesPage->List());
     FAboutPage = std::make_unique<TAboutPage>(ProductText());
-    FMonitor = std::make_unique<TMonitorHost>(*FTree, *FFilesPage, *FFileTypes, FBusy, [this] { ShowDriveInfo(); });
-    FItemActions = std::make_unique<TItemActionsHost>(A, *FTree, *FFilesPage, FBusy, FFormat, this, [this] {
-        return !PageControl1 || PageControl1->currentWidget() != FFilesPage->Widget();
+    FMonitor = std::make_unique<TMonitorHost>(*FTree, FResult, FBusy);
+    FItemActions = std::make_unique<TItemActionsHost>(A, FBusy, FFormat, this, [this]() -> const TItemSource& {
+        if (PageControl1 && PageControl1->currentWidget() == FFilesPage->Widget()) return *FFilesPage;
+        return *FTree;
     });
-    FTreemap->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(TItemView::Tree, at); };
-    FParts = {FSettings.get(), FWarning.get(),   FUpdate.get(),    FTop.get(),     FTreemap.get(),     FFileTypes.get(),
-              FTree.get(),     FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()};
+    // Each view's menu acts on that view's selection.
+    FTree->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FTree, at); };
+    FFilesPage->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FFilesPage, at); };
+    FTreemap->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FTreemap, at); };
+    FParts.Add({FSettings.get(), FWarning.get(), FUpdate.get(), FTop.get(), FTreemap.get(), FFileTypes.get(),
+                FTree.get(), FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()});
     const auto message = [this](const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) {
         return ShowMessageDlg(text, kind, buttons);
     };
     FShell = std::make_unique<TShellIntegration>(
         A, *FTop, FBusy, FServices, message, [this] { return FCurrentDrive; }, [this] { close(); }, this);
-    FDump = std::make_unique<TMftDumpCommand>(A, *FTop, FBusy, FServices, FFormat, message,
-                                              [this](bool busy) { NotifyBusy(busy); }, this);
+    FDump = std::make_unique<TMftDumpCommand>(A, *FTop, FBusy, FServices, FFormat, message, this);
     FDump->DialogFolder = &FDialogFolder;
-    FParts.insert(FParts.end(), {FShell.get(), FDump.get()});
+    FParts.Add({FShell.get(), FDump.get()});
+    FBusy.Observe([this](bool busy) { EnableLongWork(!busy); });
+    FParts.Follow(FResult, FBusy);
 }
 
 // The parts these reach exist by the time the settings are first restored.
@@ -146,27 +160,44 @@ TSettingsBindings TfrmDorvaleMain::SettingsBindings() {
 
 void TfrmDorvaleMain::SaveSettingsNow() { FSettings->SaveSettingsNow(); }
 
-// The treemap refresh builds the extension statistics; the file-types table shows them.
-void TfrmDorvaleMain::ConnectStatistics() {
-    QObject::connect(FTreemap.get(), &TTreemapPanel::StatisticsRebuilt, FTreemap.get(), [this] {
-        const TMFT_RECORD* top = m && !m->FileList().empty() ? m->FileList().front() : nullptr;
-        FFileTypes->ShowStatistics(FTreemap->ExtensionStats(), top ? top->SubFoldersTotSize : 0,
-                                   FTreemap->FileColors().Palette());
-    });
-    FFileTypes->StatisticsWanted = [this] {
-        if (!FTreemap->ActiveTreemap()) FTreemap->DrawTreemap(true);
-    };
+// The tree beside the file types, both above the treemap; the window owns the splitters.
+QWidget* TfrmDorvaleMain::BuildSplitters() {
+    spTreemap = new QSplitter(Qt::Vertical);
+    spTreemap->setObjectName("spTreemap");
+    spTreemap->setChildrenCollapsible(false);
+    auto* spExt = new QSplitter(Qt::Horizontal);
+    spExt->setObjectName("spExt");
+    spExt->setChildrenCollapsible(false);
+    spExt->addWidget(FTree->View());
+    spExt->addWidget(FFileTypes->Widget());
+    spExt->setStretchFactor(0, 1);
+    spExt->setSizes({800, 442});
+    spExt->setMinimumHeight(TTreemapPanel::kMinTreeAreaHeight);
+    spTreemap->addWidget(spExt);
+    spTreemap->addWidget(FTreemap->Widget());
+    spTreemap->setStretchFactor(0, 1);
+    spTreemap->setStretchFactor(1, 0);
+    spTreemap->setSizes({kTreeHeightShare, TTreemapPanel::kInitialHeight});
+    return spTreemap;
 }
 
-void TfrmDorvaleMain::ShowDriveInfo() { FTop->ShowDriveInfo(FCurrentDrive, rootmft); }
-
-void TfrmDorvaleMain::NotifyBusy(bool busy) {
-    for (TWindowPart* part : FParts) part->BusyChanged(busy);
+// The tree keeps a usable height however the treemap's splitter was dragged.
+void TfrmDorvaleMain::KeepTreeHeight() {
+    const int least = TTreePage::kMinTreeHeight;
+    const QList<int> sizes = spTreemap->sizes();
+    if (sizes.size() == 2 && sizes[0] < least && sizes[0] + sizes[1] > least)
+        spTreemap->setSizes({least, sizes[0] + sizes[1] - least});
 }
 
-void TfrmDorvaleMain::NotifyResult(const TNTFS_FILES* result) {
-    for (TWindowPart* part : FParts) part->ResultChanged(result);
+void TfrmDorvaleMain::ShowDriveInfo() { FTop->ShowDriveInfo(FCurrentDrive, FResult.Top()); }
+
+// The commands that start long work wait until none runs.
+void TfrmDorvaleMain::EnableLongWork(bool enabled) {
+    for (QAction* command : {A.actScan, A.actSelectFolder, A.miDumpMFT, A.actRestartAsAdmin}) command->setEnabled(enabled);
 }
+
+// A new result is shown by the scan command itself, in its order.
+void TfrmDorvaleMain::NotifyResult(const TNTFS_FILES* result) { FParts.ResultChanged(result); }
 
 int TfrmDorvaleMain::ShowMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) {
     return ShowTaskMessage(this, text, kind, buttons);
@@ -178,10 +209,8 @@ void TfrmDorvaleMain::actDisplayUnitExecute() {
     const QAction* checked = A.DisplayGroup->checkedAction();
     const auto actions = A.DisplayGroup->actions();
     FFormat.Unit = static_cast<TDisplayUnit>(actions.indexOf(const_cast<QAction*>(checked)));
-    FTree->DisplayUnitChanged(FFormat.Unit);
-    FFileTypes->DisplayUnitChanged();
+    FParts.DisplayUnitChanged(FFormat.Unit);
     ShowDriveInfo();
-    FFilesPage->DisplayUnitChanged();
 }
 
 void TfrmDorvaleMain::showEvent(QShowEvent* event) {
@@ -215,7 +244,7 @@ void TfrmDorvaleMain::ScanCommandLineTarget() {
 
 void TfrmDorvaleMain::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    FTree->KeepTreeHeight();
+    KeepTreeHeight();
     FFilesPage->FitStatusPanels(width());
 }
 

@@ -3,8 +3,8 @@
 //
 // Call order: construct (builds and captions everything, fills the drives list) -> show ->
 // the first show restores the settings and scans what the command line names -> scans on the user's
-// commands -> close. Threading: UI thread only; a scan runs on this thread and lets events
-// run from its progress callback, so every handler honours the one busy state (busy_state.h).
+// commands -> close. Threading: UI thread, but for the scan's own thread (TScanRun), which
+// only posts wake-ups; while it runs the window holds the one busy state (busy_state.h).
 #pragma once
 #include <QMainWindow>
 #include <QStringList>
@@ -27,6 +27,8 @@
 #include "monitor_host.h"
 #include "scan_history.h"
 #include "scan_plan.h"
+#include "scan_run.h"
+#include "scan_result.h"
 #include "scan_status.h"
 #include "settings_host.h"
 #include "shell_integration.h"
@@ -36,9 +38,11 @@
 #include "treemap_panel.h"
 #include "update_host.h"
 #include "warning_panel.h"
+#include "window_parts.h"
 #include "window_services.h"
 
 class QMenu;
+class QSplitter;
 class QTabWidget;
 class QWidget;
 
@@ -66,7 +70,8 @@ public:
     // Writes every setting to the settings file now.
     void SaveSettingsNow();
 
-    const TNTFS_FILES* Scan() const { return m.get(); }
+    const TNTFS_FILES* Scan() const { return FResult.Scan(); }
+    TScanResult& Result() { return FResult; }
     const TFolderTreeModel& TreeModel() const { return FTree->Model(); }
     TTreemapPanel& Treemap() { return *FTreemap; }
     TUpdateHost& Update() { return *FUpdate; }
@@ -86,25 +91,26 @@ private:
     void CreateMenus();
     void ConnectCommands();
     void CreateParts();
-    void ConnectStatistics();
-    void NotifyBusy(bool busy);
+    QWidget* BuildSplitters();
+    void KeepTreeHeight();
+    void EnableLongWork(bool enabled);
     void NotifyResult(const TNTFS_FILES* result);
 
     // The scan, in main_window_scan.cpp.
     bool ChooseTarget(TScanSender sender, TScanPlan& plan, QString& caption);
     void ClearViews();
-    void SetScanning(bool scanning);
     TCreateOptions ScanOptions() const;
-    void RunScan(const QString& caption, qint64 startMs);
+    void RunScan(std::unique_ptr<TNTFS_FILES> scan);
+    void ScanChanged();
     void DropResult(const QString& status);
-    void ShowResult(const QString& caption, qint64 readMs);
+    void ShowResult(const QString& caption, qint64 readMs, std::unique_ptr<TNTFS_FILES> scan, TExtSizes stats);
     void ScanProgress(int32_t percent, int64_t files, int64_t folders);
     void btnCancelClick();
     void actSelectFolderExecute();
     QString SelectFolderDialog();
     QString OpenDumpDialog();
     // The history of scans, in main_window_history.cpp.
-    void KeepInHistory();
+    void KeepInHistory(const TNTFS_FILES& result);
     // The one-shot MFT reader, in main_window_mft_reader.cpp.
     void ChooseDriveScan(const std::string& mountPoint, const std::string& device, bool mft, TScanSender sender,
                          TScanPlan& plan);
@@ -125,13 +131,17 @@ private:
     TWindowServices FServices;
     TFormatContext FFormat;
 
-    // The result.
-    std::unique_ptr<TNTFS_FILES> m;
-    TMFT_RECORD* rootmft = nullptr;
+    // The result, and the scan while it runs on its thread (its table becomes the result
+    // once the run ended).
+    TScanResult FResult;
     std::string FCurrentDrive;
     TBusyState FBusy;
+    std::unique_ptr<TBusyState::TGuard> FScanBusy;  // held while FRun runs
+    std::unique_ptr<TScanRun> FRun;
+    TExtSizes FRunStats;  // written by the run's thread; read once it was joined
+    QString FScanCaption;
 
-    // The parts, in creation order; FParts lists them all for the notifications.
+    // The parts, in creation order; FParts tells them all what changed.
     std::unique_ptr<TSettingsHost> FSettings;
     std::unique_ptr<TWarningPanel> FWarning;
     std::unique_ptr<TUpdateHost> FUpdate;
@@ -145,7 +155,7 @@ private:
     std::unique_ptr<TItemActionsHost> FItemActions;
     std::unique_ptr<TShellIntegration> FShell;
     std::unique_ptr<TMftDumpCommand> FDump;
-    std::vector<TWindowPart*> FParts;
+    TWindowParts FParts;
     TMftReaderStream* FReader = nullptr;  // while the one-shot MFT reader's dump arrives
     std::string FReaderRefused;           // the device whose reader was declined or not authorised
     QString FScanNote;                    // why this scan walks a drive instead of reading its MFT
@@ -163,6 +173,7 @@ private:
     QMenu* mnuFile = nullptr;
     QMenu* mnuOptions = nullptr;
     QTabWidget* PageControl1 = nullptr;
+    QSplitter* spTreemap = nullptr;
 };
 
 }  // namespace dorvale

@@ -47,7 +47,7 @@ void TfrmDorvaleMain::ConnectCommands() {
     connect(A.actSelectFolder, &QAction::triggered, this, [this] { actSelectFolderExecute(); });
     connect(A.actScan, &QAction::triggered, this, [this] { actScanExecute(TScanSender::Other); });
     connect(FTop->btnScan, &QPushButton::clicked, this, [this] { actScanExecute(TScanSender::ScanButton); });
-    connect(FTop->btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    connect(FTop->btnCancel, &QPushButton::clicked, this, [this] { FBusy.Cancel(); });
     connect(FTop->cbDrive, &QComboBox::activated, this, [this] { FTop->btnScan->click(); });
     connect(A.DisplayGroup, &QActionGroup::triggered, this, [this] { actDisplayUnitExecute(); });
     connect(A.miExit, &QAction::triggered, this, &QWidget::close);

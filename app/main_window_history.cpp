@@ -6,20 +6,20 @@
 
 namespace dorvale {
 
-void TfrmDorvaleMain::KeepInHistory() {
-    if (FServices.StateHome.empty() || !m || m->Cancelled()) return;
-    const TScanTraits& traits = m->Traits();
+void TfrmDorvaleMain::KeepInHistory(const TNTFS_FILES& result) {
+    if (FServices.StateHome.empty() || result.Cancelled()) return;
+    const TScanTraits& traits = result.Traits();
     if (!traits.MountedHere && !traits.CanBeDumped) return;
     if (!FHistory) FHistory = std::make_unique<TScanHistory>(FServices.StateHome, ElevatedForUser());
     FHistory->SetLimits(FHistoryLimits);
     TSnapshotInfo info;
-    info.Target = FCurrentDrive.empty() ? m->Source() : FCurrentDrive;
+    info.Target = FCurrentDrive.empty() ? result.Source() : FCurrentDrive;
     info.ScanTimeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::system_clock::now().time_since_epoch()).count();
     info.Traits = traits;
     // A result that cannot be kept is shown all the same.
     std::string error;
-    FHistory->Keep(m->Table(), info, error);
+    FHistory->Keep(result.Table(), info, error);
 }
 
 }  // namespace dorvale

@@ -9,6 +9,7 @@
 #include "mft_reader.h"
 #include "program_dir.h"
 #include "ui_text.h"
+#include "work_while_events_run.h"
 
 namespace dorvale {
 
@@ -44,20 +45,18 @@ std::unique_ptr<TNTFS_FILES> TfrmDorvaleMain::ReadThroughMftReader(const TScanPl
         return nullptr;
     TMftReaderStream::TStep step = TMftReaderStream::TStep::Reading;
     {
-        const TBusyState::TGuard busy(FBusy, [this] { btnCancelClick(); });
+        const TBusyState::TGuard busy(FBusy, [this] { btnCancelClick(); }, TBusyWork::MftReader);
         FReader = &reader;
-        SetScanning(true);
         FTop->ProgressBar1->setRange(0, 0);  // the dump's size is known only at its end
         FTop->lblStatus->setText(ReaderStatus(0, FFormat.Locale));
         TProgressThrottle throttle;
         while ((step = reader.Pump(50)) == TMftReaderStream::TStep::Reading) {
             if (throttle.Pass(0, 0, TProgressThrottle::TClock::now()))
                 FTop->lblStatus->setText(ReaderStatus(reader.Received(), FFormat.Locale));
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            LetWindowEventsRun();
         }
         FTop->ProgressBar1->setRange(0, 100);
         FReader = nullptr;
-        SetScanning(false);
     }
     if (reader.Cancelled()) {
         FTop->lblStatus->setText(Tr("已取消"));

@@ -1,7 +1,7 @@
-// The scan command: from the chosen entry to the filled tree, with progress and Cancel.
+// The scan command: from the chosen entry to the filled tree, with progress and Cancel. The
+// scan runs on a thread of its own (TScanRun); the window takes its progress and its end.
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
@@ -10,16 +10,10 @@
 
 #include "main_window.h"
 #include "mft_reader.h"
-#include "scan_sequence.h"
+#include "scan_run.h"
 #include "ui_text.h"
 
 namespace dorvale {
-
-namespace {
-
-void LetEventsRun() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
-}  // namespace
 
 void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     if (FBusy.Busy()) return;
@@ -32,33 +26,22 @@ void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     FMonitor->WhatToWatch = plan.WhatToWatch;
     if (plan.Mode == TScanMode::FolderWalk) ShowDriveInfo();
     std::string error;
-    m = plan.Mode == TScanMode::MftReader ? ReadThroughMftReader(plan, error)
-                                          : CreateScanner(plan, error, ScanOptions());
-    if (!m) {
+    // Opening a volume replaces the process-wide upcase table: here, before the scan's thread.
+    TWalkOptions walk;
+    walk.Calls = FServices.WalkCalls;
+    std::unique_ptr<TNTFS_FILES> scan = plan.Mode == TScanMode::MftReader ? ReadThroughMftReader(plan, error)
+                                                                          : CreateScanner(plan, error, ScanOptions(), walk);
+    if (!scan) {
         if (!error.empty()) FTop->lblStatus->setText(ErrorStatus(error));
         return;
     }
-    if (!FScanNote.isEmpty()) m->Warnings.push_back(FScanNote.toStdString());
+    if (!FScanNote.isEmpty()) scan->Warnings.push_back(FScanNote.toStdString());
     setWindowTitle(caption + " - Dorvale");
-    m->OnProgress = [this](int32_t percent, int64_t files, int64_t folders) { ScanProgress(percent, files, folders); };
     FTop->ProgressBar1->setMaximum(100);
     FTop->ProgressBar1->setValue(0);
-    FTop->ProgressBar1->repaint();
-    QElapsedTimer clock;
-    clock.start();
-    {
-        const TBusyState::TGuard busy(FBusy, [this] { btnCancelClick(); });
-        SetScanning(true);
-        LetEventsRun();
-        try {
-            RunScan(caption, clock.elapsed());
-        } catch (const std::exception& e) {
-            DropResult(ErrorStatus(e.what()));
-        } catch (...) {
-            DropResult(ErrorStatus("unknown failure"));
-        }
-        SetScanning(false);
-    }
+    FScanCaption = caption;
+    FScanBusy = std::make_unique<TBusyState::TGuard>(FBusy, [this] { btnCancelClick(); }, TBusyWork::Scan);
+    RunScan(std::move(scan));
 }
 
 // Holding Shift while a scan starts reads every record through the single-record query.
@@ -74,8 +57,7 @@ TCreateOptions TfrmDorvaleMain::ScanOptions() const {
 // A failed scan leaves no result and no tree behind; only its status.
 void TfrmDorvaleMain::DropResult(const QString& status) {
     NotifyResult(nullptr);
-    rootmft = nullptr;
-    m.reset();
+    FResult.Clear();
     FTop->lblStatus->setText(status);
     ShowDriveInfo();
     ShowTreeSelectionInfo();
@@ -128,73 +110,85 @@ bool TfrmDorvaleMain::ChooseTarget(TScanSender sender, TScanPlan& plan, QString&
 
 void TfrmDorvaleMain::ClearViews() {
     NotifyResult(nullptr);
-    rootmft = nullptr;
+    FResult.Clear();
     ShowDriveInfo();
     ShowTreeSelectionInfo();
     FFilesPage->ShowSelectionInfo();
-    m.reset();
 }
 
-void TfrmDorvaleMain::SetScanning(bool scanning) { NotifyBusy(scanning); }
-
-void TfrmDorvaleMain::RunScan(const QString& caption, qint64 startMs) {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 readMs = 0;
+// The scan's thread only posts wake-ups; what it did is taken here, on the window's thread.
+// It also builds the extension statistics, so that showing the result costs the window less.
+void TfrmDorvaleMain::RunScan(std::unique_ptr<TNTFS_FILES> scan) {
+    FRun = std::make_unique<TScanRun>(std::move(scan), [this] {
+        QMetaObject::invokeMethod(this, [this] { ScanChanged(); }, Qt::QueuedConnection);
+    });
+    FRunStats = TExtSizes();
     TScanSequence sequence;
-    sequence.After(TScanPhase::Read, [&](TNTFS_FILES&) {
-        readMs = startMs + clock.elapsed();
-        FTop->ProgressBar1->setValue(100);
-        FTop->ProgressBar1->repaint();
-        LetEventsRun();
+    sequence.After(TScanPhase::Ordered, [this](TNTFS_FILES& finished) {
+        FRunStats.Build(finished.FileList());
         return true;
     });
-    sequence.After(TScanPhase::Totals, [&](TNTFS_FILES&) {
-        FTop->lblStatus->setText(Tr("正在排序文件列表..."));
-        LetEventsRun();
-        return true;
-    });
-    if (sequence.Run(*m) == TScanOutcome::ReadFailed) {
-        DropResult(ErrorStatus(m->ErrorMEssage));
-        return;
-    }
-    ShowResult(caption, readMs);
+    FRun->Start(std::move(sequence));
 }
 
-void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs) {
-    LetEventsRun();
+void TfrmDorvaleMain::ScanChanged() {
+    if (!FRun) return;
+    const TScanSnapshot now = FRun->Take();
+    switch (now.Stage) {
+        case TScanStage::Reading: ScanProgress(now.Percent, now.Files, now.Folders); return;
+        case TScanStage::Read: FTop->ProgressBar1->setValue(100); return;
+        case TScanStage::Sorting:
+            FTop->ProgressBar1->setValue(100);
+            FTop->lblStatus->setText(Tr("正在排序文件列表..."));
+            return;
+        case TScanStage::Ended: break;
+    }
+    TScanEnd end = FRun->Finish();
+    FRun.reset();
+    try {
+        if (!end.Failure.empty()) DropResult(ErrorStatus(end.Failure));
+        else if (end.Outcome == TScanOutcome::ReadFailed) DropResult(ErrorStatus(end.Scan->ErrorMEssage));
+        else ShowResult(FScanCaption, end.ReadMs, std::move(end.Scan), std::move(FRunStats));
+    } catch (const std::exception& e) {
+        DropResult(ErrorStatus(e.what()));
+    } catch (...) {
+        DropResult(ErrorStatus("unknown failure"));
+    }
+    FScanBusy.reset();
+}
+
+void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs, std::unique_ptr<TNTFS_FILES> scan,
+                                 TExtSizes stats) {
     FTop->lblStatus->setText(Tr("正在加载树..."));
-    LetEventsRun();
-    if (!m->Root() || !FTree->FillTree(m.get())) {
+    FTop->lblStatus->repaint();
+    if (!FResult.Adopt(std::move(scan), std::move(stats))) {
         // A table without its root folder is no result.
         DropResult(ErrorStatus(Tr(TFolderTreeModel::kNoRootMessage).toStdString()));
         ShowMessageDlg(Tr(TFolderTreeModel::kNoRootMessage), TMsgDlgType::Error, TMsgDlgBtn::OK);
         return;
     }
-    rootmft = m->FileList().empty() ? nullptr : m->FileList().front();
+    FTree->ShowRows(FResult.Rows());
+    const TNTFS_FILES& shown = *FResult.Scan();
     ShowDriveInfo();
-    FTop->lblStatus->setText(CompletedStatus(readMs, m->Cancelled(), m->Warnings, FFormat.Locale));
+    FTop->lblStatus->setText(CompletedStatus(readMs, shown.Cancelled(), shown.Warnings, FFormat.Locale));
     setWindowTitle(caption + " - Dorvale");
-    KeepInHistory();
-    NotifyResult(m.get());
-    FMonitor->Rearm(*m, FCurrentDrive);
+    KeepInHistory(shown);
+    NotifyResult(&shown);
+    FMonitor->Rearm(FCurrentDrive);
 }
 
 void TfrmDorvaleMain::ScanProgress(int32_t percent, int64_t files, int64_t folders) {
     if (!FProgressThrottle.Pass(percent, FTop->ProgressBar1->value(), TProgressThrottle::TClock::now())) return;
     FTop->ProgressBar1->setValue(std::clamp(percent, 0, 100));
     FTop->lblStatus->setText(ScanningStatus(folders, files, FFormat.Locale));
-    // The only place where the window answers during a scan: Cancel works through here.
-    LetEventsRun();
 }
 
 void TfrmDorvaleMain::btnCancelClick() {
     if (FReader) FReader->Cancel();
-    if (m) m->CancelProcess();
+    if (FRun) FRun->Cancel();
 }
 
 void TfrmDorvaleMain::actSelectFolderExecute() {
-    if (FBusy.Busy()) return;
     FTop->cbDrive->setCurrentIndex(FTop->FindFolderEntry());
     FTop->btnScan->click();
 }

@@ -22,8 +22,6 @@ namespace dorvale {
 
 namespace {
 
-void LetEventsRun() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
 bool Exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -42,19 +40,17 @@ QString DumpProgressStatus(int percent, int64_t done, int64_t total, const QLoca
 
 TMftDumpCommand::TMftDumpCommand(const TActions& actions, TTopPanel& top, TBusyState& busy,
                                  TWindowServices& services, const TFormatContext& format, TShowMessage showMessage,
-                                 std::function<void(bool)> notifyBusy, QWidget* dialogOwner)
+                                 QWidget* dialogOwner)
     : FTop(top),
       FBusy(busy),
       FServices(services),
       FFormat(format),
       FShowMessage(std::move(showMessage)),
-      FNotifyBusy(std::move(notifyBusy)),
       FDialogOwner(dialogOwner) {
     QObject::connect(actions.miDumpMFT, &QAction::triggered, dialogOwner, [this] { DumpMFTFile1Click(); });
 }
 
 void TMftDumpCommand::DumpMFTFile1Click() {
-    if (FBusy.Busy()) return;
     if (!FServices.IsAdministrator(true)) {
         FShowMessage(Tr("请以管理员身份重新启动 Dorvale 转储 MFT 文件"), TMsgDlgType::Warning, TMsgDlgBtn::OK);
         return;
@@ -113,17 +109,15 @@ void TMftDumpCommand::Dump(const std::string& mountPoint, const std::string& out
     std::string error;
     bool done = false;
     {
-        const TBusyState::TGuard busy(FBusy, [&progress] { progress.Cancel = true; });
-        FNotifyBusy(true);
+        const TBusyState::TGuard busy(FBusy, [&progress] { progress.Cancel = true; }, TBusyWork::Dump);
         FTop.Widget()->setEnabled(false);
         FTop.lblStatus->setText(Tr("正在转储 MFT 文件, 请稍候..."));
         FTop.ProgressBar1->setMaximum(100);
         FTop.ProgressBar1->setValue(0);
-        LetEventsRun();
+        LetWindowEventsRun();
         TMftDumpJob job;
         done = job.Prepare(mountPoint, output, error) && CopyWhileEventsRun(job, progress, error) &&
                job.Publish(replace, error);
-        FNotifyBusy(false);
     }
     if (progress.Cancel) {
         FTop.lblStatus->setText(Tr("MFT 转储已取消..."));

@@ -32,9 +32,8 @@ QString DumpProgressStatus(int percent, int64_t done, int64_t total, const QLoca
 class TMftDumpCommand : public TWindowPart {
 public:
     using TShowMessage = std::function<int(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons)>;
-    // `notifyBusy` tells the window's parts that long work starts or ends.
     TMftDumpCommand(const TActions& actions, TTopPanel& top, TBusyState& busy, TWindowServices& services,
-                    const TFormatContext& format, TShowMessage showMessage, std::function<void(bool)> notifyBusy,
+                    const TFormatContext& format, TShowMessage showMessage,
                     QWidget* dialogOwner);
 
     void DumpMFTFile1Click();
@@ -54,7 +53,6 @@ private:
     TWindowServices& FServices;
     const TFormatContext& FFormat;
     TShowMessage FShowMessage;
-    std::function<void(bool)> FNotifyBusy;
     QWidget* FDialogOwner;
     TProgressThrottle FThrottle;
 };

@@ -2,11 +2,10 @@
 
 #include <QLabel>
 #include <QStatusBar>
-#include <QTreeView>
 
 #include "busy_state.h"
-#include "file_types_panel.h"
-#include "files_page.h"
+#include "change_watch_tree.h"
+#include "scan_result.h"
 #include "tree_page.h"
 #include "ui_text.h"
 
@@ -25,16 +24,10 @@ const char* NoteKey(TMonitorNote note) {
     return "";
 }
 
-void Repaint(QTreeView* view) {
-    if (view) view->viewport()->update();
-}
-
 }  // namespace
 
-TMonitorHost::TMonitorHost(TTreePage& tree, TFilesPage& files, TFileTypesPanel& fileTypes, const TBusyState& busy,
-                           std::function<void()> showDriveInfo)
-    : FTree(tree), FFiles(files), FFileTypes(fileTypes), FBusy(busy), FShowDriveInfo(std::move(showDriveInfo)),
-      FContext(std::make_unique<QObject>()) {
+TMonitorHost::TMonitorHost(TTreePage& tree, TScanResult& result, const TBusyState& busy)
+    : FTree(tree), FResult(result), FBusy(busy), FContext(std::make_unique<QObject>()) {
     timRefreshTree = new QTimer(FContext.get());
     timRefreshTree->setObjectName("timRefreshTree");
     timRefreshTree->setSingleShot(true);
@@ -63,15 +56,16 @@ TMonitorHost::~TMonitorHost() { Stop(); }
 void TMonitorHost::Stop() {
     FFolderMon.Deactivate();
     FApplier.Detach();
-    FResult = nullptr;
+    FArmed = false;
     timRefreshTree->stop();
     FRefreshWanted = false;
 }
 
-void TMonitorHost::Rearm(TNTFS_FILES& result, const std::string& currentDrive) {
+void TMonitorHost::Rearm(const std::string& currentDrive) {
     Stop();
-    FResult = &result;
-    FApplier.Attach(&result, currentDrive);
+    if (FResult.Empty()) return;
+    FArmed = true;
+    FApplier.Attach(FResult.Scan(), currentDrive);
     FNoteKey = nullptr;
     if (sbTreeMonitor) sbTreeMonitor->hide();
     FFolderMon.SetMonitorSubFolders(true);
@@ -96,7 +90,7 @@ void TMonitorHost::ResultChanged(const TNTFS_FILES* result) {
 }
 
 void TMonitorHost::BusyChanged(bool busy) {
-    if (!busy && FRefreshWanted && FResult) timRefreshTree->start();
+    if (!busy && FRefreshWanted && FArmed) timRefreshTree->start();
 }
 
 void TMonitorHost::ApplyCaptions() {
@@ -104,12 +98,9 @@ void TMonitorHost::ApplyCaptions() {
 }
 
 void TMonitorHost::HandleFolderChange(TFolderMon& sender, const TFolderItemInfo& item) {
-    if (item.Action != TFolderAction::faRemoved || !FResult) return;
-    const int64_t pos = FApplier.ApplyRemoval(sender.Folder(), item.Name);
-    if (pos < 0) return;
-    // A file-group row of a removed folder shows as removed at once, like the rows below it.
-    if (FResult->FileList()[static_cast<size_t>(pos)]->IsFolder()) FTree.Model().Rows().RefreshFileGroups();
-    Repaint(FTree.View());
+    if (item.Action != TFolderAction::faRemoved || !FArmed) return;
+    const int64_t pos = FApplier.FindByPath(AbsoluteOf(sender.Folder(), item.Name));
+    if (pos < 0 || !FResult.MarkRemoved(static_cast<size_t>(pos))) return;
     timRefreshTree->stop();
     timRefreshTree->start();
 }
@@ -123,19 +114,14 @@ void TMonitorHost::ShowNote(TMonitorNote note) {
 
 void TMonitorHost::timRefreshTreeTimer() {
     timRefreshTree->stop();
-    if (!FResult) return;
+    if (!FArmed) return;
     // Work that lets events run reads the totals; the recount waits until it ends.
     if (FBusy.Busy()) {
         FRefreshWanted = true;
         return;
     }
     FRefreshWanted = false;
-    FApplier.Recount();
-    FTree.Model().Rows().RefreshFileGroups();
-    FShowDriveInfo();
-    Repaint(FTree.View());
-    Repaint(FFiles.List());
-    Repaint(FFileTypes.Widget()->findChild<QTreeView*>("vstExt"));
+    FResult.RecountRemoved();
     ++FRefreshes;
 }
 

@@ -1,16 +1,15 @@
 // TMonitorHost: the folder monitor as a part of the window. It re-arms the monitor on the
 // scanned folder after every scan and stops it while a scan replaces the result; a reported
-// removal marks the entry and its subtree at once (HandleFolderChange), and 250 ms after the
-// last removal of a burst timRefreshTree recounts the totals and repaints the tree, the file
-// list, the file types and the drive labels. Notes of the monitor (watch limit, overflow, a
-// folder that cannot be watched) show in a panel of the tree's status bar.
+// removal marks the entry and its subtree in the result at once (HandleFolderChange), and
+// 250 ms after the last removal of a burst timRefreshTree has the result recount its totals.
+// The result tells the views both. Notes of the monitor (watch limit, overflow, a folder that
+// cannot be watched) show in a panel of the tree's status bar.
 //
 // Threading: UI thread. The monitor's workers only post a delivery to this part's context
 // object; the monitor (declared after the context) joins them before the context goes.
 #pragma once
 #include <QObject>
 #include <QTimer>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,22 +22,20 @@ class QLabel;
 namespace dorvale {
 
 class TBusyState;
-class TFilesPage;
-class TFileTypesPanel;
+class TScanResult;
 class TTreePage;
 
 class TMonitorHost : public TWindowPart {
 public:
-    TMonitorHost(TTreePage& tree, TFilesPage& files, TFileTypesPanel& fileTypes, const TBusyState& busy,
-                 std::function<void()> showDriveInfo);
+    TMonitorHost(TTreePage& tree, TScanResult& result, const TBusyState& busy);
     ~TMonitorHost() override;
 
     // The folder the monitor watches: the last scanned folder or drive, kept across dumps.
     std::string WhatToWatch;
 
-    // After a scan's result is shown: watch WhatToWatch again; removals apply to `result`
+    // After a scan's result is shown: watch WhatToWatch again; removals apply to the result
     // while `currentDrive` (empty for a dump) names what it was made of.
-    void Rearm(TNTFS_FILES& result, const std::string& currentDrive);
+    void Rearm(const std::string& currentDrive);
     void BusyChanged(bool busy) override;
     void ResultChanged(const TNTFS_FILES* result) override;
     void ApplyCaptions() override;
@@ -54,11 +51,9 @@ private:
     void Stop();
 
     TTreePage& FTree;
-    TFilesPage& FFiles;
-    TFileTypesPanel& FFileTypes;
+    TScanResult& FResult;
     const TBusyState& FBusy;
-    std::function<void()> FShowDriveInfo;
-    TNTFS_FILES* FResult = nullptr;
+    bool FArmed = false;  // removals apply to the result
     TRemovalApplier FApplier;
     std::unique_ptr<QObject> FContext;  // receives the workers' delivery requests
     QTimer* timRefreshTree = nullptr;

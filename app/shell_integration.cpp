@@ -52,7 +52,7 @@ void TShellIntegration::actRunAsAdminExecute(bool checked) {
 // The password prompt may stay open for minutes; meanwhile the window keeps painting and
 // answering, and the busy state keeps scans and dumps from starting under it.
 bool TShellIntegration::ElevateWhileEventsRun(const std::string& path) {
-    const TBusyState::TGuard busy(FBusy, [] {});
+    const TBusyState::TGuard busy(FBusy, [] {}, TBusyWork::Restart);
     return RunWhileEventsRun([&] { return FServices.RestartAsAdministrator(path); });
 }
 

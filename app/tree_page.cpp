@@ -4,14 +4,12 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include "actions.h"
-#include "file_types_panel.h"
 #include "header_arrow_style.h"
 #include "item_selection.h"
 #include "link_target.h"
@@ -21,7 +19,6 @@
 #include "tree_delegate.h"
 #include "tree_navigation.h"
 #include "tree_view_state.h"
-#include "treemap_panel.h"
 #include "ui_text.h"
 #include "value_format.h"
 
@@ -29,15 +26,12 @@ namespace dorvale {
 
 namespace {
 
-constexpr int kTreeHeightShare = 600;
-constexpr int kMinTreeHeight = 60;
 
 }  // namespace
 
-TTreePage::TTreePage(const TFormatContext& format, TFileTypesPanel& fileTypes, TTreemapPanel& treemap)
-    : FModel(std::make_unique<TFolderTreeModel>()) {
+TTreePage::TTreePage(const TFormatContext& format) : FModel(std::make_unique<TFolderTreeModel>()) {
     FModel->SetFormat(format);
-    BuildLayout(fileTypes, treemap);
+    BuildLayout();
     SetUpView(format.Locale);
     FNavigator = new TTreeNavigator(*FModel, *vst->selectionModel(), this);
     ConnectView();
@@ -47,26 +41,12 @@ TTreePage::TTreePage(const TFormatContext& format, TFileTypesPanel& fileTypes, T
 
 TTreePage::~TTreePage() = default;
 
-void TTreePage::BuildLayout(TFileTypesPanel& fileTypes, TTreemapPanel& treemap) {
+void TTreePage::BuildLayout() {
     tsTree = Named(new QWidget, "tsTree");
     auto* column = new QVBoxLayout(tsTree);
     column->setContentsMargins(0, 0, 0, 0);
-    spTreemap = Named(new QSplitter(Qt::Vertical), "spTreemap");
-    spTreemap->setChildrenCollapsible(false);
-    spExt = Named(new QSplitter(Qt::Horizontal), "spExt");
-    spExt->setChildrenCollapsible(false);
     vst = Named(new QTreeView, "vst");
     vst->setMinimumHeight(kMinTreeHeight);
-    spExt->addWidget(vst);
-    spExt->addWidget(fileTypes.Widget());
-    spExt->setStretchFactor(0, 1);
-    spExt->setSizes({800, 442});
-    spExt->setMinimumHeight(TTreemapPanel::kMinTreeAreaHeight);
-    spTreemap->addWidget(spExt);
-    spTreemap->addWidget(treemap.Widget());
-    spTreemap->setStretchFactor(0, 1);
-    spTreemap->setStretchFactor(1, 0);
-    spTreemap->setSizes({kTreeHeightShare, TTreemapPanel::kInitialHeight});
     sbTree = Named(new QStatusBar, "sbTree");
     sbTree->setSizeGripEnabled(false);
     sbTreePanel0 = NamedLabel("sbTreePanel0");
@@ -74,8 +54,11 @@ void TTreePage::BuildLayout(TFileTypesPanel& fileTypes, TTreemapPanel& treemap) 
     sbTreePanel1 = NamedLabel("sbTreePanel1");
     sbTree->addWidget(sbTreePanel0);
     sbTree->addWidget(sbTreePanel1, 1);
-    column->addWidget(spTreemap, 1);
     column->addWidget(sbTree);
+}
+
+void TTreePage::PlaceBody(QWidget* body) {
+    static_cast<QVBoxLayout*>(tsTree->layout())->insertWidget(0, body, 1);
 }
 
 void TTreePage::SetUpView(const QLocale& locale) {
@@ -154,11 +137,22 @@ void TTreePage::ResultChanged(const TNTFS_FILES* result) {
     if (!result) FModel->Clear();
 }
 
-bool TTreePage::FillTree(TNTFS_FILES* result) {
-    if (!FModel->FillTree(result)) return false;
+void TTreePage::ShowRows(TTreeRows& rows) {
+    FModel->ShowRows(rows);
     vst->expand(FModel->TopIndex());
     FModel->SortTree(TViewState(*vst));
-    return true;
+}
+
+std::vector<TItemRef> TTreePage::SelectedItems(const TSelectOptions& options) const {
+    if (!FModel->HasTree()) return {};
+    return TreeSelection(*FModel, *vst->selectionModel(), options);
+}
+
+void TTreePage::ItemsRemoved() { vst->viewport()->update(); }
+
+void TTreePage::TotalsChanged() {
+    vst->viewport()->update();
+    ShowSelectionInfo();
 }
 
 void TTreePage::DisplayUnitChanged(TDisplayUnit unit) {
@@ -169,12 +163,6 @@ void TTreePage::DisplayUnitChanged(TDisplayUnit unit) {
 
 void TTreePage::ShowSelectionInfo() {
     sbTreePanel0->setText(TreeSelectionInfoText(*FModel, *vst->selectionModel()));
-}
-
-void TTreePage::KeepTreeHeight() {
-    const QList<int> sizes = spTreemap->sizes();
-    if (sizes.size() == 2 && sizes[0] < kMinTreeHeight && sizes[0] + sizes[1] > kMinTreeHeight)
-        spTreemap->setSizes({kMinTreeHeight, sizes[0] + sizes[1] - kMinTreeHeight});
 }
 
 void TTreePage::Detach() {

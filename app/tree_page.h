@@ -9,10 +9,10 @@
 
 #include "folder_tree_model.h"
 #include "format_context.h"
+#include "item_source.h"
 #include "window_part.h"
 
 class QLabel;
-class QSplitter;
 class QStatusBar;
 class QTreeView;
 class QWidget;
@@ -21,12 +21,12 @@ namespace dorvale {
 
 struct TActions;
 class TTreeNavigator;
-class TTreemapPanel;
-class TFileTypesPanel;
 
-class TTreePage : public QObject, public TWindowPart {
+class TTreePage : public QObject, public TWindowPart, public TItemSource {
 public:
-    TTreePage(const TFormatContext& format, TFileTypesPanel& fileTypes, TTreemapPanel& treemap);
+    static constexpr int kMinTreeHeight = 60;
+
+    explicit TTreePage(const TFormatContext& format);
     ~TTreePage() override;
     QWidget* Widget() const { return tsTree; }
     QTreeView* View() const { return vst; }
@@ -36,12 +36,15 @@ public:
     void ConnectCommands(const TActions& actions);
     void ApplyCaptions() override;
     void ResultChanged(const TNTFS_FILES* result) override;
-    // False when the table has no root folder; the tree then stays empty.
-    bool FillTree(TNTFS_FILES* result);
-    void DisplayUnitChanged(TDisplayUnit unit);
+    void ItemsRemoved() override;
+    void TotalsChanged() override;
+    void DisplayUnitChanged(TDisplayUnit unit) override;
+    // Shows the result's rows, filled by their owner, with the top folder open.
+    void ShowRows(TTreeRows& rows);
+    std::vector<TItemRef> SelectedItems(const TSelectOptions& options) const override;
     void ShowSelectionInfo();
-    // The tree keeps a usable height however the treemap's splitter was dragged.
-    void KeepTreeHeight();
+    // The window's splitters around the tree view go above the status bar.
+    void PlaceBody(QWidget* body);
     // Before the widgets go: the view lets go of the model.
     void Detach();
     // A right click on a row, after the selection was settled; the point is global.
@@ -52,15 +55,13 @@ protected:
 
 private:
     QString LinkHint(TNodeId node) const;
-    void BuildLayout(TFileTypesPanel& fileTypes, TTreemapPanel& treemap);
+    void BuildLayout();
     void SetUpView(const QLocale& locale);
     void ConnectView();
 
     std::unique_ptr<TFolderTreeModel> FModel;
     TTreeNavigator* FNavigator = nullptr;
     QWidget* tsTree = nullptr;
-    QSplitter* spTreemap = nullptr;
-    QSplitter* spExt = nullptr;
     QTreeView* vst = nullptr;
     QStatusBar* sbTree = nullptr;
     QLabel* sbTreePanel0 = nullptr;

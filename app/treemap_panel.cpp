@@ -11,6 +11,7 @@
 
 #include "actions.h"
 #include "part_widgets.h"
+#include "scan_result.h"
 #include "tree_page.h"
 #include "treemap_view.h"
 #include "value_format.h"
@@ -31,7 +32,8 @@ QRect FrameOf(const TMapRect& r) {
 
 }  // namespace
 
-TTreemapPanel::TTreemapPanel(const TActions& actions, const TFormatContext& format) : FFormat(format) {
+TTreemapPanel::TTreemapPanel(const TActions& actions, const TFormatContext& format, TScanResult& result)
+    : FFormat(format), FResult(result) {
     panTreemap = NamedPanel("panTreemap");
     panTreemap->setFrameShape(QFrame::NoFrame);
     panTreemap->setMinimumHeight(kMinHeight);
@@ -54,9 +56,8 @@ TTreemapPanel::TTreemapPanel(const TActions& actions, const TFormatContext& form
     connect(actions.actShowTreemap, &QAction::triggered, this, [this](bool on) { actShowTreemapExecute(on); });
 }
 
-void TTreemapPanel::AttachTree(TTreePage& tree, const QWidget* fileTypesPanel) {
+void TTreemapPanel::AttachTree(TTreePage& tree) {
     FTree = &tree;
-    FFileTypesPanel = fileTypesPanel;
     FHotPath = tree.Widget()->findChild<QLabel*>("sbTreePanel1");
     connect(tree.View()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { pbTreemap->update(); });
@@ -71,7 +72,7 @@ void TTreemapPanel::BusyChanged(bool busy) {
 }
 
 void TTreemapPanel::ResultChanged(const TNTFS_FILES* result) {
-    FResult = result;
+    FShown = result != nullptr;
     if (!result) {
         FActive = false;
         FDrawing.Forget();
@@ -84,21 +85,28 @@ void TTreemapPanel::ResultChanged(const TNTFS_FILES* result) {
     DrawTreemap(true);
 }
 
+std::vector<TItemRef> TTreemapPanel::SelectedItems(const TSelectOptions& options) const {
+    return FTree ? FTree->SelectedItems(options) : std::vector<TItemRef>();
+}
+
+// Removed items leave the map: it is drawn again over the recounted rows.
+void TTreemapPanel::TotalsChanged() {
+    if (!FShown) return;
+    FRebuildPending = true;
+    if (panTreemap->isHidden()) FActive = false;
+    DrawTreemap(true);
+}
+
 void TTreemapPanel::DrawTreemap(bool rebuild) {
     if (FBusy || !FTree) return;
-    const bool mapShown = !panTreemap->isHidden();
-    const bool typesShown = FFileTypesPanel && !FFileTypesPanel->isHidden();
-    if (!FResult || !FTree->Model().HasTree() || (!mapShown && !typesShown)) return;
+    if (!FShown || !FTree->Model().HasTree() || panTreemap->isHidden()) return;
     const int w = pbTreemap->width(), h = pbTreemap->height();
     if (rebuild) {
         FRebuildPending = false;
-        FStats.Build(FResult->FileList());
-        FColours.SetTop12(FStats.Top12());
-        emit StatisticsRebuilt();
+        FColours.SetTop12(FResult.ExtensionStats().Top12());
     } else if (w == FLastWidth && h == FLastHeight) {
         return;
     }
-    if (!mapShown) return;
     FLastWidth = w;
     FLastHeight = h;
     // The old map leaves the screen before the new one is made.

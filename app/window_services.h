@@ -10,6 +10,8 @@
 
 namespace dorvale {
 
+class TDirCalls;
+
 struct TWindowServices {
     std::function<std::vector<TDrive>()> ListDrives;
     std::function<bool(bool trustMarker)> IsAdministrator;
@@ -26,6 +28,8 @@ struct TWindowServices {
     std::string PkexecPath = "/usr/bin/pkexec";
     // The one-shot MFT reader (dorvale-cli, absolute) that pkexec runs; empty where there is none.
     std::string MftReaderProgram;
+    // The system calls of folder walks; null: the real ones. Must outlive the window.
+    TDirCalls* WalkCalls = nullptr;
 };
 
 TWindowServices SystemWindowServices(const TArguments& args);

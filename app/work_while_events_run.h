@@ -1,6 +1,8 @@
-// Long work on a helper thread while the UI thread keeps handling window events in 10 ms
-// waits, so the window paints and Cancel answers. Without a thread to be had, the work runs
-// on the caller's thread, without events. UI thread.
+// Window events during long work on the UI thread: LetWindowEventsRun handles what is queued
+// now; RunWhileEventsRun runs the work on a helper thread while the UI thread keeps handling
+// window events in 10 ms waits, so the window paints and Cancel answers. Without a thread to be
+// had, the work runs on the caller's thread, without events. UI thread. (The scan needs
+// neither: it runs on its own thread and posts its progress.)
 #pragma once
 #include <QCoreApplication>
 #include <chrono>
@@ -9,6 +11,8 @@
 #include <thread>
 
 namespace dorvale {
+
+inline void LetWindowEventsRun() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 // Returns what `work` returned; `betweenWaits` runs before each round of events (progress).
 template <class TWork, class TBetween>
@@ -24,7 +28,7 @@ auto RunWhileEventsRun(TWork work, TBetween betweenWaits) -> decltype(work()) {
     }
     while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
         betweenWaits();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        LetWindowEventsRun();
     }
     worker.join();
     return result.get();

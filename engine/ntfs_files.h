@@ -137,6 +137,7 @@ public:
     int64_t DeferredCount() const { return FDecoder.DeferredCount(); }
     // Marking removed entries and recounting after the scan goes through the table itself.
     TFileTable& Table() { return *FTable; }
+    const TFileTable& Table() const { return *FTable; }
 
     const TNTFS_VOLUME_DATA_BUFFER& VolData() const { return FVolData; }
     const std::string& Source() const { return FSource; }

@@ -52,11 +52,13 @@ std::string AbsoluteFolder(const std::string& path) {
 }
 
 std::unique_ptr<TNTFS_FILES> CreateScanner(const TScanPlan& plan, std::string& error,
-                                           const TCreateOptions& options) {
-    const bool walk = plan.Mode == TScanMode::DriveWalk || plan.Mode == TScanMode::FolderWalk;
+                                           const TCreateOptions& options, const TWalkOptions& walk) {
+    const bool walks = plan.Mode == TScanMode::DriveWalk || plan.Mode == TScanMode::FolderWalk;
     TScanSourceOptions sourceOptions;
-    sourceOptions.Choice = walk ? TSourceChoice::Walk : TSourceChoice::Mft;
+    sourceOptions.Choice = walks ? TSourceChoice::Walk : TSourceChoice::Mft;
     sourceOptions.UseRecordQuery = options.UseRecordQuery;
+    sourceOptions.WalkThreads = walk.Threads;
+    sourceOptions.Calls = walk.Calls;
     auto source = OpenScanSource(plan.Source, sourceOptions, error);
     return source ? TNTFS_FILES::FromSource(std::move(source)) : nullptr;
 }

@@ -56,8 +56,8 @@ std::string AbsoluteFolder(const std::string& path);
 
 // Null with `error` set when the source cannot be opened. An MftReader plan opens the device
 // directly; its stream is read by the caller.
-// `options` apply to MFT and dump reads; walks have none.
+// `options` apply to MFT and dump reads, `walk` to walks.
 std::unique_ptr<TNTFS_FILES> CreateScanner(const TScanPlan& plan, std::string& error,
-                                           const TCreateOptions& options = {});
+                                           const TCreateOptions& options = {}, const TWalkOptions& walk = {});
 
 }  // namespace dorvale

@@ -92,7 +92,7 @@ void TExtSizes::Build(const std::vector<TMFT_RECORD*>& fileList) {
     std::u16string lastKey(u"*");
     size_t lastPosition = 0;
     for (const TMFT_RECORD* e : fileList) {
-        if (!e || e->IsFolder()) continue;
+        if (!e || e->IsFolder() || e->Deleted) continue;
         const TKey key = KeyInto(std::u16string_view(e->Filename ? e->Filename : u"", e->FilenameLen), buffer);
         if (key.Text != lastKey) {
             lastPosition = positionOfKey.Find(key, FEntries);

@@ -38,7 +38,7 @@ int CompareExtTotalDesc(const TExtSizeEntry& a, const TExtSizeEntry& b);
 class TExtSizes {
 public:
     TExtSizes() { Clear(); }
-    // Every non-empty file entry counts, hard-link entries and Deleted ones included.
+    // Every file entry counts, hard-link entries included; removed (Deleted) ones do not.
     void Build(const std::vector<TMFT_RECORD*>& fileList);
     void Clear();
 

@@ -41,25 +41,29 @@ public:
     explicit TFolderTreeModel(QObject* parent = nullptr);
     ~TFolderTreeModel() override;
 
-    const TTreeRows& Rows() const { return FRows; }
-    TTreeRows& Rows() { return FRows; }
+    const TTreeRows& Rows() const { return *FRows; }
+    TTreeRows& Rows() { return *FRows; }
 
     // Builds the tree from a scan whose file list is in tree order. False when the scan has no
     // root folder (record 5): the tree stays empty and the caller shows kNoRootMessage.
     bool FillTree(const TNTFS_FILES* scan);
-    // Empties the tree and frees every file-group copy; call before freeing the scanner.
+    // Shows rows their owner filled (the scan result's), keeping the sort state; the owner
+    // keeps them until Clear.
+    void ShowRows(TTreeRows& rows);
+    // Empties the tree and frees the own rows' file-group copies; call before freeing the
+    // scanner or the shown rows.
     void Clear();
-    bool HasTree() const { return FRows.HasTree(); }
-    bool EverBuilt() const { return FRows.EverBuilt(); }
-    const TNTFS_FILES* Scan() const { return FRows.Scan(); }
-    TMFT_RECORD* RootRecord() const { return FRows.RootRecord(); }
+    bool HasTree() const { return FRows->HasTree(); }
+    bool EverBuilt() const { return FRows->EverBuilt(); }
+    const TNTFS_FILES* Scan() const { return FRows->Scan(); }
+    TMFT_RECORD* RootRecord() const { return FRows->RootRecord(); }
 
     void SetFormat(const TFormatContext& format) { FFormat = format; }
     void SetDisplayUnit(TDisplayUnit unit) { FFormat.Unit = unit; }
     const TFormatContext& Format() const { return FFormat; }
 
     // Sort state; SetSortState restores it (from the settings) without sorting.
-    int SortColumn() const { return FRows.SortColumn(); }
+    int SortColumn() const { return FRows->SortColumn(); }
     Qt::SortOrder SortOrder() const;
     void SetSortState(int column, Qt::SortOrder order);
     // Sorts the children of every expanded folder by the sort state.
@@ -74,12 +78,12 @@ public:
     QModelIndex TopIndex() const;
     QModelIndex IndexOf(TNodeId node, int column = 0) const;
     TNodeId NodeOf(const QModelIndex& index) const;
-    const TNodeData& Node(TNodeId node) const { return FRows.Node(node); }
-    size_t NodeCount() const { return FRows.NodeCount(); }
-    size_t RowMemoryBytes() const { return FRows.RowMemoryBytes(); }
-    TRowKind Kind(TNodeId node) const { return FRows.Kind(node); }
-    uint32_t ChildCount(TNodeId node) const { return FRows.ChildCount(node); }
-    TNodeId Child(TNodeId node, uint32_t k) const { return FRows.Child(node, k); }
+    const TNodeData& Node(TNodeId node) const { return FRows->Node(node); }
+    size_t NodeCount() const { return FRows->NodeCount(); }
+    size_t RowMemoryBytes() const { return FRows->RowMemoryBytes(); }
+    TRowKind Kind(TNodeId node) const { return FRows->Kind(node); }
+    uint32_t ChildCount(TNodeId node) const { return FRows->ChildCount(node); }
+    TNodeId Child(TNodeId node, uint32_t k) const { return FRows->Child(node, k); }
 
     QString FullPath(TNodeId node) const;
     // The sbTree hover text: full path of the row's record (a file-group row: its folder's).
@@ -107,7 +111,10 @@ private:
     QVariant CellColour(TNodeId node, int column) const;
     QVariant CellIcon(TNodeId node) const;
 
-    TTreeRows FRows;
+    void ShowOwnRows();
+
+    TTreeRows FOwnRows;
+    TTreeRows* FRows = &FOwnRows;  // the own rows, or rows an owner filled (ShowRows)
     TFormatContext FFormat;
 };
 

@@ -16,7 +16,6 @@ public:
     // A wildcard `text` not starting with "*" gets one put in front of the whole text.
     explicit TNameMatcher(std::u16string_view text);
 
-    bool Wildcards() const { return FWildcards; }
     bool Empty() const { return FText.empty(); }
     const std::u16string& Text() const { return FText; }
     bool Matches(std::u16string_view candidate) const;

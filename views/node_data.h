@@ -3,7 +3,6 @@
 // cleared before the scanner is freed. One thread.
 #pragma once
 #include <cstdint>
-#include <memory>
 
 #include "mft_record.h"
 
@@ -13,7 +12,7 @@ using TNodeId = uint32_t;
 constexpr TNodeId kNoNode = UINT32_MAX;
 constexpr TNodeId kTopNode = 0;
 
-// A row's treemap rectangle, unrounded; filled by the treemap layout.
+// A row's treemap rectangle, unrounded; kept by the treemap drawing.
 struct TMapRect {
     float X = 0, Y = 0, W = 0, H = 0;
 };
@@ -23,7 +22,6 @@ enum class TRowKind { Top, Folder, FileGroup, File };
 struct TNodeData {
     // The record shown; for a file-group row the private copy of its folder's record.
     TMFT_RECORD* Rec = nullptr;
-    std::unique_ptr<TMapRect> MapRect;  // none until the treemap places the row
     TNodeId Parent = kNoNode;
     uint32_t Row = 0;           // position among the parent's children, in sibling order
     uint32_t FirstChild = 0;    // offset of the children's ids in the model's child table

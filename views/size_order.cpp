@@ -118,7 +118,7 @@ TSizeOrderIndex::TSizeOrderIndex(const TNTFS_FILES& scan) : FScan(&scan) {
     const std::vector<uint32_t> folderOf = FolderIds(table, parent);
     std::vector<TSortKey> keys;
     for (size_t i = 0; i < table.size(); ++i)
-        if (table[i] && !table[i]->IsFolder())
+        if (table[i] && !table[i]->IsFolder() && !table[i]->Deleted)
             keys.push_back({table[i]->FileSize, rank[i], static_cast<uint32_t>(i)});
     std::sort(keys.begin(), keys.end(), [](const TSortKey& a, const TSortKey& b) {
         return a.Size != b.Size ? a.Size > b.Size : a.Rank < b.Rank;

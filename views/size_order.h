@@ -1,4 +1,4 @@
-// The file list's own order: every file of the table, largest first, equal sizes in tree order
+// The file list's own order: every file of the table not removed, largest first, equal sizes in tree order
 // (ancestors first, folders before files, siblings by name). Built once per scan from a finished
 // table; the table itself is never reordered. Read-only afterwards, so threads may share it.
 #pragma once

@@ -28,7 +28,7 @@ QString UpperExtension(const TMFT_RECORD& r) {
 }  // namespace
 
 QString TFolderTreeModel::CellText(TNodeId node, int column) const {
-    const TNodeData& d = FRows.Node(node);
+    const TNodeData& d = FRows->Node(node);
     const TMFT_RECORD& r = *d.Rec;
     const TRowKind kind = Kind(node);
     const QLocale& l = FFormat.Locale;
@@ -40,10 +40,10 @@ QString TFolderTreeModel::CellText(TNodeId node, int column) const {
                        TrPlural(FFormat, "文件在", "文件在", r.ThisFolderNumFiles) + QLatin1Char(' ') +
                        FullPath(node) + QLatin1Char(']');
             return NameOf(r);
-        case kColPercent: return PercentText(FRows.Share(node), l);
-        case kColSize: return FormatSize(FRows.RowSize(node), FFormat);
+        case kColPercent: return PercentText(FRows->Share(node), l);
+        case kColSize: return FormatSize(FRows->RowSize(node), FFormat);
         case kColFiles: return r.IsFolder() ? CountText(r.SubFoldersNumFiles, l) : QString();
-        case kColModified: return DateTimeText(FRows.RowDate(node), l);
+        case kColModified: return DateTimeText(FRows->RowDate(node), l);
         case kColAttributes:
             if (kind == TRowKind::Top || kind == TRowKind::FileGroup) return {};
             return QString::fromStdString(AttribToStr(r.DOSAttrib));
@@ -52,7 +52,7 @@ QString TFolderTreeModel::CellText(TNodeId node, int column) const {
             return r.IsFolder() ? CountText(int64_t{r.SubFoldersNumFiles} + r.SubFoldersNumDirs, l)
                                 : QString();
         case kColAllocated: {
-            const QString text = FormatSize(FRows.RowAllocSize(node), FFormat);
+            const QString text = FormatSize(FRows->RowAllocSize(node), FFormat);
             return r.DoNotCountFlag ? QLatin1Char('(') + text + QLatin1Char(')') : text;
         }
         default: return {};
@@ -60,7 +60,7 @@ QString TFolderTreeModel::CellText(TNodeId node, int column) const {
 }
 
 QVariant TFolderTreeModel::CellColour(TNodeId node, int column) const {
-    const TMFT_RECORD& r = *FRows.Node(node).Rec;
+    const TMFT_RECORD& r = *FRows->Node(node).Rec;
     TTextColour c = TTextColour::WindowText;
     if (r.Deleted) {
         c = TTextColour::DeletedRed;
@@ -77,7 +77,7 @@ QVariant TFolderTreeModel::CellColour(TNodeId node, int column) const {
 }
 
 QVariant TFolderTreeModel::CellIcon(TNodeId node) const {
-    const TMFT_RECORD& r = *FRows.Node(node).Rec;
+    const TMFT_RECORD& r = *FRows->Node(node).Rec;
     switch (Kind(node)) {
         case TRowKind::Top: return static_cast<int>(TRowIcon::Disk);
         case TRowKind::FileGroup: return static_cast<int>(TRowIcon::None);
@@ -94,13 +94,13 @@ QVariant TFolderTreeModel::data(const QModelIndex& index, int role) const {
     const TNodeId node = NodeOf(index);
     if (node == kNoNode) return {};
     const int column = index.column();
-    const TNodeData& d = FRows.Node(node);
+    const TNodeData& d = FRows->Node(node);
     switch (role) {
         case Qt::DisplayRole: return CellText(node, column);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(kTreeColumns[static_cast<size_t>(column)].Align | Qt::AlignVCenter);
         case RowKindRole: return static_cast<int>(Kind(node));
-        case ShareRole: return FRows.Share(node);
+        case ShareRole: return FRows->Share(node);
         case BarIndentRole: return std::min(d.Level + 1, kMaxBarIndentSteps);
         case BarPaletteRole: return d.Level;
         case TextColourRole: return CellColour(node, column);

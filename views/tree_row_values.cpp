@@ -4,18 +4,8 @@
 namespace dorvale {
 
 size_t TTreeRows::RowMemoryBytes() const {
-    size_t bytes = FNodes.size() * sizeof(TNodeData) + FChildIds.size() * sizeof(TNodeId) +
-                   FSubtreeEnd.size() * sizeof(uint32_t) +
-                   FGroups.size() * (sizeof(TFileGroup) + sizeof(TMFT_RECORD));
-    for (const TNodeData& d : FNodes)
-        if (d.MapRect) bytes += sizeof(TMapRect);
-    return bytes;
-}
-
-TMapRect& TTreeRows::EnsureMapRect(TNodeId node) {
-    auto& r = FNodes[node].MapRect;
-    if (!r) r = std::make_unique<TMapRect>();
-    return *r;
+    return FNodes.size() * sizeof(TNodeData) + FChildIds.size() * sizeof(TNodeId) + FSubtreeEnd.size() * sizeof(uint32_t) +
+           FGroups.size() * (sizeof(TFileGroup) + sizeof(TMFT_RECORD));
 }
 
 TRowKind TTreeRows::Kind(TNodeId node) const {

@@ -70,7 +70,6 @@ public:
     uint32_t ChildCount(TNodeId node) const;
     TNodeId Child(TNodeId node, uint32_t k) const;
     bool MayHaveChildren(TNodeId node) const;
-    TMapRect& EnsureMapRect(TNodeId node);
     // Tree order: an ancestor before its descendants, siblings by position.
     bool Before(TNodeId a, TNodeId b) const;
     std::u16string FullPath(TNodeId node) const;

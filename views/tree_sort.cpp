@@ -5,11 +5,11 @@
 namespace dorvale {
 
 Qt::SortOrder TFolderTreeModel::SortOrder() const {
-    return FRows.SortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder;
+    return FRows->SortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder;
 }
 
 void TFolderTreeModel::SetSortState(int column, Qt::SortOrder order) {
-    FRows.SetSortState(column, order == Qt::DescendingOrder);
+    FRows->SetSortState(column, order == Qt::DescendingOrder);
 }
 
 // Expanded rows whose children are not in the current order, from `node` down through
@@ -19,11 +19,11 @@ void TFolderTreeModel::CollectStale(TNodeId node, const TTreeViewState& view,
     std::vector<TNodeId> pending{node};
     while (!pending.empty()) {
         const TNodeId id = pending.back();
-        const TNodeData& d = FRows.Node(id);
+        const TNodeData& d = FRows->Node(id);
         pending.pop_back();
         if (!d.ChildrenMade || d.ChildCount == 0 || !view.IsExpanded(IndexOf(id))) continue;
-        if (!FRows.ChildrenInOrder(id)) out.push_back(id);
-        for (uint32_t k = 0; k < d.ChildCount; ++k) pending.push_back(FRows.Child(id, k));
+        if (!FRows->ChildrenInOrder(id)) out.push_back(id);
+        for (uint32_t k = 0; k < d.ChildCount; ++k) pending.push_back(FRows->Child(id, k));
     }
 }
 
@@ -33,7 +33,7 @@ void TFolderTreeModel::SortChildren(const std::vector<TNodeId>& parents) {
     for (TNodeId p : parents) changed.append(QPersistentModelIndex(IndexOf(p)));
     emit layoutAboutToBeChanged(changed, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    for (TNodeId p : parents) FRows.SortChildrenOf(p);
+    for (TNodeId p : parents) FRows->SortChildrenOf(p);
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& i : before) after.append(IndexOf(NodeOf(i), i.column()));
@@ -50,14 +50,14 @@ void TFolderTreeModel::SortTree(const TTreeViewState& view) {
 
 void TFolderTreeModel::HeaderClick(int column, const TTreeViewState& view) {
     if (column < 0 || column >= kTreeColumnCount) return;
-    FRows.ClickColumn(column);
+    FRows->ClickColumn(column);
     SortTree(view);
 }
 
 void TFolderTreeModel::OnExpanded(const QModelIndex& index, const TTreeViewState& view) {
     const TNodeId node = NodeOf(index);
     if (node == kNoNode) return;
-    FRows.ChildCount(node);
+    FRows->ChildCount(node);
     std::vector<TNodeId> stale;
     CollectStale(node, view, stale);
     SortChildren(stale);

@@ -28,5 +28,29 @@ TEST(BusyState, WorkThatWouldReplaceTheResultWaitsUntilTheRunningWorkUnwound) {
     EXPECT_EQ(log, "now;cancel;cancel;unwound;close;second;");
 }
 
+TEST(BusyState, ObserversHearTheOutermostWorkStartAndEndBeforeWhatWaited) {
+    TBusyState busy;
+    std::string log;
+    busy.Observe([&](bool now) { log += now ? "busy;" : "idle;"; });
+    busy.Cancel();
+    {
+        const TBusyState::TGuard load(busy, [&] { log += "cancel load;"; }, TBusyWork::FileList);
+        EXPECT_EQ(busy.Work(), TBusyWork::FileList);
+        {
+            const TBusyState::TGuard inner(busy, [&] { log += "cancel inner;"; }, TBusyWork::Delete);
+            EXPECT_EQ(busy.Work(), TBusyWork::FileList) << "the outermost work is the one running";
+            busy.Cancel();
+        }
+        busy.WhenIdle([&] { log += "waited;"; });
+    }
+    EXPECT_EQ(log, "busy;cancel load;cancel load;idle;waited;");
+    log.clear();
+    busy.Cancel();
+    {
+        const TBusyState::TGuard scan(busy, [] {}, TBusyWork::Scan);
+    }
+    EXPECT_EQ(log, "busy;idle;");
+}
+
 }  // namespace
 }  // namespace dorvale

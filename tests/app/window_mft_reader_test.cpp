@@ -78,12 +78,14 @@ std::unique_ptr<TfrmDorvaleMain> ReaderWindow(const std::string& mountPoint, con
     return window;
 }
 
-// F5 as the user presses it, the window active again after the last question.
+// F5 as the user presses it, the window active again after the last question; the scan runs on
+// its own thread, so this waits for its end.
 void ScanAnswering(TfrmDorvaleMain& window, QMessageBox::StandardButton answer) {
     window.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     AnswerTheReaderOffer(answer);
     QTest::keyClick(&window, Qt::Key_F5);
+    EXPECT_TRUE(WaitForScan(window));
 }
 
 TEST(WindowMftReader, TheStreamedDumpIsScannedLikeADump) {
@@ -158,8 +160,10 @@ TEST(WindowMftReader, AfterARefusalOnlyTheUsersOwnScanAsksAgain) {
     {
         // The window's own scans, as of a drive named on the command line.
         const TNoQuestions none;
-        window->actScanExecute(TScanSender::None);
-        window->actScanExecute(TScanSender::None);
+        for (int scan = 0; scan < 2; ++scan) {
+            window->actScanExecute(TScanSender::None);
+            ASSERT_TRUE(WaitForScan(*window));
+        }
     }
     EXPECT_EQ(Starts(programs).size(), 1u);
     EXPECT_TRUE(Status(*window).endsWith(kNotAuthorised)) << Status(*window).toStdString();
@@ -171,6 +175,7 @@ TEST(WindowMftReader, AfterARefusalOnlyTheUsersOwnScanAsksAgain) {
     ScanAnswering(*window, QMessageBox::No);
     const TNoQuestions none;
     window->actScanExecute(TScanSender::None);
+    ASSERT_TRUE(WaitForScan(*window));
     EXPECT_EQ(Starts(programs).size(), 2u);
 }
 
@@ -179,6 +184,7 @@ TEST(WindowMftReader, WithoutPkexecTheDriveIsWalkedAndTheStatusSaysWhy) {
     auto window = ReaderWindow(drive.Path(), programs.File("no-pkexec"), "/bin/true");
     const TNoQuestions none;
     QTest::keyClick(window.get(), Qt::Key_F5);
+    ASSERT_TRUE(WaitForScan(*window));
     ASSERT_NE(window->Scan(), nullptr) << Status(*window).toStdString();
     EXPECT_TRUE(window->Scan()->SlowMode());
     EXPECT_TRUE(

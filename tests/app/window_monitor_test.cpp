@@ -155,7 +155,7 @@ TEST_P(WindowMonitor, RemovalsDuringAScanTouchNoTable) {
         for (int f = 0; f < 100; ++f) WriteText(folder + "/x" + std::to_string(f), "x");
     }
     auto window = ScanWindow();
-    // A rescan; while it runs (its progress lets events run), files go away.
+    // A rescan; while it runs on its thread, files go away.
     int removed = 0;
     QTimer remover;
     QObject::connect(&remover, &QTimer::timeout, [&] {
@@ -164,6 +164,7 @@ TEST_P(WindowMonitor, RemovalsDuringAScanTouchNoTable) {
     });
     remover.start(0);
     QTest::keyClick(window.get(), Qt::Key_F5);
+    ASSERT_TRUE(WaitForScan(*window));
     remover.stop();
     ASSERT_TRUE(ScanEnded(*window));
     ASSERT_GT(removed, 0) << "nothing went away while the scan ran";
@@ -219,6 +220,7 @@ TEST(WindowMonitorNotes, AnOverflowSaysSoAndWhatArrivedStillApplies) {
     EXPECT_EQ(15, window->TreeModel().RootRecord()->SubFoldersNumFiles);
     // A new scan starts without the old note.
     QTest::keyClick(window.get(), Qt::Key_F5);
+    ASSERT_TRUE(WaitForScan(*window));
     ASSERT_TRUE(ScanEnded(*window));
     EXPECT_FALSE(note->isVisible());
 }

@@ -7,10 +7,14 @@
 #include <QToolTip>
 #include <QImage>
 #include <QTreeView>
+#include <algorithm>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <unistd.h>
 
 #include "command_output.h"
+#include "dir_calls.h"
 #include "scan_history.h"
 #include "snapshot.h"
 #include "temp_dir.h"
@@ -47,6 +51,7 @@ void ScanDump(TfrmDorvaleMain& window, const std::string& file) {
     combo->setCurrentIndex(dumpEntry);
     ChooseFileInNextDialog(file);
     emit combo->activated(dumpEntry);
+    EXPECT_TRUE(WaitForScan(window));
 }
 
 // A folder of `folders` subfolders with `files` small files each.
@@ -168,6 +173,7 @@ TEST(WindowScan, AnNcduExportOpensThroughTheDumpEntry) {
         dialog.QDialog::accept();
     });
     emit combo->activated(dumpEntry);
+    EXPECT_TRUE(WaitForScan(*window));
     EXPECT_TRUE(filters.contains("ncdu or gdu Export (*.json)")) << filters.join("|").toStdString();
     EXPECT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
     ASSERT_NE(window->Scan(), nullptr);
@@ -212,6 +218,7 @@ TEST(WindowScan, ASnapshotOpensThroughTheDumpEntry) {
         dialog.QDialog::accept();
     });
     emit combo->activated(dumpEntry);
+    EXPECT_TRUE(WaitForScan(*window));
     EXPECT_TRUE(filters.contains("Dorvale Snapshot (*.dvsnap)")) << filters.join("|").toStdString();
     EXPECT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
     ASSERT_NE(window->Scan(), nullptr);
@@ -244,10 +251,12 @@ TEST(WindowScan, WalksAreKeptInTheHistory) {
     system.SettingsPath = ini;
     auto window = MakeWindow({"dorvale", dir.Path() + "/tree"}, system);
     ShowActive(*window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 10000)) << Status(*window).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 20000)) << Status(*window).toStdString();
+    ASSERT_TRUE(WaitForScan(*window));
     for (int rescan = 0; rescan < 2; ++rescan) {
         QTest::keyClick(window.get(), Qt::Key_F5);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 10000)) << Status(*window).toStdString();
+        ASSERT_TRUE(WaitForScan(*window));
+        ASSERT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
     }
     // Closing waits for the snapshot still being written.
     window.reset();
@@ -376,6 +385,7 @@ TEST(WindowScan, AFixedNtfsDriveIsReadThroughItsMftWhenVolumesMayBeOpened) {
     EXPECT_EQ(combo->itemData(0).toInt(), kDriveMft);
     combo->setCurrentIndex(0);
     QTest::keyClick(window.get(), Qt::Key_F5);
+    ASSERT_TRUE(WaitForScan(*window));
     EXPECT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
     ASSERT_NE(window->Scan(), nullptr);
     EXPECT_FALSE(window->Scan()->SlowMode());
@@ -395,6 +405,7 @@ TEST(WindowScan, ShiftAtTheStartReadsEveryRecordThroughTheRecordQuery) {
     ShowActive(*window);
     Find<QComboBox>(*window, "cbDrive")->setCurrentIndex(0);
     QTest::keyClick(window.get(), Qt::Key_F5);
+    ASSERT_TRUE(WaitForScan(*window));
     EXPECT_EQ(*system.ShiftQueries, 1);
     EXPECT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
     ASSERT_NE(window->Scan(), nullptr);
@@ -429,6 +440,7 @@ TEST(WindowScan, WithoutTheRightToOpenVolumesANtfsDriveIsWalked) {
     auto window = MakeWindow({"dorvale"}, system);
     ShowActive(*window);
     QTest::keyClick(window.get(), Qt::Key_F5);
+    ASSERT_TRUE(WaitForScan(*window));
     ASSERT_NE(window->Scan(), nullptr) << Status(*window).toStdString();
     EXPECT_TRUE(window->Scan()->SlowMode());
     EXPECT_EQ(window->CurrentDrive(), dir.Path());
@@ -455,6 +467,7 @@ TEST(WindowScan, AFolderOnTheCommandLineIsScannedWhenTheWindowIsFirstShown) {
     // F5 rescans the same folder without asking.
     WriteText(dir.File("d0/new.txt"), "new");
     QTest::keyClick(window.get(), Qt::Key_F5);
+    ASSERT_TRUE(WaitForScan(*window));
     EXPECT_TRUE(Status(*window).startsWith("Scan completed in "));
     EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersNumFiles, 13);
 }
@@ -502,23 +515,63 @@ TEST(WindowScan, AMissingFolderOnTheCommandLineStartsNoScan) {
     EXPECT_EQ(window->Scan(), nullptr);
 }
 
+// The walk's folders after the first few are opened only once the test let them, so that
+// Cancel lands while most of the tree is still to be read.
+class THeldWalk : public TDirCalls {
+public:
+    int OpenAt(int dirFd, const char* name, int flags) override {
+        if (++FOpened > 5) {
+            std::unique_lock hold(FLock);
+            FLetGo.wait_for(hold, std::chrono::seconds(10), [this] { return FReleased; });
+        }
+        return TDirCalls::OpenAt(dirFd, name, flags);
+    }
+    void Release() {
+        const std::lock_guard hold(FLock);
+        FReleased = true;
+        FLetGo.notify_all();
+    }
+
+private:
+    std::atomic<int> FOpened{0};
+    std::mutex FLock;
+    std::condition_variable FLetGo;
+    bool FReleased = false;
+};
+
 TEST(WindowScan, CancelDuringALargeWalkKeepsWhatWasRead) {
     TTempDir dir;
     MakeTree(dir.Path(), 60, 200);
-    auto window = MakeWindow({"dorvale", dir.Path()});
+    THeldWalk walk;
+    TFakeSystem system;
+    system.WalkCalls = &walk;
+    auto window = MakeWindow({"dorvale", dir.Path()}, system);
     window->show();
     auto* cancel = Find<QPushButton>(*window, "btnCancel");
+    const std::vector<QAction*> longWork = {Find<QAction>(*window, "actScan"), Find<QAction>(*window, "actSelectFolder"),
+                                            Find<QAction>(*window, "miDumpMFT"), Find<QAction>(*window, "actRestartAsAdmin")};
+    const auto enabled = [&] {
+        return std::count_if(longWork.begin(), longWork.end(), [](const QAction* a) { return a->isEnabled(); });
+    };
+    long enabledWhileScanning = -1;
     QTimer clicker;
     QObject::connect(&clicker, &QTimer::timeout, [&] {
-        if (cancel->isVisible() && Status(*window).startsWith("Scanning...")) cancel->click();
+        if (!cancel->isVisible() || !Status(*window).startsWith("Scanning...")) return;
+        // The window answers while the walk waits on its thread.
+        enabledWhileScanning = enabled();
+        cancel->click();
+        walk.Release();
     });
     clicker.start(0);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 20000));
+    walk.Release();
     ASSERT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
     EXPECT_TRUE(Status(*window).endsWith(" (Cancelled)")) << Status(*window).toStdString();
     ASSERT_TRUE(window->TreeModel().HasTree());
     EXPECT_LT(window->TreeModel().RootRecord()->SubFoldersNumFiles, 60 * 200);
+    EXPECT_EQ(enabledWhileScanning, 0) << "commands that start long work wait for the scan";
+    EXPECT_EQ(enabled(), static_cast<long>(longWork.size()));
 }
 
 TEST(WindowScan, ClosingDuringAScanStopsItAndThenCloses) {

@@ -31,6 +31,7 @@ struct TFakeSystem {
     std::function<bool(const std::string& path)> RestartAsAdministrator;
     std::string Pkexec = "/bin/sh";      // any program: pkexec is there, yet no reader to offer
     std::string MftReaderProgram;        // the one-shot MFT reader pkexec runs; empty: none
+    TDirCalls* WalkCalls = nullptr;      // the walks' system calls; null: the real ones
 };
 
 inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const TFakeSystem& system = {},
@@ -42,6 +43,7 @@ inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const
     services.SettingsPath = system.SettingsPath;
     services.StateHome = system.StateHome;
     services.RestartAsAdministrator = system.RestartAsAdministrator;
+    services.WalkCalls = system.WalkCalls;
     if (system.ShiftQueries)
         services.ShiftHeld = [queries = system.ShiftQueries] {
             ++*queries;
@@ -63,6 +65,12 @@ T* Find(const QObject& window, const char* name) {
     T* child = window.findChild<T*>(name);
     EXPECT_NE(child, nullptr) << name;
     return child;
+}
+
+// A scan runs on a thread of its own; waits until the window took its end and let go of the
+// busy state.
+inline bool WaitForScan(const TfrmDorvaleMain& window) {
+    return QTest::qWaitFor([&] { return !window.ScanInProgress(); }, 20000);
 }
 
 inline QString Status(const TfrmDorvaleMain& window) { return Find<QLabel>(window, "lblStatus")->text(); }

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
-#include <QSignalSpy>
 #include <QSplitter>
 #include <QToolTip>
 #include <QTreeView>
@@ -68,7 +67,7 @@ TEST(WindowTreemap, AScanDrawsTheMapInTheTypesColours) {
     // Cushions shade every type's colour: far more than the frame and the background.
     EXPECT_GT(colours.size(), 50);
     EXPECT_TRUE(w.Window->Treemap().ActiveTreemap());
-    EXPECT_EQ(w.Window->Treemap().ExtensionStats().Entries().size(), 4u);
+    EXPECT_EQ(w.Window->Result().ExtensionStats().Entries().size(), 4u);
 }
 
 TEST(WindowTreemap, AClickSelectsTheFileInTheTreeAndTheHoverNamesIt) {
@@ -134,7 +133,6 @@ TEST(WindowTreemap, ATreeSelectionIsFramedInWhite) {
 
 TEST(WindowTreemap, F9HidesAndShowsWithoutDrawingAgain) {
     TScannedWindow w;
-    QSignalSpy rebuilt(&w.Window->Treemap(), &TTreemapPanel::StatisticsRebuilt);
     const qint64 first = w.Window->Treemap().Picture().cacheKey();
     auto* show = Find<QAction>(*w.Window, "actShowTreemap");
     show->trigger();
@@ -146,13 +144,13 @@ TEST(WindowTreemap, F9HidesAndShowsWithoutDrawingAgain) {
     // Without Rebuild the same size draws nothing.
     w.Window->Treemap().DrawTreemap(false);
     EXPECT_EQ(w.Window->Treemap().Picture().cacheKey(), first);
-    EXPECT_EQ(rebuilt.count(), 0);
 
-    // A scan with the map hidden rebuilds the statistics for the file types and draws nothing;
-    // showing the map then draws it.
+    // A scan with the map hidden fills the file types and draws nothing; showing the map then
+    // draws it.
     show->trigger();
     QTest::keyClick(w.Window.get(), Qt::Key_F5);
-    EXPECT_EQ(rebuilt.count(), 1);
+    ASSERT_TRUE(WaitForScan(*w.Window));
+    EXPECT_EQ(Find<QTreeView>(*w.Window, "vstExt")->model()->rowCount(), 4);
     EXPECT_FALSE(w.Window->Treemap().ActiveTreemap());
     EXPECT_TRUE(w.Window->Treemap().Picture().isNull());
     show->trigger();

@@ -24,6 +24,8 @@ public:
     // Totals and tree order, as the scan driver leaves the table.
     TNTFS_FILES& Finish();
     TNTFS_FILES& Scan() { return *FScan; }
+    // The finished table for an owner of its own; the builder is spent.
+    std::unique_ptr<TNTFS_FILES> Take() { return std::move(FScan); }
 
 private:
     TMFT_RECORD* Add(TMFT_RECORD& rec, const std::u16string& name);

@@ -1,0 +1,95 @@
+#include "scan_result.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace dorvale {
+
+TScanResult::~TScanResult() {
+    Release();
+    if (FFreeing.joinable()) FFreeing.join();
+}
+
+bool TScanResult::Adopt(std::unique_ptr<TNTFS_FILES> scan, TExtSizes stats) {
+    Release();
+    FScan = std::move(scan);
+    const bool filled = FScan && FScan->Root() && FRows.Fill(FScan.get());
+    if (filled) {
+        FStats = std::move(stats);
+    } else {
+        FRows.Clear();
+        FScan.reset();
+    }
+    Tell(TResultChange::Replaced);
+    return filled;
+}
+
+void TScanResult::Clear() {
+    Release();
+    Tell(TResultChange::Replaced);
+}
+
+// The rows and the derived data point into the records, so they go first, here.
+void TScanResult::Release() {
+    FRows.Clear();
+    DropDerived();
+    if (!FScan) return;
+    if (FFreeing.joinable()) FFreeing.join();
+    try {
+        FFreeing = std::thread([old = std::move(FScan)]() mutable { old.reset(); });
+    } catch (const std::system_error&) {
+        FScan.reset();
+    }
+}
+
+const TMFT_RECORD* TScanResult::Top() const {
+    return FScan && !FScan->FileList().empty() ? FScan->FileList().front() : nullptr;
+}
+
+const TExtSizes& TScanResult::ExtensionStats() {
+    if (FScan && !FStats.Built()) FStats.Build(FScan->FileList());
+    return FStats;
+}
+
+std::shared_ptr<const TSizeOrderIndex> TScanResult::SizeOrder() {
+    if (FScan && !FSizeOrder) FSizeOrder = std::make_shared<const TSizeOrderIndex>(*FScan);
+    return FSizeOrder;
+}
+
+bool TScanResult::MarkRemoved(size_t pos) {
+    if (!FScan || pos >= FScan->FileList().size()) return false;
+    TMFT_RECORD* entry = FScan->FileList()[pos];
+    if (!entry || entry->Deleted || !FScan->Table().MarkRemoved(pos)) return false;
+    // A file-group row of a removed folder shows as removed at once, like the rows below it.
+    if (entry->IsFolder()) FRows.RefreshFileGroups();
+    Tell(TResultChange::Removed);
+    return true;
+}
+
+void TScanResult::RecountRemoved() {
+    if (!FScan) return;
+    FScan->Table().RecountRemoved();
+    FRows.RefreshFileGroups();
+    DropDerived();
+    Tell(TResultChange::Totals);
+}
+
+int TScanResult::Listen(TListener listener) {
+    FListeners.push_back({FNextId, std::move(listener)});
+    return FNextId++;
+}
+
+void TScanResult::Unlisten(int id) {
+    std::erase_if(FListeners, [id](const TEntry& e) { return e.Id == id; });
+}
+
+void TScanResult::DropDerived() {
+    FStats.Clear();
+    FSizeOrder.reset();
+}
+
+void TScanResult::Tell(TResultChange change) {
+    for (const TEntry& e : FListeners) e.Listener(change);
+}
+
+}  // namespace dorvale

@@ -1,0 +1,86 @@
+// TScanResult: the window's one scan result. It owns the scanner with its table, the folder
+// tree's rows over it, and what is derived from them: the extension statistics with their
+// colour ranking and the file list's size-order index. Derived data is built on first read and
+// dropped when removals reach the totals, so every reader sees the result as it is now.
+// Listeners hear what changed: `Removed` (entries marked removed; rows strike them at once),
+// `Totals` (the marks reached the totals; derived data is built again on its next read) and
+// `Replaced` (a new scan, or none).
+//
+// Call order: Adopt (a finished scan, in tree order) -> reads, MarkRemoved ... RecountRemoved
+// -> Clear or the next Adopt. One thread; the scanner is handed over only once no thread of
+// its scan runs. A scanner let go is freed on a helper thread once its rows are gone (a
+// million entries take the better part of 100 ms to free); the next release and the
+// destructor wait for it.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "ext_stats.h"
+#include "ntfs_files.h"
+#include "size_order.h"
+#include "tree_rows.h"
+
+namespace dorvale {
+
+enum class TResultChange { Removed, Totals, Replaced };
+
+class TScanResult {
+public:
+    using TListener = std::function<void(TResultChange)>;
+
+    TScanResult() = default;
+    ~TScanResult();
+    TScanResult(const TScanResult&) = delete;
+    TScanResult& operator=(const TScanResult&) = delete;
+
+    // Takes a finished scan and builds its top row. False when the scan has no root folder:
+    // the result is then empty. Either way listeners hear `Replaced`. `stats` may come built
+    // over this table already (the scan's own thread builds them while nothing else reads it).
+    bool Adopt(std::unique_ptr<TNTFS_FILES> scan, TExtSizes stats = {});
+    // Frees the rows and the scanner; listeners hear `Replaced`.
+    void Clear();
+    bool Empty() const { return !FScan; }
+
+    TNTFS_FILES* Scan() const { return FScan.get(); }
+    TTreeRows& Rows() { return FRows; }
+    const TTreeRows& Rows() const { return FRows; }
+    // The top folder's record, or null.
+    const TMFT_RECORD* Top() const;
+
+    // Files not removed, per extension; Top12 is the colour ranking.
+    const TExtSizes& ExtensionStats();
+    // Files not removed, largest first; a running search keeps its own reference.
+    std::shared_ptr<const TSizeOrderIndex> SizeOrder();
+
+    // Marks the entry at table position `pos` and its subtree removed; false when nothing was
+    // newly marked.
+    bool MarkRemoved(size_t pos);
+    // The marks since the last recount reach the folders' totals and the derived data.
+    void RecountRemoved();
+
+    // Returns an id for Unlisten. Listeners may not add or remove listeners while told.
+    int Listen(TListener listener);
+    void Unlisten(int id);
+
+private:
+    void DropDerived();
+    void Release();
+    void Tell(TResultChange change);
+
+    std::unique_ptr<TNTFS_FILES> FScan;
+    std::thread FFreeing;  // frees the last scanner let go
+    TTreeRows FRows;
+    TExtSizes FStats;
+    std::shared_ptr<const TSizeOrderIndex> FSizeOrder;
+    struct TEntry {
+        int Id;
+        TListener Listener;
+    };
+    std::vector<TEntry> FListeners;
+    int FNextId = 1;
+};
+
+}  // namespace dorvale

@@ -1,0 +1,118 @@
+#include "scan_result.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "byte_source.h"
+#include "table_builder.h"
+
+namespace dorvale {
+namespace {
+
+using test::TTableBuilder;
+
+class TNoBytes final : public TByteSource {
+public:
+    int64_t ReadAt(uint8_t*, size_t, uint64_t) override { return 0; }
+    uint64_t Size() const override { return 0; }
+};
+
+// C: holds docs\a.txt (100), docs\b.jpg (50) and c.txt (10).
+struct TResultFixture {
+    TScanResult Result;
+    std::vector<TResultChange> Heard;
+    TMFT_RECORD* Docs = nullptr;
+    TMFT_RECORD* A = nullptr;
+
+    TResultFixture() {
+        TTableBuilder b;
+        Docs = b.Folder(b.Root(), u"docs");
+        A = b.File(Docs, u"a.txt", 100);
+        b.File(Docs, u"b.jpg", 50);
+        b.File(b.Root(), u"c.txt", 10);
+        b.Finish();
+        Result.Listen([this](TResultChange c) { Heard.push_back(c); });
+        EXPECT_TRUE(Result.Adopt(b.Take()));
+    }
+    size_t PositionOf(const TMFT_RECORD* r) const {
+        const auto& list = Result.Scan()->FileList();
+        return static_cast<size_t>(std::find(list.begin(), list.end(), r) - list.begin());
+    }
+    const TExtSizeEntry* Entry(const std::u16string& key) {
+        for (const TExtSizeEntry& e : Result.ExtensionStats().Entries())
+            if (e.Key == key) return &e;
+        return nullptr;
+    }
+};
+
+TEST(ScanResult, DerivedDataFollowsRemovalsOnceTheyReachTheTotals) {
+    TResultFixture f;
+    ASSERT_NE(f.Entry(u".txt"), nullptr);
+    EXPECT_EQ(f.Entry(u".txt")->TotalSize, 110u);
+    EXPECT_EQ(f.Result.ExtensionStats().Top12()[0], u".txt");
+    const std::shared_ptr<const TSizeOrderIndex> before = f.Result.SizeOrder();
+    ASSERT_EQ(before->Size(), 3u);
+    EXPECT_EQ(before->At(0), f.A);
+
+    EXPECT_TRUE(f.Result.MarkRemoved(f.PositionOf(f.A)));
+    EXPECT_TRUE(f.A->Deleted) << "rows strike it at once";
+    f.Result.RecountRemoved();
+
+    EXPECT_EQ(f.Heard, (std::vector{TResultChange::Replaced, TResultChange::Removed, TResultChange::Totals}));
+    EXPECT_EQ(f.Result.Top()->SubFoldersTotSize, 60u);
+    ASSERT_NE(f.Entry(u".txt"), nullptr);
+    EXPECT_EQ(f.Entry(u".txt")->TotalSize, 10u);
+    EXPECT_EQ(f.Entry(u".txt")->FileCount, 1u);
+    EXPECT_EQ(f.Result.ExtensionStats().Top12()[0], u".jpg") << "the colour ranking follows";
+    const std::shared_ptr<const TSizeOrderIndex> after = f.Result.SizeOrder();
+    ASSERT_EQ(after->Size(), 2u);
+    EXPECT_EQ(std::count(after->Files().begin(), after->Files().end(), f.A), 0);
+    EXPECT_EQ(before->Size(), 3u) << "a reader's own index stays whole until it lets go";
+}
+
+TEST(ScanResult, AFolderRemovedTakesItsFilesAndAMarkIsHeardOnce) {
+    TResultFixture f;
+    EXPECT_TRUE(f.Result.MarkRemoved(f.PositionOf(f.Docs)));
+    EXPECT_FALSE(f.Result.MarkRemoved(f.PositionOf(f.A))) << "already removed with its folder";
+    EXPECT_FALSE(f.Result.MarkRemoved(f.Result.Scan()->FileList().size()));
+    f.Result.RecountRemoved();
+    EXPECT_EQ(std::count(f.Heard.begin(), f.Heard.end(), TResultChange::Removed), 1);
+    EXPECT_EQ(f.Result.SizeOrder()->Size(), 1u);
+    EXPECT_EQ(f.Entry(u".jpg"), nullptr);
+    EXPECT_EQ(f.Result.Top()->SubFoldersTotSize, 10u);
+}
+
+TEST(ScanResult, ReplacingEmptiesRowsAndDerivedDataAndTellsListeners) {
+    TResultFixture f;
+    ASSERT_TRUE(f.Result.Rows().HasTree());
+    f.Result.Clear();
+    EXPECT_TRUE(f.Result.Empty());
+    EXPECT_FALSE(f.Result.Rows().HasTree());
+    EXPECT_EQ(f.Result.Top(), nullptr);
+    EXPECT_EQ(f.Result.SizeOrder(), nullptr);
+    EXPECT_FALSE(f.Result.ExtensionStats().Built());
+    EXPECT_FALSE(f.Result.MarkRemoved(0));
+
+    // A table without its root folder is no result.
+    std::string error;
+    auto scan = TNTFS_FILES::CreateDump(std::make_unique<TNoBytes>(), "empty", error);
+    ASSERT_NE(scan, nullptr) << error;
+    EXPECT_FALSE(f.Result.Adopt(std::move(scan)));
+    EXPECT_TRUE(f.Result.Empty());
+    EXPECT_EQ(f.Heard, (std::vector{TResultChange::Replaced, TResultChange::Replaced, TResultChange::Replaced}));
+}
+
+TEST(ScanResult, AListenerGoneHearsNothing) {
+    TResultFixture f;
+    int later = 0;
+    const int id = f.Result.Listen([&later](TResultChange) { ++later; });
+    f.Result.Unlisten(id);
+    f.Result.MarkRemoved(f.PositionOf(f.A));
+    f.Result.RecountRemoved();
+    EXPECT_EQ(later, 0);
+    EXPECT_EQ(f.Heard.size(), 3u);
+}
+
+}  // namespace
+}  // namespace dorvale
