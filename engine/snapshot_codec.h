@@ -2,7 +2,6 @@
 // generalised UTF-8 (lone surrogates kept, so every UTF-16 name returns exactly). Pure.
 #pragma once
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 

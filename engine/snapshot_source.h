@@ -1,8 +1,11 @@
 // A snapshot (snapshot.h) as a scan source: the whole file read and checked, then entered
 // into the table; a damaged, cut or newer-format snapshot fails the scan with nothing entered.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "scan_source.h"
 #include "snapshot.h"
