@@ -7,7 +7,7 @@ namespace dorvale::cli {
 const char* const kUsage =
     "usage: dorvale-cli scan TARGET [--format=summary|csv|ncdu] [--top=N] [--record-query]\n"
     "                          [--walk|--mft] [--threads=N] [--no-progress]\n"
-    "                          [--find=PATTERN [--path]]\n"
+    "                          [--find=PATTERN [--path]] [--save=FILE]\n"
     "       dorvale-cli dump-mft SOURCE OUTPUT [--force]\n"
     "       dorvale-cli dump-mft DEVICE -\n"
     "\n"
@@ -17,7 +17,9 @@ const char* const kUsage =
     "--top=N of them; all without --top). PATTERN is matched against each file's name, or\n"
     "with --path against its whole path; \"*\" and \"?\" make it a wildcard pattern (\"*\" is\n"
     "put in front, \";\" separates alternatives, the whole text must match), otherwise it is\n"
-    "a substring; case is ignored (for plain text only in a-z).\n";
+    "a substring; case is ignored (for plain text only in a-z).\n"
+    "--save=FILE keeps the whole result as a snapshot in FILE (replaced when it exists); a\n"
+    "snapshot is a TARGET like any other.\n";
 
 namespace {
 
@@ -44,6 +46,9 @@ bool ParseOption(const std::string& a, TCliArgs& out, std::string& error) {
     } else if (scan && valueOf("--find")) {
         out.Find = valueOf("--find");
         if (out.Find.empty()) return error = "--find needs a pattern", false;
+    } else if (scan && valueOf("--save")) {
+        out.Save = valueOf("--save");
+        if (out.Save.empty()) return error = "--save needs a file", false;
     } else if (scan && a == "--path") {
         out.FindPath = true;
     } else if (scan && valueOf("--threads")) {
@@ -52,9 +57,9 @@ bool ParseOption(const std::string& a, TCliArgs& out, std::string& error) {
     } else if (scan && a == "--record-query") {
         out.RecordQuery = true;
     } else if (scan && a == "--walk") {
-        out.Mode = TScanMode::Walk;
+        out.Mode = TSourceChoice::Walk;
     } else if (scan && a == "--mft") {
-        out.Mode = TScanMode::Mft;
+        out.Mode = TSourceChoice::Mft;
     } else if (scan && a == "--no-progress") {
         out.NoProgress = true;
     } else if (out.Command == TCommand::DumpMft && a == "--force") {

@@ -1,24 +1,18 @@
 #include "scan_command.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 
-#include "byte_source.h"
 #include "file_search.h"
-#include "mountinfo.h"
 #include "names.h"
 #include "process_limits.h"
 #include "progress_line.h"
 #include "reports.h"
 #include "scan_sequence.h"
+#include "snapshot.h"
 
 namespace dorvale::cli {
 
@@ -41,51 +35,19 @@ int ReportWarnings(const TNTFS_FILES& scanner) {
     return scanner.Warnings.empty() ? 0 : kPartialTable;
 }
 
-bool IsFolder(const std::string& path, std::string& error) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        error = SystemMessage(errno);
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        error = SystemMessage(ENOTDIR);
-        return false;
-    }
-    return true;
-}
-
-// A walk whose root cannot be opened would only give an empty table.
-std::unique_ptr<TNTFS_FILES> CreateWalk(const TCliArgs& args, std::string& error) {
-    const int fd = ::open(args.Target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "Cannot walk " + args.Target + ": " + SystemMessage(errno);
-        return nullptr;
-    }
-    ::close(fd);
-    TWalkOptions options;
-    options.Threads = args.Threads;
-    return TNTFS_FILES::CreateSlow(args.Target, options);
-}
-
 // --mft reads the MFT or fails; --walk walks a folder; otherwise a folder is walked unless it
 // is the mount point of an NTFS volume whose device can be read, and anything else is opened as
-// a volume, an image or a dump.
+// a volume, an image, a dump, an export or a snapshot.
 std::unique_ptr<TNTFS_FILES> CreateScanner(const TCliArgs& args, std::string& error) {
-    TCreateOptions options;
+    TScanSourceOptions options;
+    options.Choice = args.Mode;
     options.UseRecordQuery = args.RecordQuery;
-    std::string folderError;
-    const bool folder = IsFolder(args.Target, folderError);
-    if (args.Mode == TScanMode::Walk) {
-        if (!folder) error = "Cannot walk " + args.Target + ": " + folderError;
-        return folder ? CreateWalk(args, error) : nullptr;
-    }
-    if (args.Mode == TScanMode::Mft || !folder) return TNTFS_FILES::Create(args.Target, error, options);
-    if (const auto mount = FindNtfsMount(args.Target)) {
-        std::string mftError;
-        if (auto scanner = TNTFS_FILES::Create(mount->MountPoint, mftError, options)) return scanner;
-        std::fprintf(stderr, "dorvale-cli: walking the folders instead: %s\n", mftError.c_str());
-    }
-    return CreateWalk(args, error);
+    options.WalkThreads = args.Threads;
+    std::string fallback;
+    options.FallbackNote = &fallback;
+    auto source = OpenScanSource(args.Target, options, error);
+    if (!fallback.empty()) std::fprintf(stderr, "dorvale-cli: walking the folders instead: %s\n", fallback.c_str());
+    return source ? TNTFS_FILES::FromSource(std::move(source)) : nullptr;
 }
 
 // The window's search: the size-order index, then the threaded search over it.
@@ -117,6 +79,15 @@ void WriteReport(const TNTFS_FILES& scan, const TPhaseTimes& times, const TCliAr
         case TFormat::Csv: WriteCsv(scan, std::cout); break;
         case TFormat::Ncdu: WriteNcdu(scan, std::cout); break;
     }
+}
+
+bool SaveSnapshot(TNTFS_FILES& scan, const TCliArgs& args, std::string& error) {
+    TSnapshotInfo info;
+    info.Target = args.Target;
+    info.ScanTimeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch()).count();
+    info.Traits = scan.Traits();
+    return WriteSnapshot(scan.Table(), info, args.Save, error);
 }
 
 }  // namespace
@@ -165,6 +136,7 @@ int RunScan(const TCliArgs& args) {
     progress.Clear();
     if (outcome == TScanOutcome::ReadFailed) return Fail(scanner->ErrorMEssage);
     if (outcome == TScanOutcome::Stopped) return Fail("MFT root not found!");
+    if (!args.Save.empty() && !SaveSnapshot(*scanner, args, error)) return Fail(error);
     std::ios::sync_with_stdio(false);
     if (!args.Find.empty()) {
         WriteFound(*scanner, times, FindFiles(*scanner, args), args.Format);

@@ -44,9 +44,9 @@ TListedEntry MakeListedEntry(const TFolderEntry& entry, std::optional<uint64_t> 
         out.AllocSize = alloc < kMinCountedAlloc ? 0 : alloc;
         out.HasOtherNames = entry.LinkCount > 1;
         out.LinkCount = entry.LinkCount;
-        out.Inode = entry.Inode;
-        out.Device = entry.Device;
     }
+    out.Inode = entry.Inode;
+    out.Device = entry.Device;
     if (entry.Stated) out.ModifiedDate = UnixTimeToDateTime(entry.MtimeSeconds, entry.MtimeNanoseconds);
     out.NameOffset = static_cast<uint32_t>(names.size());
     AppendName(entry.Name, names);

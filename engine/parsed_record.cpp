@@ -92,6 +92,7 @@ void ParseRecord(uint8_t* record, size_t R, bool fixedUp, TParsedRecord& out) {
     out.IsFile = true;
     out.HardLinkCount = ReadU16(record + ntfs::record::kHardLinkCount);
     out.Flags = ReadU16(record + ntfs::record::kFlags);
+    out.SequenceNumber = ReadU16(record + ntfs::record::kSequenceNumber);
     out.BaseFileRec = ReadU64(record + ntfs::record::kBaseReference);
     out.AttributesOk = ForEachAttribute(record, R, [&](uint32_t type, const TAttributeView& attr) {
         return ParseAttribute(type, attr, record, out);
