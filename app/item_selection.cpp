@@ -49,7 +49,7 @@ std::vector<TItemRef> FileListSelection(const TFileListModel& model, const TNTFS
     return items;
 }
 
-bool MountedHere(const TNTFS_FILES& scan) { return scan.PathSeparator() == u'/' && !scan.IsImport(); }
+bool MountedHere(const TNTFS_FILES& scan) { return scan.Traits().MountedHere; }
 
 std::string PathBytes(const QString& path) { return Utf16ToBytes(path.toStdU16String()); }
 

@@ -141,6 +141,15 @@ TSettingsBindings TfrmDorvaleMain::SettingsBindings() {
                          [this](const int64_t& day) { FUpdate->SetLastUpdateCheck(day); }};
     b.UpdateEndpoint = {[this] { return FUpdate->UpdateEndpoint().toStdString(); },
                         [this](const std::string& address) { FUpdate->SetUpdateEndpoint(QString::fromStdString(address)); }};
+    b.HistoryScansPerTarget = {[this] { return int64_t{FHistoryLimits.ScansPerTarget}; },
+                               [this](const int64_t& n) {
+                                   FHistoryLimits.ScansPerTarget = static_cast<int>(std::clamp<int64_t>(n, 1, 1000));
+                               }};
+    b.HistoryMegabytes = {[this] { return static_cast<int64_t>(FHistoryLimits.TotalBytes >> 20); },
+                          [this](const int64_t& mb) {
+                              const int64_t megabytes = std::clamp<int64_t>(mb, 1, int64_t{1} << 30);
+                              FHistoryLimits.TotalBytes = static_cast<uint64_t>(megabytes) << 20;
+                          }};
     b.Restored = [this] {
         actDisplayUnitExecute();
         FWarning->ApplyVisibility();

@@ -25,6 +25,7 @@
 #include "message_dialog.h"
 #include "mft_dump_command.h"
 #include "monitor_host.h"
+#include "scan_history.h"
 #include "scan_plan.h"
 #include "scan_run.h"
 #include "scan_result.h"
@@ -108,6 +109,8 @@ private:
     void actSelectFolderExecute();
     QString SelectFolderDialog();
     QString OpenDumpDialog();
+    // The history of scans, in main_window_history.cpp.
+    void KeepInHistory(const TNTFS_FILES& result);
     // The one-shot MFT reader, in main_window_mft_reader.cpp.
     void ChooseDriveScan(const std::string& mountPoint, const std::string& device, bool mft, TScanSender sender,
                          TScanPlan& plan);
@@ -157,6 +160,8 @@ private:
     std::string FReaderRefused;           // the device whose reader was declined or not authorised
     QString FScanNote;                    // why this scan walks a drive instead of reading its MFT
     TProgressThrottle FProgressThrottle;
+    std::unique_ptr<TScanHistory> FHistory;
+    THistoryLimits FHistoryLimits;
 
     bool FSettingsRestored = false;
 

@@ -15,7 +15,8 @@ void TfrmDorvaleMain::ApplyCaptions() {
     PageControl1->setTabText(PageControl1->indexOf(FFilesPage->Widget()), Tr("文件视图"));
     PageControl1->setTabText(PageControl1->indexOf(FAboutPage->Widget()), Tr("关于"));
     FParts.ApplyCaptions();
-    FDumpFilters = {Tr("MFT 转储") + " (*.MFT *.mft)", Tr("ncdu 或 gdu 导出") + " (*.json)", Tr("所有文件") + " (*)"};
+    FDumpFilters = {Tr("MFT 转储") + " (*.MFT *.mft)", Tr("ncdu 或 gdu 导出") + " (*.json)",
+                    Tr("Dorvale 扫描快照") + " (*.dvsnap)", Tr("所有文件") + " (*)"};
 }
 
 }  // namespace dorvale

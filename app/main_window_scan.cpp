@@ -172,6 +172,7 @@ void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs, std::uni
     ShowDriveInfo();
     FTop->lblStatus->setText(CompletedStatus(readMs, shown.Cancelled(), shown.Warnings, FFormat.Locale));
     setWindowTitle(caption + " - Dorvale");
+    KeepInHistory(shown);
     NotifyResult(&shown);
     FMonitor->Rearm(FCurrentDrive);
 }

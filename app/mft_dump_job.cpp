@@ -53,7 +53,7 @@ TMftDumpJob::~TMftDumpJob() = default;
 bool TMftDumpJob::Prepare(const std::string& mountPoint, const std::string& output, std::string& error) {
     FScanner = TNTFS_FILES::Create(mountPoint, error);
     if (!FScanner) return false;
-    if (FScanner->IsDump()) return error = mountPoint + " is not an NTFS volume", false;
+    if (!FScanner->Traits().CanBeDumped) return error = mountPoint + " is not an NTFS volume", false;
     if (!FFile.Create(output)) return error = "Could not create a file beside " + output + ": " + SystemText(errno), false;
     FOutput = output;
     return true;

@@ -39,6 +39,8 @@ TSettingsHost::TSettingsHost(QWidget& window, TSettingsBindings bindings)
     FContext.SetPalette = FBindings.SetPalette;
     FContext.LastUpdateCheck = FBindings.LastUpdateCheck;
     FContext.UpdateEndpoint = FBindings.UpdateEndpoint;
+    FContext.HistoryScansPerTarget = FBindings.HistoryScansPerTarget;
+    FContext.HistoryMegabytes = FBindings.HistoryMegabytes;
 }
 
 void TSettingsHost::Restore() {

@@ -28,6 +28,8 @@ struct TSettingsBindings {
     std::function<void(const TTypePalette&)> SetPalette;
     TSettingValue<int64_t> LastUpdateCheck;
     TSettingValue<std::string> UpdateEndpoint;
+    TSettingValue<int64_t> HistoryScansPerTarget;
+    TSettingValue<int64_t> HistoryMegabytes;
     // After every restore: what the restored check marks mean for the window.
     std::function<void()> Restored;
     std::function<void(const QString&)> Warn;

@@ -1,6 +1,7 @@
 // Every key of the settings file. Adding a key is adding its line here.
 #include "settings_keys.h"
 
+#include "scan_history.h"
 #include "settings_rows.h"
 #include "treemap_panel.h"
 
@@ -35,6 +36,8 @@ std::vector<TSettingRow> SettingsTable(TSettingsContext& c) {
         PaletteKeys(c, "color"),
         IntegerKey("LastUpdateCheck", c.LastUpdateCheck, 0),
         TextKey("UpdateEndpoint", c.UpdateEndpoint, ""),
+        IntegerKey("HistoryScansPerTarget", c.HistoryScansPerTarget, THistoryLimits{}.ScansPerTarget),
+        IntegerKey("HistoryMegabytes", c.HistoryMegabytes, static_cast<int64_t>(THistoryLimits{}.TotalBytes >> 20)),
     };
 }
 

@@ -32,6 +32,8 @@ struct TSettingsContext {
     std::function<void(const TTypePalette&)> SetPalette;
     TSettingValue<int64_t> LastUpdateCheck;
     TSettingValue<std::string> UpdateEndpoint;
+    TSettingValue<int64_t> HistoryScansPerTarget;
+    TSettingValue<int64_t> HistoryMegabytes;
     // The visual column order of each table as it was built, for positions that do not fit.
     std::map<std::string, std::vector<int64_t>> DesignOrder;
     // Panel sizes restored, for panels not laid out yet.

@@ -5,6 +5,7 @@
 
 #include "elevation.h"
 #include "program_dir.h"
+#include "scan_history.h"
 #include "settings_path.h"
 
 namespace dorvale {
@@ -30,6 +31,7 @@ TWindowServices SystemWindowServices(const TArguments& args) {
     s.DriveSpace = QueryDriveSpace;
     s.ShiftHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
     s.SettingsPath = GetSettingsFilePath();
+    s.StateHome = UserStateHome();
     s.RestartAsAdministrator = [args](const std::string& path) { return RestartAsAdministrator(path, args); };
     s.MftReaderProgram = ReaderProgram();
     return s;

@@ -20,6 +20,8 @@ struct TWindowServices {
     std::function<bool()> ShiftHeld;
     // The settings file; empty: the window keeps its design values and writes none.
     std::string SettingsPath;
+    // The history of scans is kept below it (scan_history.h); empty: no history is kept.
+    std::string StateHome;
     // Starts an elevated copy on `path`; true once it runs. Null counts as declined.
     std::function<bool(const std::string& path)> RestartAsAdministrator;
     // pkexec, started by this absolute path and never looked up in PATH.

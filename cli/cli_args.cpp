@@ -7,7 +7,7 @@ namespace dorvale::cli {
 const char* const kUsage =
     "usage: dorvale-cli scan TARGET [--format=summary|csv|ncdu] [--top=N] [--record-query]\n"
     "                          [--walk|--mft] [--threads=N] [--no-progress]\n"
-    "                          [--find=PATTERN [--path]]\n"
+    "                          [--find=PATTERN [--path]] [--save=FILE]\n"
     "       dorvale-cli diff OLD NEW [--format=summary|csv|ncdu] [--top=N] [--no-progress]\n"
     "       dorvale-cli dump-mft SOURCE OUTPUT [--force]\n"
     "       dorvale-cli dump-mft DEVICE -\n"
@@ -19,6 +19,8 @@ const char* const kUsage =
     "with --path against its whole path; \"*\" and \"?\" make it a wildcard pattern (\"*\" is\n"
     "put in front, \";\" separates alternatives, the whole text must match), otherwise it is\n"
     "a substring; case is ignored (for plain text only in a-z).\n"
+    "--save=FILE keeps the whole result as a snapshot in FILE (replaced when it exists); a\n"
+    "snapshot is a TARGET like any other.\n"
     "diff scans OLD and NEW (each any TARGET scan takes) and lists what changed from OLD to\n"
     "NEW: added, removed, grown, shrunk and moved entries, folders with the changes below\n"
     "them, largest change first. The summary shows the totals and the --top=N largest\n"
@@ -51,6 +53,9 @@ bool ParseOption(const std::string& a, TCliArgs& out, std::string& error) {
     } else if (scan && valueOf("--find")) {
         out.Find = valueOf("--find");
         if (out.Find.empty()) return error = "--find needs a pattern", false;
+    } else if (scan && valueOf("--save")) {
+        out.Save = valueOf("--save");
+        if (out.Save.empty()) return error = "--save needs a file", false;
     } else if (scan && a == "--path") {
         out.FindPath = true;
     } else if (scan && valueOf("--threads")) {
@@ -59,9 +64,9 @@ bool ParseOption(const std::string& a, TCliArgs& out, std::string& error) {
     } else if (scan && a == "--record-query") {
         out.RecordQuery = true;
     } else if (scan && a == "--walk") {
-        out.Mode = TScanMode::Walk;
+        out.Mode = TSourceChoice::Walk;
     } else if (scan && a == "--mft") {
-        out.Mode = TScanMode::Mft;
+        out.Mode = TSourceChoice::Mft;
     } else if (reads && a == "--no-progress") {
         out.NoProgress = true;
     } else if (out.Command == TCommand::DumpMft && a == "--force") {

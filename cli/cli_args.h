@@ -3,11 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "scan_source.h"
+
 namespace dorvale::cli {
 
 enum class TCommand { Scan, Diff, DumpMft, Help };
 enum class TFormat { Summary, Csv, Ncdu };
-enum class TScanMode { Auto, Walk, Mft };
 
 struct TCliArgs {
     TCommand Command = TCommand::Help;
@@ -15,11 +16,12 @@ struct TCliArgs {
     std::string NewTarget;  // diff NEW
     std::string Output;  // dump-mft OUTPUT
     TFormat Format = TFormat::Summary;
-    TScanMode Mode = TScanMode::Auto;
+    TSourceChoice Mode = TSourceChoice::Auto;
     int Top = 20;
     bool TopGiven = false;
     std::string Find;       // --find: list the matching files instead of the whole table
     bool FindPath = false;  // --path: match the whole path, not the name
+    std::string Save;       // --save: the snapshot to write
     int Threads = 0;  // 0: one per core
     bool RecordQuery = false;
     bool NoProgress = false;

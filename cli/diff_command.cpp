@@ -20,29 +20,31 @@ int Fail(const std::string& message) {
 
 double Seconds(const TPhaseTimes& t) { return t.Read + t.Totals + t.Sort; }
 
-bool ReadsMft(const TNTFS_FILES& scan) { return !scan.SlowMode() && !scan.IsImport(); }
+// NTFS names, compared as the volume compares them: a volume, a dump or a snapshot of either.
+bool NtfsNames(const TNTFS_FILES& scan) { return !scan.Traits().PosixNames; }
 
 // One volume (by its serial number) or one folder (by its root path) on both sides.
 bool SameSource(const TNTFS_FILES& before, const TNTFS_FILES& after) {
-    if (ReadsMft(before) != ReadsMft(after)) return false;
-    if (ReadsMft(after))
+    if (NtfsNames(before) != NtfsNames(after)) return false;
+    if (NtfsNames(after))
         return after.VolData().VolumeSerialNumber != 0 &&
                before.VolData().VolumeSerialNumber == after.VolData().VolumeSerialNumber;
     return before.Root() && after.Root() && before.GetFullPath(before.Root()) == after.GetFullPath(after.Root());
 }
 
 // Names compare by the rules of the newer scan's source; identities only within one source
-// read the same way (an MFT's references, a walk's inodes).
-TDiffOptions OptionsFor(const TNTFS_FILES& before, const TNTFS_FILES& after) {
+// that kept them (an MFT's references, a walk's devices and inodes; an export has none).
+TDiffOptions OptionsFor(TNTFS_FILES& before, TNTFS_FILES& after) {
     TDiffOptions options;
-    options.FoldCase = ReadsMft(after);
+    options.FoldCase = NtfsNames(after);
     const bool same = SameSource(before, after);
     if (!same)
         std::fputs("dorvale-cli: note: OLD and NEW are different volumes or folders, or read differently; "
                    "compared by path\n",
                    stderr);
-    options.MatchIdentity = same && (ReadsMft(after) || (before.SlowMode() && after.SlowMode()));
-    options.IdentitiesReused = after.SlowMode();
+    const bool kept = NtfsNames(after) || (before.Table().KeepsIdentities() && after.Table().KeepsIdentities());
+    options.MatchIdentity = same && kept;
+    options.IdentitiesReused = !NtfsNames(after);
     return options;
 }
 

@@ -110,7 +110,7 @@ int RunDumpMft(const TCliArgs& args) {
     if (!MayWrite(args, error)) return Fail(error);
     auto scanner = TNTFS_FILES::Create(args.Target, error);
     if (!scanner) return Fail(error);
-    if (scanner->IsDump() || scanner->IsImport()) return Fail(args.Target + " is not an NTFS volume");
+    if (!scanner->Traits().CanBeDumped) return Fail(args.Target + " is not an NTFS volume");
     // A loop device's image under another name is still the volume being read.
     if (IsLoopBackingFile(scanner->Source(), args.Output))
         return Fail(args.Output + " is the image behind " + scanner->Source() + "; the dump would replace it");

@@ -34,7 +34,7 @@ struct TLinkInfo {
 // header's link count is no help: it counts a DOS short name too.
 std::unordered_map<uint64_t, uint32_t> CountRecordNames(const TNTFS_FILES& scan) {
     std::unordered_map<uint64_t, uint32_t> names;
-    if (scan.SlowMode() || scan.IsImport()) return names;
+    if (scan.Traits().PosixNames) return names;
     for (const TMFT_RECORD* r : scan.FileList())
         if (r && !r->IsFolder() && (r->DoNotCountFlag || r->HardLinkCount > 1)) names.emplace(r->RecNo, 0);
     for (const TMFT_RECORD* r : scan.FileList()) {
@@ -48,7 +48,7 @@ std::unordered_map<uint64_t, uint32_t> CountRecordNames(const TNTFS_FILES& scan)
 std::optional<TLinkInfo> LinkOf(const TNTFS_FILES& scan, const std::unordered_map<uint64_t, uint32_t>& names,
                                 const TMFT_RECORD& r) {
     if (r.IsFolder()) return std::nullopt;
-    if (scan.SlowMode() || scan.IsImport()) {
+    if (scan.Traits().PosixNames) {
         const TWalkedLink* link = scan.WalkedLink(r);
         if (!link) return std::nullopt;
         return TLinkInfo{link->Inode, link->LinkCount};

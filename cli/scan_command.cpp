@@ -6,12 +6,12 @@
 #include <iostream>
 #include <optional>
 
-#include "byte_source.h"
 #include "file_search.h"
 #include "names.h"
 #include "process_limits.h"
 #include "reports.h"
 #include "scan_target.h"
+#include "snapshot.h"
 
 namespace dorvale::cli {
 
@@ -57,6 +57,15 @@ void WriteReport(const TNTFS_FILES& scan, const TPhaseTimes& times, const TCliAr
     }
 }
 
+bool SaveSnapshot(TNTFS_FILES& scan, const TCliArgs& args, std::string& error) {
+    TSnapshotInfo info;
+    info.Target = args.Target;
+    info.ScanTimeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch()).count();
+    info.Traits = scan.Traits();
+    return WriteSnapshot(scan.Table(), info, args.Save, error);
+}
+
 }  // namespace
 
 int RunScan(const TCliArgs& args) {
@@ -65,6 +74,7 @@ int RunScan(const TCliArgs& args) {
     TPhaseTimes times;
     TNTFS_FILES* const scanner = ScanTarget(args.Target, args, times, error);
     if (!scanner) return Fail(error);
+    if (!args.Save.empty() && !SaveSnapshot(*scanner, args, error)) return Fail(error);
     std::ios::sync_with_stdio(false);
     if (!args.Find.empty()) {
         WriteFound(*scanner, times, FindFiles(*scanner, args), args.Format);

@@ -1,17 +1,9 @@
 #include "scan_target.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 
-#include "byte_source.h"
-#include "mountinfo.h"
-#include "names.h"
 #include "progress_line.h"
 #include "scan_sequence.h"
 
@@ -23,51 +15,19 @@ double SecondsSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-bool IsFolder(const std::string& path, std::string& error) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        error = SystemMessage(errno);
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        error = SystemMessage(ENOTDIR);
-        return false;
-    }
-    return true;
-}
-
-// A walk whose root cannot be opened would only give an empty table.
-std::unique_ptr<TNTFS_FILES> CreateWalk(const std::string& target, const TCliArgs& args, std::string& error) {
-    const int fd = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "Cannot walk " + target + ": " + SystemMessage(errno);
-        return nullptr;
-    }
-    ::close(fd);
-    TWalkOptions options;
-    options.Threads = args.Threads;
-    return TNTFS_FILES::CreateSlow(target, options);
-}
-
 // --mft reads the MFT or fails; --walk walks a folder; otherwise a folder is walked unless it
 // is the mount point of an NTFS volume whose device can be read, and anything else is opened as
-// a volume, an image or a dump.
+// a volume, an image, a dump, an export or a snapshot.
 std::unique_ptr<TNTFS_FILES> CreateScanner(const std::string& target, const TCliArgs& args, std::string& error) {
-    TCreateOptions options;
+    TScanSourceOptions options;
+    options.Choice = args.Mode;
     options.UseRecordQuery = args.RecordQuery;
-    std::string folderError;
-    const bool folder = IsFolder(target, folderError);
-    if (args.Mode == TScanMode::Walk) {
-        if (!folder) error = "Cannot walk " + target + ": " + folderError;
-        return folder ? CreateWalk(target, args, error) : nullptr;
-    }
-    if (args.Mode == TScanMode::Mft || !folder) return TNTFS_FILES::Create(target, error, options);
-    if (const auto mount = FindNtfsMount(target)) {
-        std::string mftError;
-        if (auto scanner = TNTFS_FILES::Create(mount->MountPoint, mftError, options)) return scanner;
-        std::fprintf(stderr, "dorvale-cli: walking the folders instead: %s\n", mftError.c_str());
-    }
-    return CreateWalk(target, args, error);
+    options.WalkThreads = args.Threads;
+    std::string fallback;
+    options.FallbackNote = &fallback;
+    auto source = OpenScanSource(target, options, error);
+    if (!fallback.empty()) std::fprintf(stderr, "dorvale-cli: walking the folders instead: %s\n", fallback.c_str());
+    return source ? TNTFS_FILES::FromSource(std::move(source)) : nullptr;
 }
 
 void ShowProgress(TNTFS_FILES& scanner, TProgressLine& progress) {

@@ -51,8 +51,8 @@ void TDiffMatch::MatchByIdentity() {
         const size_t n = FBefore.Size();
         for (size_t i = std::max<size_t>(1, n * part / parts); i < n * (part + 1) / parts; ++i) {
             const auto place = static_cast<uint32_t>(i);
-            const uint64_t id = FBefore.Identity(place);
-            if (id == 0 || FBefore.SharesIdentity(place)) continue;
+            const TEntryIdentity& id = FBefore.Identity(place);
+            if (id.Id == 0 || FBefore.SharesIdentity(place)) continue;
             const uint32_t j = FAfter.FindIdentity(id);
             if (j == kNone || !SameKind(place, j)) continue;
             found[i] = j;

@@ -15,10 +15,11 @@ size_t SlotsFor(size_t n) {
     return slots;
 }
 
-uint64_t MixIdentity(uint64_t identity) {
-    identity ^= identity >> 31;
-    identity *= 0x94D049BB133111EBULL;
-    return identity ^ (identity >> 29);
+uint64_t MixIdentity(const TEntryIdentity& identity) {
+    uint64_t h = identity.Id ^ identity.Device * 0x9E3779B97F4A7C15ULL;
+    h ^= h >> 31;
+    h *= 0x94D049BB133111EBULL;
+    return h ^ (h >> 29);
 }
 
 }  // namespace
@@ -78,8 +79,8 @@ void TDiffSide::BuildIdentityIndex() {
     FShared.assign(FRecords.size(), 0);
     FIdentityMask = FIdentitySlots.size() - 1;
     for (uint32_t i = 1; i < FRecords.size(); ++i) {
-        const uint64_t id = FIdentities[i];
-        if (id == 0) continue;
+        const TEntryIdentity& id = FIdentities[i];
+        if (id.Id == 0) continue;
         const uint64_t mixed = MixIdentity(id);
         const auto check = static_cast<uint32_t>(mixed >> 32);
         for (size_t s = mixed & FIdentityMask;; s = (s + 1) & FIdentityMask) {
@@ -97,8 +98,8 @@ void TDiffSide::BuildIdentityIndex() {
     }
 }
 
-uint32_t TDiffSide::FindIdentity(uint64_t identity) const {
-    if (identity == 0 || FIdentitySlots.empty()) return kNone;
+uint32_t TDiffSide::FindIdentity(const TEntryIdentity& identity) const {
+    if (identity.Id == 0 || FIdentitySlots.empty()) return kNone;
     const uint64_t mixed = MixIdentity(identity);
     const auto check = static_cast<uint32_t>(mixed >> 32);
     for (size_t s = mixed & FIdentityMask;; s = (s + 1) & FIdentityMask) {

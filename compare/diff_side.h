@@ -20,14 +20,14 @@ public:
     size_t Size() const { return FRecords.size(); }
     const TMFT_RECORD& Record(uint32_t i) const { return *FRecords[i]; }
     uint32_t Parent(uint32_t i) const { return FParents[i]; }
-    // Known once BuildIdentityIndex ran.
-    uint64_t Identity(uint32_t i) const { return FIdentities[i]; }
+    // Known once BuildIdentityIndex ran; Id 0 when the source gave none.
+    const TEntryIdentity& Identity(uint32_t i) const { return FIdentities[i]; }
     // Another entry of this side has the same identity (hard links).
     bool SharesIdentity(uint32_t i) const { return FShared[i] != 0; }
     bool SameName(uint32_t i, const TDiffSide& other, uint32_t j) const;
 
     // The place of the one entry with this identity, or kNone (none, or several: hard links).
-    uint32_t FindIdentity(uint64_t identity) const;
+    uint32_t FindIdentity(const TEntryIdentity& identity) const;
     bool SameNameHash(uint32_t i, const TDiffSide& other, uint32_t j) const {
         return FNameHashes[i] == other.FNameHashes[j];
     }
@@ -62,7 +62,7 @@ private:
         uint32_t Place = kNone;  // kNone: empty
         uint32_t Check = 0;      // more bits of the identity's hash: most probes need no record
     };
-    std::vector<uint64_t> FIdentities;
+    std::vector<TEntryIdentity> FIdentities;
     std::vector<TIdentitySlot> FIdentitySlots;  // open addressing
     std::vector<uint8_t> FShared;
     size_t FIdentityMask = 0;

@@ -194,7 +194,7 @@ bool TFileTable::CalculateDirSizes(bool reset, bool applyUpcaseFactor) {
 void TNTFS_FILES::CalculateDirSizes(bool reset) {
     static const std::string kCapped = "Some totals are larger than " + std::to_string(UINT64_MAX) +
                                        " bytes and were cut to that";
-    if (!FTable.CalculateDirSizes(reset, FApplyUpcaseFactor)) return;
+    if (!FTable->CalculateDirSizes(reset, Traits().ApplyUpcaseFactor)) return;
     for (const std::string& w : Warnings)
         if (w == kCapped) return;
     Warnings.push_back(kCapped);

@@ -80,14 +80,14 @@ bool EndsWithDumpTrailer(TByteSource& file, std::string& failure) {
 
 std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateDump(std::unique_ptr<TByteSource> dump,
                                                      const std::string& source, std::string& error) {
-    std::unique_ptr<TNTFS_FILES> s(new TNTFS_FILES(false, source));
+    std::unique_ptr<TNTFS_FILES> s(new TNTFS_FILES(source));
     const uint64_t size = dump->Size();
     s->FVolData = TNTFS_VOLUME_DATA_BUFFER{};
     s->FVolData.BytesPerFileRecordSegment = 1024;
     s->FVolData.BytesPerCluster = 4096;
     s->FVolData.BytesPerSector = 512;
     s->FVolData.MftValidDataLength = static_cast<int64_t>(size);
-    s->FApplyUpcaseFactor = true;
+    s->FTraits.ApplyUpcaseFactor = true;
     std::string failure;
     if (EndsWithDumpTrailer(*dump, failure)) {
         uint8_t geometry[kVolumeDataSize];
@@ -102,7 +102,7 @@ std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateDump(std::unique_ptr<TByteSource
             return nullptr;
         }
         // The real cluster size is known, so allocations need no correction.
-        s->FApplyUpcaseFactor = false;
+        s->FTraits.ApplyUpcaseFactor = false;
     } else if (!failure.empty()) {
         error = "Could not open " + source + ", Error: " + failure;
         return nullptr;

@@ -7,6 +7,7 @@
 #include "json_reader.h"
 #include "ntfs_layout.h"
 #include "platform/byte_source.h"
+#include "snapshot_source.h"
 #include "whole_read.h"
 
 namespace dorvale {
@@ -34,6 +35,7 @@ TFileKind ClassifyFile(TByteSource& file, std::string& failure) {
     if (!whole && !failure.empty()) return TFileKind::Unreadable;
     if (whole && std::memcmp(sector + ntfs::boot::kOemId, "NTFS    ", ntfs::boot::kOemIdSize) == 0) return TFileKind::Volume;
     if (StartsLikeNcduExport(sector, got)) return TFileKind::NcduExport;
+    if (StartsLikeSnapshot(sector, got)) return TFileKind::Snapshot;
     if (EndsWithDumpTrailer(file, failure)) return TFileKind::Dump;
     if (!failure.empty()) return TFileKind::Unreadable;
     const uint64_t size = file.Size();

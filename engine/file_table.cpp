@@ -55,9 +55,23 @@ const TWalkedLink* TFileTable::WalkedLink(const TMFT_RECORD& rec) const {
     return it == FWalkedLinks.end() ? nullptr : &it->second;
 }
 
-void TFileTable::SetIdentity(uint64_t recno, uint64_t identity) {
-    if (recno >= FIdentities.size()) FIdentities.resize(std::max<uint64_t>(recno + 1, FIdentities.size() * 2));
+void TFileTable::SetIdentity(uint64_t recno, const TEntryIdentity& identity) {
+    FKeepsIdentities = true;
+    if (recno >= FIdentities.size()) FIdentities.resize(std::max<size_t>(recno + 1, FIdentities.size() * 2));
     FIdentities[recno] = identity;
+}
+
+void TFileTable::SetSequence(uint64_t recno, uint16_t sequence) {
+    if (recno >= FSequences.size()) FSequences.resize(std::max<size_t>(recno + 1, FSequences.size() * 2));
+    FSequences[recno] = sequence;
+}
+
+TEntryIdentity TFileTable::IdentityOf(const TMFT_RECORD& rec) const {
+    if (!FKeepsIdentities) {
+        const uint64_t sequence = rec.RecNo < FSequences.size() ? FSequences[rec.RecNo] : 0;
+        return {0, rec.RecNo | sequence << 48};
+    }
+    return rec.RecNo < FIdentities.size() ? FIdentities[rec.RecNo] : TEntryIdentity{};
 }
 
 const TMFT_RECORD* TFileTable::Root() const {
@@ -328,6 +342,8 @@ void TFileTable::Clear() {
     FDirListIndex.clear();
     FWalkedLinks.clear();
     FIdentities.clear();
+    FSequences.clear();
+    FKeepsIdentities = false;
     FRemovals.clear();
     FStore.Clear();
     FRecordLimit = UINT64_MAX;

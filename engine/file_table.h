@@ -26,6 +26,14 @@ struct TWalkedLink {
     uint32_t LinkCount = 0;  // all its names, also those outside the walked folder
 };
 
+// What recognises an entry across two scans: an NTFS file reference (the record number, its
+// sequence number in the top 16 bits), or a walked entry's device and inode. Id 0: not known.
+struct TEntryIdentity {
+    uint64_t Device = 0;  // 0 for NTFS results
+    uint64_t Id = 0;      // file reference number, or inode
+    bool operator==(const TEntryIdentity&) const = default;
+};
+
 class TFileTable {
 public:
     static bool ValidMFTRecNo(uint64_t recno) { return recno >= 24 || recno == 5; }
@@ -43,10 +51,12 @@ public:
     void AddToFileList(TMFT_RECORD* rec);
     void AddToDirList(TMFT_RECORD* rec);
     void AddWalkedLink(uint64_t recno, const TWalkedLink& link) { FWalkedLinks.emplace(recno, link); }
-    // What stays the same for one file or folder between two scans of the same source while
-    // its name and folder change: an NTFS file reference with its sequence number, a walked
-    // entry's inode. Kept for record `recno`.
-    void SetIdentity(uint64_t recno, uint64_t identity);
+    // Entries numbered by a walk, an import or a snapshot carry their identity apart from their
+    // numbers; from the first one on, entries without one have none.
+    void SetIdentity(uint64_t recno, const TEntryIdentity& identity);
+    void KeepIdentities() { FKeepsIdentities = true; }
+    // An MFT record's sequence number, which tells its file from a later one in the same record.
+    void SetSequence(uint64_t recno, uint16_t sequence);
     TRecordStore& Store() { return FStore; }
     static void FreeRecordContents(TMFT_RECORD& rec);
 
@@ -82,10 +92,9 @@ public:
     // The root folder (record 5), or null when the table has none.
     const TMFT_RECORD* Root() const;
     const TWalkedLink* WalkedLink(const TMFT_RECORD& rec) const;
-    // 0 when the source gave none.
-    uint64_t IdentityOf(const TMFT_RECORD& rec) const {
-        return rec.RecNo < FIdentities.size() ? FIdentities[rec.RecNo] : 0;
-    }
+    // The identity kept for `rec`; an MFT scan's entries are known by their file references.
+    TEntryIdentity IdentityOf(const TMFT_RECORD& rec) const;
+    bool KeepsIdentities() const { return FKeepsIdentities; }
 
     // Entries may be null (emptied slots).
     const std::vector<TMFT_RECORD*>& FileList() const { return FFileList; }
@@ -116,7 +125,9 @@ private:
     TKeyedList<TMFT_RECORD*> FIndexFileList;
     TKeyedList<std::vector<TMFT_RECORD*>> FBaseFileList;
     std::unordered_map<uint64_t, TWalkedLink> FWalkedLinks;  // by RecNo, only files with several names
-    std::vector<uint64_t> FIdentities;                       // by RecNo; 0 unknown
+    std::vector<TEntryIdentity> FIdentities;  // by RecNo, once KeepsIdentities
+    std::vector<uint16_t> FSequences;         // by RecNo, for MFT scans
+    bool FKeepsIdentities = false;
     std::vector<TMFT_RECORD*> FScratchPath;
     std::vector<TRemoval> FRemovals;  // marked, not yet recounted
     std::u16string FRootName = u"C:";

@@ -1,4 +1,5 @@
 #include "folder_walk.h"
+#include "scan_sources.h"
 
 #include <algorithm>
 #include <exception>
@@ -32,13 +33,12 @@ int KeptFolderBudget(const TWalkOptions& options, int threads) {
 
 }  // namespace
 
-std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateSlow(const std::string& rootFolder,
-                                                     const TWalkOptions& options) {
-    std::unique_ptr<TNTFS_FILES> s(new TNTFS_FILES(true, rootFolder));
-    s->FWalkOptions = options;
-    s->FRootName = BytesToUtf16(AbsoluteFolderPath(rootFolder));
-    s->FPathSeparator = u'/';
-    return s;
+TWalkSource::TWalkSource(const std::string& rootFolder, const TWalkOptions& options)
+    : FRootFolder(rootFolder), FOptions(options) {
+    FTraits.RootName = BytesToUtf16(AbsoluteFolderPath(rootFolder));
+    FTraits.MountedHere = true;
+    FTraits.Walked = true;
+    FTraits.PosixNames = true;
 }
 
 TFolderWalk::TFolderWalk(TFileTable& table, const TWalkJob& job) : FTable(table), FJob(job) {}
@@ -98,17 +98,19 @@ TWalkOutcome TFolderWalk::Run() {
     return {FUnreadable, lister.Error()};
 }
 
-void TNTFS_FILES::WalkFolders() {
-    const TWalkJob job{FSource, FRootName, FWalkOptions, &FCancelled, &OnProgress};
+void TWalkSource::Scan(TFileTable& table, TScanJob& job) {
+    table.Clear();
+    table.KeepIdentities();
+    const TWalkJob walk{FRootFolder, FTraits.RootName, FOptions, job.CancelFlag(), &job.OnProgress};
     try {
-        const TWalkOutcome outcome = TFolderWalk(FTable, job).Run();
+        const TWalkOutcome outcome = TFolderWalk(table, walk).Run();
         if (outcome.UnreadableFolders > 0)
-            Warnings.push_back(outcome.UnreadableFolders == 1
-                                   ? "1 folder could not be read"
-                                   : std::to_string(outcome.UnreadableFolders) + " folders could not be read");
-        if (!outcome.Error.empty()) SetError("The folder walk failed: " + outcome.Error);
+            job.Warnings.push_back(outcome.UnreadableFolders == 1
+                                       ? "1 folder could not be read"
+                                       : std::to_string(outcome.UnreadableFolders) + " folders could not be read");
+        if (!outcome.Error.empty()) job.Fail("The folder walk failed: " + outcome.Error);
     } catch (const std::exception& e) {
-        SetError("The folder walk failed: " + ExceptionText(e));
+        job.Fail("The folder walk failed: " + ExceptionText(e));
     }
     // The listing threads' batches are gone; what follows (totals, sorting) needs memory too.
     ReleaseFreedMemory();
@@ -139,7 +141,7 @@ void TFolderWalk::EnterBatch(const TListingBatch& batch, TFrame& frame) {
         r->AllocSize = e.AllocSize;
         r->ModifiedDate = e.ModifiedDate;
         SetRecordName(FTable.Store(), *r, batch.Names.data() + e.NameOffset, e.NameLength);
-        if (e.Inode) FTable.SetIdentity(r->RecNo, e.Inode);
+        FTable.SetIdentity(r->RecNo, TEntryIdentity{e.Device, e.Inode});
         if (e.HasOtherNames) {
             if (!FNamedFiles.insert({e.Device, e.Inode}).second) r->DoNotCountFlag = true;
             FTable.AddWalkedLink(r->RecNo, TWalkedLink{e.Inode, e.LinkCount});

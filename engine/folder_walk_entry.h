@@ -15,7 +15,7 @@ struct TListedEntry {
     uint64_t FileSize = 0;
     uint64_t AllocSize = 0;
     double ModifiedDate = 0;
-    uint64_t Inode = 0;   // with Device: the entry's identity (0 when not stated)
+    uint64_t Inode = 0;   // with Device: the entry's identity, where the listing told it
     uint64_t Device = 0;
     uint32_t LinkCount = 0;
     uint32_t DOSAttrib = 0;

@@ -1,4 +1,5 @@
 #include "ncdu_import.h"
+#include "scan_sources.h"
 
 #include <sys/stat.h>
 
@@ -34,26 +35,28 @@ std::string CountText(int64_t n, const char* one, const char* many) {
 
 }  // namespace
 
-std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateNcdu(std::unique_ptr<TByteSource> file, const std::string& source) {
-    std::unique_ptr<TNTFS_FILES> s(new TNTFS_FILES(false, source));
-    s->FExport = std::move(file);
+TNcduSource::TNcduSource(std::unique_ptr<TByteSource> file, const std::string& target)
+    : FFile(std::move(file)), FTarget(target) {
     // The names are another machine's POSIX names.
-    s->FPathSeparator = u'/';
-    return s;
+    FTraits.PosixNames = true;
 }
 
-void TNTFS_FILES::ImportNcdu() {
-    const TNcduJob job{FExport.get(), &FCancelled, &OnProgress};
+TNcduSource::~TNcduSource() = default;
+
+void TNcduSource::Scan(TFileTable& table, TScanJob& job) {
+    table.Clear();
+    table.KeepIdentities();
+    const TNcduJob import{FFile.get(), job.CancelFlag(), &job.OnProgress};
     try {
-        const TNcduOutcome outcome = TNcduImport(FTable, job).Run();
+        const TNcduOutcome outcome = TNcduImport(table, import).Run();
         const char* when = " could not be read when the export was made";
         if (outcome.UnreadableFolders > 0)
-            Warnings.push_back(CountText(outcome.UnreadableFolders, "folder", "folders") + when);
+            job.Warnings.push_back(CountText(outcome.UnreadableFolders, "folder", "folders") + when);
         if (outcome.UnreadableFiles > 0)
-            Warnings.push_back(CountText(outcome.UnreadableFiles, "file", "files") + when);
-        if (!outcome.Error.empty()) SetError("Cannot read the ncdu export: " + outcome.Error);
+            job.Warnings.push_back(CountText(outcome.UnreadableFiles, "file", "files") + when);
+        if (!outcome.Error.empty()) job.Fail("Cannot read the ncdu export: " + outcome.Error);
     } catch (const std::exception& e) {
-        SetError("Cannot read the ncdu export: " + ExceptionText(e));
+        job.Fail("Cannot read the ncdu export: " + ExceptionText(e));
     }
 }
 
@@ -194,6 +197,7 @@ TMFT_RECORD* TNcduImport::Enter(const TInfo& info, TMFT_RECORD* parent, uint64_t
     r->DOSAttrib = AttributesOf(info.Name, info.Mode, folder);
     if (info.Mtime) r->ModifiedDate = UnixTimeToDateTime(*info.Mtime, 0);
     SetRecordName(FTable.Store(), *r, info.Name.data(), info.Name.size());
+    if (info.Inode) FTable.SetIdentity(r->RecNo, TEntryIdentity{device, *info.Inode});
     if (folder) {
         r->FileRecFlags = kRecDirectory;
         FTable.AddToFileList(r);

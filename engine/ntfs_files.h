@@ -1,7 +1,9 @@
-// TNTFS_FILES: the scanner. Owns the source and one scan's table (file_table.h).
+// TNTFS_FILES: the scanner. Owns one scan's table (file_table.h) and either reads an NTFS
+// volume or dump itself or, as a facade, lets another scan source fill the table
+// (scan_source.h; FromSource).
 //
-// Call order: Create (volume, image, dump or ncdu export) or CreateSlow (folder) ->
-// ProcessMFTRecords -> CalculateDirSizes -> SortTreeSizeOrder -> read the lists.
+// Call order: Create (volume, image, dump, ncdu export or snapshot), CreateSlow (folder) or
+// FromSource -> ProcessMFTRecords -> CalculateDirSizes -> SortTreeSizeOrder -> read the lists.
 // Threading: during ProcessMFTRecords the calling thread reads the source, a pool parses
 // what it read and one worker thread enters the records into the table through the record
 // decoder; other threads may only read the progress counts (FileCount, DirCount) and call
@@ -22,6 +24,7 @@
 #include "parsed_record.h"
 #include "record_decoder.h"
 #include "record_store.h"
+#include "scan_source.h"
 
 namespace dorvale {
 
@@ -34,8 +37,7 @@ class TJobPool;
 struct TReadBatch;
 struct TChunkPlan;
 
-// (percent, first count, second count): each producer says what it passes.
-using TNFTS_OnProgress = std::function<void(int32_t percent, int64_t a, int64_t b)>;
+using TNFTS_OnProgress = TScanProgress;
 
 struct TCreateOptions {
     bool UseRecordQuery = false;  // fetch every record through the record query
@@ -54,11 +56,15 @@ public:
     TNTFS_FILES(const TNTFS_FILES&) = delete;
     TNTFS_FILES& operator=(const TNTFS_FILES&) = delete;
 
-    // A mounted NTFS volume's mount point, a block device or volume image, or an MFT dump
-    // (with its trailer, or a raw copy of whole records). On failure returns null and sets
-    // `error`; a file that is neither volume nor dump is such a failure.
+    // A mounted NTFS volume's mount point, a block device or volume image, an MFT dump (with
+    // its trailer, or a raw copy of whole records), an ncdu export or a snapshot: whatever
+    // OpenScanSource opens for a target not to be walked. On failure returns null and sets
+    // `error`.
     static std::unique_ptr<TNTFS_FILES> Create(const std::string& source, std::string& error,
                                                const TCreateOptions& options = {});
+    // The scanner of a volume or dump source itself; for any other source a scanner whose
+    // reading is the source's.
+    static std::unique_ptr<TNTFS_FILES> FromSource(std::unique_ptr<TScanSource> source);
     // An NTFS volume on an already opened source. `rootName` names the root record.
     static std::unique_ptr<TNTFS_FILES> CreateVolume(std::unique_ptr<TByteSource> volume,
                                                      const std::string& source,
@@ -74,23 +80,23 @@ public:
 
     void ProcessMFTRecords(bool IncludeNTFSSpecialFiles = true);
     void CancelProcess() { FCancelled = true; }
-    bool Cancelled() const { return FCancelled; }
+    bool Cancelled() const { return FCancelled || (FSharedCancel && *FSharedCancel); }
     // Totals too large for their fields stop at the largest value, with a warning.
     void CalculateDirSizes(bool reset);
     // Puts FFileList into the order of CompareTreeSizeOrder.
-    void SortTreeSizeOrder() { FTable.SortTreeSizeOrder(); }
+    void SortTreeSizeOrder() { FTable->SortTreeSizeOrder(); }
 
     // Writes a dump of the volume this scanner was created for. False with `error` on failure.
     bool SaveFileToStream(const TMFT_RECORD& mft, std::ostream& dest, std::string& error);
     const TMFT_RECORD* GetMFTRecord() const { return &FMFT; }
 
     static bool ValidMFTRecNo(uint64_t recno) { return TFileTable::ValidMFTRecNo(recno); }
-    int32_t SearchDirRec(uint64_t recno) const { return FTable.SearchDirRec(recno); }
+    int32_t SearchDirRec(uint64_t recno) const { return FTable->SearchDirRec(recno); }
     // The root folder (record 5), or null when the scan found none.
-    const TMFT_RECORD* Root() const { return FTable.Root(); }
-    int32_t FileListIndexOf(uint64_t recno) const { return FTable.FileListIndexOf(recno); }
+    const TMFT_RECORD* Root() const { return FTable->Root(); }
+    int32_t FileListIndexOf(uint64_t recno) const { return FTable->FileListIndexOf(recno); }
     // A walked file's identity when it has several names; null otherwise and for MFT scans.
-    const TWalkedLink* WalkedLink(const TMFT_RECORD& rec) const { return FTable.WalkedLink(rec); }
+    const TWalkedLink* WalkedLink(const TMFT_RECORD& rec) const { return FTable->WalkedLink(rec); }
 
     // Decodes one FILE record (fixups applied in place unless `reprocess` or `fixedUp`).
     bool DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t recno,
@@ -104,12 +110,12 @@ public:
                            bool reprocess) {
         return FDecoder.EnterParsedRecord(parsed, buffer, rec, recno, links, storeRuns, reprocess);
     }
-    bool AddRecord(TMFT_RECORD& rec, bool isLink) { return FTable.AddRecord(rec, isLink); }
-    void EqualiseLinkSizes() { FTable.EqualiseLinkSizes(); }
+    bool AddRecord(TMFT_RECORD& rec, bool isLink) { return FTable->AddRecord(rec, isLink); }
+    void EqualiseLinkSizes() { FTable->EqualiseLinkSizes(); }
     // Entries no sound parent chain leads to leave the table, with a warning.
     void RemoveOrphans();
     void FreeAllRecords() {
-        FTable.Clear();
+        FTable->Clear();
         FDecoder.ClearDeferred();
     }
     void FreeRecordContents(TMFT_RECORD& rec) { TFileTable::FreeRecordContents(rec); }
@@ -123,23 +129,24 @@ public:
     static int32_t CompareSizeDesc(const TMFT_RECORD* a, const TMFT_RECORD* b);
 
     // Entries may be null (emptied slots).
-    const std::vector<TMFT_RECORD*>& FileList() const { return FTable.FileList(); }
-    const std::vector<TMFT_RECORD*>& DirList() const { return FTable.DirList(); }
+    const std::vector<TMFT_RECORD*>& FileList() const { return FTable->FileList(); }
+    const std::vector<TMFT_RECORD*>& DirList() const { return FTable->DirList(); }
     // Safe to read from another thread during a scan.
-    int64_t FileCount() const { return FTable.FileCount(); }
-    int64_t DirCount() const { return FTable.DirCount(); }
+    int64_t FileCount() const { return FTable->FileCount(); }
+    int64_t DirCount() const { return FTable->DirCount(); }
     int64_t DeferredCount() const { return FDecoder.DeferredCount(); }
     // Marking removed entries and recounting after the scan goes through the table itself.
-    TFileTable& Table() { return FTable; }
+    TFileTable& Table() { return *FTable; }
+    const TFileTable& Table() const { return *FTable; }
 
     const TNTFS_VOLUME_DATA_BUFFER& VolData() const { return FVolData; }
     const std::string& Source() const { return FSource; }
-    bool SlowMode() const { return FSlowMode; }
+    const TScanTraits& Traits() const { return FScanSource ? FScanSource->Traits() : FTraits; }
+    bool SlowMode() const { return Traits().Walked; }
     bool IsDump() const { return FMFTFile != nullptr; }
-    bool IsImport() const { return FExport != nullptr; }
     bool UsesRecordQuery() const { return FUseReadMFTFunction; }
-    char16_t PathSeparator() const { return FPathSeparator; }
-    TRecordStore& Store() { return FTable.Store(); }
+    char16_t PathSeparator() const { return Traits().Separator; }
+    TRecordStore& Store() { return FTable->Store(); }
 
     TNFTS_OnProgress OnProgress;
     bool WasError = false;
@@ -152,7 +159,13 @@ public:
     void SetError(const std::string& message);
 
 private:
-    TNTFS_FILES(bool slowMode, const std::string& source);
+    friend class TMftSource;
+
+    explicit TNTFS_FILES(const std::string& source);
+
+    // Reads the volume or dump into `table` instead of the scanner's own, reporting to `job`.
+    void ReadInto(TFileTable& table, TScanJob& job);
+    void UseTable(TFileTable& table);
 
     bool OpenVolume(std::string& error);
     void MergeMftExtensions(const uint8_t* first);
@@ -170,8 +183,7 @@ private:
     uint64_t RereadRecords(uint64_t first, uint64_t count, size_t gotBytes, uint8_t* buffer, bool* fixedUp);
     void ReportLostRecords();
     void ProcessDeferred(std::vector<TMFT_RECORD>& links);
-    void WalkFolders();
-    void ImportNcdu();
+    void ReadThroughSource();
     void CloseSource();
     TFetch QueryFileRecord(uint64_t n, uint8_t* buffer, size_t size);
     int64_t CountFreeClusters();
@@ -179,16 +191,13 @@ private:
     uint64_t ReadAttributeData(const TMFT_RECORD& rec, uint8_t* dest, uint64_t maximum,
                                std::string& failure);
 
-    bool FSlowMode;
     std::string FSource;
+    std::unique_ptr<TScanSource> FScanSource;  // the facade's source; null when reading NTFS here
     std::unique_ptr<TByteSource> FMFTFile;     // dump mode
     std::unique_ptr<TByteSource> FVolume;      // live volume or image
-    std::unique_ptr<TByteSource> FExport;      // ncdu export
     std::unique_ptr<TMftRecordQuery> FRecordQuery;
-    std::u16string FRootName = u"C:";
-    char16_t FPathSeparator = u'\\';
-    bool FApplyUpcaseFactor = false;  // only a raw MFT copy had to assume its cluster size
-    TWalkOptions FWalkOptions;
+    // ApplyUpcaseFactor: only a raw MFT copy had to assume its cluster size.
+    TScanTraits FTraits{u'\\', u"C:"};
     TNTFS_VOLUME_DATA_BUFFER FVolData;
     TMFT_RECORD FMFT;
     bool FUseReadMFTFunction = false;
@@ -196,9 +205,11 @@ private:
     std::string FFirstReadFailure;     // a dump's first failed read: the reason and the byte
     uint64_t FMisnumberedRecords = 0;  // in-use records found where another record belongs
 
-    TFileTable FTable;
-    TRecordDecoder FDecoder{FTable, FVolData};
+    TFileTable FOwnTable;
+    TFileTable* FTable = &FOwnTable;  // another only while ReadInto runs
+    TRecordDecoder FDecoder{FOwnTable, FVolData};
     std::atomic<bool> FCancelled{false};
+    const std::atomic<bool>* FSharedCancel = nullptr;  // the job's, while ReadInto runs
 };
 
 }  // namespace dorvale

@@ -37,7 +37,7 @@ struct TParsedRecord {
     bool AttributesOk = false;  // every attribute's layout checked out
     uint16_t HardLinkCount = 0;
     uint16_t Flags = 0;
-    uint16_t SequenceNumber = 0;  // raised each time the record is reused
+    uint16_t SequenceNumber = 0;  // how often the record was reused
     uint64_t BaseFileRec = 0;
     std::vector<TParsedAttribute> Attributes;
     std::u16string Names;  // the names of FileName attributes, each NUL-terminated

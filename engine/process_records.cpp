@@ -62,12 +62,8 @@ void TNTFS_FILES::ProcessMFTRecords(bool /*IncludeNTFSSpecialFiles*/) {
     FreeAllRecords();
     WasError = false;
     ErrorMEssage.clear();
-    if (FSlowMode) {
-        WalkFolders();
-        return;
-    }
-    if (FExport) {
-        ImportNcdu();
+    if (FScanSource) {
+        ReadThroughSource();
         return;
     }
     FUnreadableRecords = 0;
@@ -91,8 +87,8 @@ void TNTFS_FILES::ProcessMFTRecords(bool /*IncludeNTFSSpecialFiles*/) {
 // A cancelled scan leaves out the entries whose folders it did not read yet: nothing is wrong
 // with the volume then.
 void TNTFS_FILES::RemoveOrphans() {
-    const size_t removed = FTable.RemoveOrphans();
-    if (removed > 0 && !FCancelled)
+    const size_t removed = FTable->RemoveOrphans();
+    if (removed > 0 && !Cancelled())
         Warnings.push_back(std::to_string(removed) + (removed == 1 ? " entry was" : " entries were") +
                            " left out: no sound folder chain leads from the root to them"
                            " (a missing folder or folders that are each other's parents)");
@@ -325,7 +321,7 @@ uint64_t TNTFS_FILES::FillBatch(TReadBatch& batch, uint64_t& next, uint64_t& N, 
             }
             fill += n;
             next += n;
-            if (FCancelled) N = next;
+            if (Cancelled()) N = next;
             // Single records from the record query are gathered into one job.
             if (fill - parsedTo >= kChunkRecords || fill == kBatchRecords || next >= N) parseGathered();
             if (++chunks % kChunksPerProgress == 0) progressAt = next;
@@ -349,7 +345,7 @@ void TNTFS_FILES::ReadChunksInto(TNTFS_ProcessThread& worker, TReadBatch* batche
         // Sized from what the source can hold, not from what its header claims.
         const uint64_t sourceSize = FMFTFile ? FMFTFile->Size() : FVolume->Size();
         const uint64_t expected = std::min(N, sourceSize / R);
-        FTable.Prepare(expected);
+        FTable->Prepare(expected);
         int chunks = 0;
         while (next < N) {
             TReadBatch& batch = batches[current];

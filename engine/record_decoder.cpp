@@ -41,9 +41,9 @@ void TRecordDecoder::ClearDeferred() {
 }
 
 void TRecordDecoder::EnterDecoded(TMFT_RECORD& rec, std::vector<TMFT_RECORD>& links) {
-    if (!FTable.AddRecord(rec, false)) TFileTable::FreeRecordContents(rec);
+    if (!FTable->AddRecord(rec, false)) TFileTable::FreeRecordContents(rec);
     for (TMFT_RECORD& link : links)
-        if (!FTable.AddRecord(link, true)) TFileTable::FreeRecordContents(link);
+        if (!FTable->AddRecord(link, true)) TFileTable::FreeRecordContents(link);
     links.clear();
 }
 
@@ -65,14 +65,14 @@ bool TRecordDecoder::EnterParsedRecord(const TParsedRecord& parsed, const uint8_
     rec.RecNo = recno;
     rec.BaseFileRec = parsed.BaseFileRec;
     const uint64_t base = RecordNumberOf(rec.BaseFileRec);
-    if (base >= FTable.RecordLimit()) return false;
+    if (base >= FTable->RecordLimit()) return false;
     if (!reprocess && base > recno) {
         Defer(recno, buffer);
         return false;
     }
     rec.FileRecFlags = parsed.Flags;
     if ((rec.FileRecFlags & kRecInUse) == 0 || !parsed.AttributesOk) return false;
-    if (rec.BaseFileRec == 0) FTable.SetIdentity(recno, recno | uint64_t{parsed.SequenceNumber} << 48);
+    if (rec.BaseFileRec == 0) FTable->SetSequence(recno, parsed.SequenceNumber);
     bool hadNonResident = false;
     for (const TParsedAttribute& a : parsed.Attributes) {
         switch (a.Kind) {
@@ -141,7 +141,7 @@ void TRecordDecoder::EnterFileName(uint64_t P, const char16_t* N, uint8_t length
             links.push_back(MakeLinkEntry(rec, P, N, length));
         }
     }
-    if (!rec.IsNamed()) SetRecordName(FTable.Store(), rec, N, length);
+    if (!rec.IsNamed()) SetRecordName(FTable->Store(), rec, N, length);
     if (rec.ParentRec == 0) rec.ParentRec = P;
 }
 
@@ -156,10 +156,10 @@ TMFT_RECORD TRecordDecoder::MakeLinkEntry(const TMFT_RECORD& rec, uint64_t P, co
     link.SubFoldersTotSize = link.SubFoldersTotSizeAlloc = 0;
     link.WorkSlot = 0;
     link.Deleted = link.Marked = false;
-    SetRecordName(FTable.Store(), link, N, length);
+    SetRecordName(FTable->Store(), link, N, length);
     link.ParentRec = P;
     if (rec.BaseFileRec != 0) {
-        if (const TMFT_RECORD* b = FTable.FindBaseEntry(RecordNumberOf(rec.BaseFileRec))) {
+        if (const TMFT_RECORD* b = FTable->FindBaseEntry(RecordNumberOf(rec.BaseFileRec))) {
             link.DOSAttrib = b->DOSAttrib;
             link.FileSize = b->FileSize;
             link.AllocSize = b->AllocSize;
@@ -172,7 +172,7 @@ TMFT_RECORD TRecordDecoder::MakeLinkEntry(const TMFT_RECORD& rec, uint64_t P, co
 
 void TRecordDecoder::AddExtensionSizesToBase(TMFT_RECORD& rec) {
     rec.IndexMe = true;
-    if (TMFT_RECORD* b = FTable.FindBaseEntry(RecordNumberOf(rec.BaseFileRec))) {
+    if (TMFT_RECORD* b = FTable->FindBaseEntry(RecordNumberOf(rec.BaseFileRec))) {
         b->TotDataRunClusters += rec.TotDataRunClusters;
         b->AllocSize += rec.AllocSize;
     }
@@ -190,7 +190,7 @@ void TRecordDecoder::PullAttributeListSizes(TMFT_RECORD& rec, bool reprocess) {
         for (uint64_t p : pulled) seen = seen || p == n;
         if (seen) continue;
         pulled.push_back(n);
-        if (const TMFT_RECORD* found = FTable.FindIndexed(n)) {
+        if (const TMFT_RECORD* found = FTable->FindIndexed(n)) {
             rec.TotDataRunClusters += found->TotDataRunClusters;
             rec.AllocSize += found->AllocSize;
         }
@@ -199,10 +199,10 @@ void TRecordDecoder::PullAttributeListSizes(TMFT_RECORD& rec, bool reprocess) {
 
 void TRecordDecoder::PushExtensionSizes(const TMFT_RECORD& rec) {
     const uint64_t b = RecordNumberOf(rec.BaseFileRec);
-    TMFT_RECORD* base = FTable.FileEntryOf(b);
+    TMFT_RECORD* base = FTable->FileEntryOf(b);
     if (!base) return;
     if (base->FileSize == 0) base->FileSize = rec.FileSize;
-    const std::vector<TMFT_RECORD*>* waitingList = FTable.WaitingForSizes(b);
+    const std::vector<TMFT_RECORD*>* waitingList = FTable->WaitingForSizes(b);
     if (!waitingList) return;
     for (TMFT_RECORD* waiting : *waitingList) {
         waiting->FileSize = base->FileSize;

@@ -17,9 +17,11 @@ class TRecordDecoder {
 public:
     // The geometry is read on every record, so it may be set after construction.
     TRecordDecoder(TFileTable& table, const TNTFS_VOLUME_DATA_BUFFER& geometry)
-        : FTable(table), FGeometry(geometry) {}
+        : FTable(&table), FGeometry(geometry) {}
     TRecordDecoder(const TRecordDecoder&) = delete;
     TRecordDecoder& operator=(const TRecordDecoder&) = delete;
+    // Enters records into `table` from now on; nothing may be deferred.
+    void UseTable(TFileTable& table) { FTable = &table; }
 
     // Decodes one FILE record (fixups applied in place unless `reprocess` or `fixedUp`).
     bool Decode(uint8_t* buffer, TMFT_RECORD& rec, uint64_t recno, std::vector<TMFT_RECORD>& links,
@@ -49,7 +51,7 @@ private:
     TMFT_RECORD MakeLinkEntry(const TMFT_RECORD& rec, uint64_t P, const char16_t* N, uint8_t length);
     void Defer(uint64_t recno, const uint8_t* buffer);
 
-    TFileTable& FTable;
+    TFileTable* FTable;
     const TNTFS_VOLUME_DATA_BUFFER& FGeometry;
     std::vector<std::vector<uint8_t>> FDeferred;
     std::atomic<int64_t> FDeferredCount{0};

@@ -35,15 +35,16 @@ std::u16string TNTFS_FILES::GetFullPath(const TMFT_RECORD* rec) const {
         link = a;
         a = a->ParentMFTRec;
     }
+    const char16_t separator = PathSeparator();
     std::u16string path;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if (it != chain.rbegin() && (path.empty() || path.back() != FPathSeparator))
-            path.push_back(FPathSeparator);
+        if (it != chain.rbegin() && (path.empty() || path.back() != separator))
+            path.push_back(separator);
         path.append((*it)->Filename ? (*it)->Filename : u"", NameLength((*it)->Filename));
     }
     // A drive root "C:" reads "C:\"; a root named by a mount point ("/q") stays as it is.
-    if (!rec->ParentMFTRec && FPathSeparator == u'\\' && path.size() == 2 && path.back() != FPathSeparator)
-        path.push_back(FPathSeparator);
+    if (!rec->ParentMFTRec && separator == u'\\' && path.size() == 2 && path.back() != separator)
+        path.push_back(separator);
     return path;
 }
 

@@ -1,20 +1,16 @@
 // Creating scanners: the common steps, live volumes and images, and the record query.
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "file_kind.h"
 #include "le_bytes.h"
 #include "mft_mapping.h"
 #include "mft_record_query.h"
 #include "ntfs_files.h"
 #include "platform/byte_source.h"
-#include "platform/mountinfo.h"
-#include "platform/names.h"
 #include "record_parse.h"
+#include "scan_sources.h"
 #include "whole_read.h"
 
 namespace dorvale {
@@ -25,8 +21,7 @@ constexpr int kFirstRecords = 16;
 
 }  // namespace
 
-TNTFS_FILES::TNTFS_FILES(bool slowMode, const std::string& source)
-    : FSlowMode(slowMode), FSource(source) {}
+TNTFS_FILES::TNTFS_FILES(const std::string& source) : FSource(source) {}
 
 TNTFS_FILES::~TNTFS_FILES() {
     FreeAllRecords();
@@ -40,52 +35,55 @@ void TNTFS_FILES::SetError(const std::string& message) {
 
 std::unique_ptr<TNTFS_FILES> TNTFS_FILES::Create(const std::string& source, std::string& error,
                                                  const TCreateOptions& options) {
-    struct stat st {};
-    if (::stat(source.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        // A mount point: open the device or image mounted there.
-        const std::optional<TMountEntry> m = FindNtfsMount(source);
-        if (!m) {
-            error = "Could not open volume " + source + ", Error: not the mount point of an NTFS volume";
-            return nullptr;
+    TScanSourceOptions sourceOptions;
+    sourceOptions.Choice = TSourceChoice::Mft;
+    sourceOptions.UseRecordQuery = options.UseRecordQuery;
+    auto opened = OpenScanSource(source, sourceOptions, error);
+    return opened ? FromSource(std::move(opened)) : nullptr;
+}
+
+std::unique_ptr<TNTFS_FILES> TNTFS_FILES::FromSource(std::unique_ptr<TScanSource> source) {
+    if (auto* mft = dynamic_cast<TMftSource*>(source.get())) return mft->ReleaseScanner();
+    std::unique_ptr<TNTFS_FILES> s(new TNTFS_FILES(source->Target()));
+    s->FScanSource = std::move(source);
+    return s;
+}
+
+void TNTFS_FILES::ReadThroughSource() {
+    TScanJob job;
+    job.OnProgress = OnProgress;
+    job.Cancel = &FCancelled;
+    FScanSource->Scan(*FTable, job);
+    Warnings.insert(Warnings.end(), job.Warnings.begin(), job.Warnings.end());
+    if (job.Failed) SetError(job.Error);
+}
+
+void TNTFS_FILES::UseTable(TFileTable& table) {
+    FTable = &table;
+    FDecoder.UseTable(table);
+    table.SetRootName(FTraits.RootName);
+}
+
+void TNTFS_FILES::ReadInto(TFileTable& table, TScanJob& job) {
+    // Whatever ends the read, the caller's table is the caller's again.
+    struct TGiveBack {
+        TNTFS_FILES& Scanner;
+        ~TGiveBack() {
+            Scanner.FDecoder.ClearDeferred();
+            Scanner.FSharedCancel = nullptr;
+            Scanner.OnProgress = nullptr;
+            Scanner.UseTable(Scanner.FOwnTable);
         }
-        std::string openError;
-        auto volume = OpenByteSource(m->Source, openError);
-        if (!volume) {
-            error = "Could not open volume " + m->Source + ", Error: " + openError;
-            return nullptr;
-        }
-        auto scanner = CreateVolume(std::move(volume), m->Source, BytesToUtf16(m->MountPoint), u'/', error, options);
-        if (scanner) {
-            struct statvfs vfs {};
-            if (::statvfs(m->MountPoint.c_str(), &vfs) == 0 && scanner->FVolData.BytesPerCluster > 0)
-                scanner->FVolData.FreeClusters = static_cast<int64_t>(
-                    static_cast<uint64_t>(vfs.f_bfree) * vfs.f_frsize / scanner->FVolData.BytesPerCluster);
-        }
-        return scanner;
+    };
+    UseTable(table);
+    OnProgress = job.OnProgress;
+    FSharedCancel = job.Cancel;
+    {
+        const TGiveBack giveBack{*this};
+        ProcessMFTRecords();
     }
-    std::string openError;
-    auto file = OpenByteSource(source, openError);
-    if (!file) {
-        error = "Could not open " + source + ", Error: " + openError;
-        return nullptr;
-    }
-    if (file->IsBlockDevice()) return CreateVolume(std::move(file), source, u"C:", u'\\', error, options);
-    std::string failure;
-    switch (ClassifyFile(*file, failure)) {
-    case TFileKind::Volume:
-        return CreateVolume(std::move(file), source, u"C:", u'\\', error, options);
-    case TFileKind::Dump:
-        return CreateDump(std::move(file), source, error);
-    case TFileKind::NcduExport:
-        return CreateNcdu(std::move(file), source);
-    case TFileKind::Unreadable:
-        error = "Could not read " + source + ", Error: " + failure;
-        return nullptr;
-    case TFileKind::Neither:
-        break;
-    }
-    error = source + " is neither an NTFS volume nor an MFT dump";
-    return nullptr;
+    job.Warnings.insert(job.Warnings.end(), Warnings.begin(), Warnings.end());
+    if (WasError) job.Fail(ErrorMEssage);
 }
 
 std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateVolume(std::unique_ptr<TByteSource> volume,
@@ -93,12 +91,15 @@ std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateVolume(std::unique_ptr<TByteSour
                                                        const std::u16string& rootName,
                                                        char16_t pathSeparator, std::string& error,
                                                        const TCreateOptions& options) {
-    std::unique_ptr<TNTFS_FILES> s(new TNTFS_FILES(false, source));
+    std::unique_ptr<TNTFS_FILES> s(new TNTFS_FILES(source));
     s->FUseReadMFTFunction = options.UseRecordQuery;
     s->FVolume = std::move(volume);
-    s->FRootName = rootName;
-    s->FTable.SetRootName(rootName);
-    s->FPathSeparator = pathSeparator;
+    s->FTraits.RootName = rootName;
+    s->FTraits.Separator = pathSeparator;
+    // A volume is read at its mount point, or it is an unmounted device or image.
+    s->FTraits.MountedHere = pathSeparator == u'/';
+    s->FTraits.CanBeDumped = true;
+    s->FOwnTable.SetRootName(rootName);
     if (!s->OpenVolume(error)) return nullptr;
     return s;
 }

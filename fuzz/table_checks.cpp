@@ -27,10 +27,12 @@ void Expect(bool ok, const char* what) {
 
 }  // namespace
 
-// An export nests folders no deeper than its import allows; any other scan keeps every chain
-// that ends, however deep, so only a cycle could make one longer than the table.
+// An export (of the targets' results the only POSIX one not walked) nests folders no deeper
+// than its import allows; any other scan keeps every chain that ends, however deep, so only a
+// cycle could make one longer than the table.
 size_t DeepestChain(const TNTFS_FILES& s, size_t entries) {
-    return s.IsImport() ? TNcduImport::kMaxDepth : entries;
+    const TScanTraits& traits = s.Traits();
+    return traits.PosixNames && !traits.Walked ? TNcduImport::kMaxDepth : entries;
 }
 
 void CheckTable(const TNTFS_FILES& s) {

@@ -53,14 +53,14 @@ std::string AbsoluteFolder(const std::string& path) {
 
 std::unique_ptr<TNTFS_FILES> CreateScanner(const TScanPlan& plan, std::string& error,
                                            const TCreateOptions& options, const TWalkOptions& walk) {
-    switch (plan.Mode) {
-        case TScanMode::Mft:
-        case TScanMode::MftReader:
-        case TScanMode::Dump: return TNTFS_FILES::Create(plan.Source, error, options);
-        case TScanMode::DriveWalk:
-        case TScanMode::FolderWalk: return TNTFS_FILES::CreateSlow(plan.Source, walk);
-    }
-    return nullptr;
+    const bool walks = plan.Mode == TScanMode::DriveWalk || plan.Mode == TScanMode::FolderWalk;
+    TScanSourceOptions sourceOptions;
+    sourceOptions.Choice = walks ? TSourceChoice::Walk : TSourceChoice::Mft;
+    sourceOptions.UseRecordQuery = options.UseRecordQuery;
+    sourceOptions.WalkThreads = walk.Threads;
+    sourceOptions.Calls = walk.Calls;
+    auto source = OpenScanSource(plan.Source, sourceOptions, error);
+    return source ? TNTFS_FILES::FromSource(std::move(source)) : nullptr;
 }
 
 }  // namespace dorvale

@@ -50,21 +50,21 @@ uint64_t FolderIdentity(int a, int b) { return 100 + static_cast<uint64_t>(a) * 
 test::TTableBuilder& Result(bool changed) {
     auto* t = new test::TTableBuilder;
     TFileTable& table = t->Scan().Table();
-    table.SetIdentity(t->Root()->RecNo, 5);
+    table.SetIdentity(t->Root()->RecNo, {0, 5});
     uint64_t n = 0;
     for (int a = 0; a < 100; ++a) {
         TMFT_RECORD* top = t->Folder(t->Root(), Name(changed && a == 7 ? "renamed" : "dir", a));
-        table.SetIdentity(top->RecNo, FolderIdentity(a, -1));
+        table.SetIdentity(top->RecNo, {0, FolderIdentity(a, -1)});
         for (int b = 0; b < 10; ++b) {
             TMFT_RECORD* sub = t->Folder(top, Name("sub", b));
-            table.SetIdentity(sub->RecNo, FolderIdentity(a, b));
+            table.SetIdentity(sub->RecNo, {0, FolderIdentity(a, b)});
             for (int c = 0; c < 1000; ++c, ++n) {
                 uint64_t size = (n * 7919) % 1000003;
                 if (changed && n % 100 == 1) continue;
                 if (changed && n % 100 == 2) size += 4096;
                 const double modified = test::kSummerNoon - static_cast<double>(n % 1000);
                 TMFT_RECORD* f = t->File(sub, Name("file", c, ".dat"), size, modified);
-                table.SetIdentity(f->RecNo, FileIdentity(a, b, c));
+                table.SetIdentity(f->RecNo, {0, FileIdentity(a, b, c)});
                 if (changed && n % 100 == 3) t->File(sub, Name("added", c, ".dat"), 12345);
             }
         }

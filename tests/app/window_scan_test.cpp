@@ -15,6 +15,8 @@
 
 #include "command_output.h"
 #include "dir_calls.h"
+#include "scan_history.h"
+#include "snapshot.h"
 #include "temp_dir.h"
 #include "tree_roles.h"
 #include "window_support.h"
@@ -186,6 +188,88 @@ TEST(WindowScan, AnNcduExportOpensThroughTheDumpEntry) {
     ScanDump(*window, broken);
     EXPECT_EQ(Status(*window).toStdString(), "Error: Cannot read the ncdu export: line 2, column 18: an entry has no name");
     EXPECT_EQ(window->Scan(), nullptr);
+}
+
+// A snapshot opens like a dump, with the kept scan's root and separator and nothing to act on;
+// a damaged one shows nothing.
+TEST(WindowScan, ASnapshotOpensThroughTheDumpEntry) {
+    TTempDir dir;
+    MakeTree(dir.Path() + "/tree", 3, 4);
+    auto walk = TNTFS_FILES::CreateSlow(dir.Path() + "/tree");
+    walk->ProcessMFTRecords();
+    walk->CalculateDirSizes(false);
+    walk->SortTreeSizeOrder();
+    TSnapshotInfo info;
+    info.Target = dir.Path() + "/tree";
+    info.Traits = walk->Traits();
+    const std::string kept = dir.Path() + "/tree.dvsnap";
+    std::string error;
+    ASSERT_TRUE(WriteSnapshot(walk->Table(), info, kept, error)) << error;
+    auto window = MakeWindow({"dorvale"});
+    window->show();
+    auto* combo = Find<QComboBox>(*window, "cbDrive");
+    const int dumpEntry = EntryOfKind(*window, kDriveOther, true);
+    combo->setCurrentIndex(dumpEntry);
+    QStringList filters;
+    AnswerNextDialog<QFileDialog>([&](QFileDialog& dialog) {
+        filters = dialog.nameFilters();
+        if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
+        dialog.selectFile(QString::fromStdString(kept));
+        dialog.QDialog::accept();
+    });
+    emit combo->activated(dumpEntry);
+    EXPECT_TRUE(WaitForScan(*window));
+    EXPECT_TRUE(filters.contains("Dorvale Snapshot (*.dvsnap)")) << filters.join("|").toStdString();
+    EXPECT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
+    ASSERT_NE(window->Scan(), nullptr);
+    EXPECT_EQ(TopRowText(*window).toStdString(), dir.Path() + "/tree");
+    EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersNumFiles, 12);
+    EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersNumDirs, 3);
+    EXPECT_EQ(window->CurrentDrive(), "");
+    EXPECT_TRUE(Find<QAction>(*window, "actCopyPath")->isEnabled());
+    for (const char* fileOperation : {"actOpen", "actExplorerHere", "actDeleteRecycle", "actDeleteNoRecycle"})
+        EXPECT_FALSE(Find<QAction>(*window, fileOperation)->isEnabled()) << fileOperation;
+
+    const std::string cut = dir.Path() + "/cut.dvsnap";
+    std::filesystem::copy_file(kept, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(kept) - 5);
+    ScanDump(*window, cut);
+    EXPECT_TRUE(Status(*window).contains("damaged or cut short")) << Status(*window).toStdString();
+    EXPECT_EQ(window->Scan(), nullptr);
+    EXPECT_FALSE(window->TreeModel().HasTree());
+}
+
+// Every walk is kept in the history as a snapshot, within the settings' count per target; a
+// snapshot opened is a kept file already and adds none.
+TEST(WindowScan, WalksAreKeptInTheHistory) {
+    TTempDir dir, state;
+    MakeTree(dir.Path() + "/tree", 2, 3);
+    const std::string ini = dir.Path() + "/Dorvale3.ini";
+    WriteText(ini, "[frmDorvaleMain]\nHistoryScansPerTarget=2\n");
+    TFakeSystem system;
+    system.StateHome = state.Path();
+    system.SettingsPath = ini;
+    auto window = MakeWindow({"dorvale", dir.Path() + "/tree"}, system);
+    ShowActive(*window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 20000)) << Status(*window).toStdString();
+    ASSERT_TRUE(WaitForScan(*window));
+    for (int rescan = 0; rescan < 2; ++rescan) {
+        QTest::keyClick(window.get(), Qt::Key_F5);
+        ASSERT_TRUE(WaitForScan(*window));
+        ASSERT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
+    }
+    // Closing waits for the snapshot still being written.
+    window.reset();
+    std::string folder;
+    const std::vector<TKeptScan> kept = TScanHistory(state.Path(), std::nullopt).ScansOf(dir.Path() + "/tree", folder);
+    ASSERT_EQ(kept.size(), 2u);
+    auto again = MakeWindow({"dorvale"}, system);
+    again->show();
+    ScanDump(*again, folder + "/" + kept.front().Name);
+    ASSERT_TRUE(Status(*again).startsWith("Scan completed in ")) << Status(*again).toStdString();
+    EXPECT_EQ(again->TreeModel().RootRecord()->SubFoldersNumFiles, 6);
+    again.reset();
+    EXPECT_EQ(TScanHistory(state.Path(), std::nullopt).ScansOf(dir.Path() + "/tree", folder).size(), 2u);
 }
 
 // Pixels of exactly `colour` inside `area` of the picture.

@@ -27,6 +27,7 @@ struct TFakeSystem {
     TDriveSpace Space{250'000'000, 1'000'000'000, 700'000'000};  // 50 MB kept for root
     std::shared_ptr<int> ShiftQueries;  // counts the Shift queries; set: Shift is held
     std::string SettingsPath;           // empty: no settings file
+    std::string StateHome;              // empty: no history of scans
     std::function<bool(const std::string& path)> RestartAsAdministrator;
     std::string Pkexec = "/bin/sh";      // any program: pkexec is there, yet no reader to offer
     std::string MftReaderProgram;        // the one-shot MFT reader pkexec runs; empty: none
@@ -40,6 +41,7 @@ inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const
     services.IsAdministrator = [admin = system.Admin](bool) { return admin; };
     services.DriveSpace = [space = system.Space](const std::string&) { return space; };
     services.SettingsPath = system.SettingsPath;
+    services.StateHome = system.StateHome;
     services.RestartAsAdministrator = system.RestartAsAdministrator;
     services.WalkCalls = system.WalkCalls;
     if (system.ShiftQueries)

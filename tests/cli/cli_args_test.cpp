@@ -33,6 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TArgsCase{{"scan", "/mnt", "--find=*.iso", "--path", "--top=3"}, true},
                       TArgsCase{{"scan", "/mnt", "--find="}, false},
                       TArgsCase{{"scan", "/mnt", "--path"}, false},
+                      TArgsCase{{"scan", "/mnt", "--save="}, false},
+                      TArgsCase{{"dump-mft", "a", "b", "--save=x.dvsnap"}, false},
                       TArgsCase{{"dump-mft", "a", "b", "--find=x"}, false},
                       TArgsCase{{"dump-mft", "/dev/sdb1", "out.MFT", "--force"}, true},
                       TArgsCase{{"dump-mft", "/dev/sdb1"}, false},
@@ -48,11 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliArgs, KeepsTargetAndOptions) {
     TCliArgs args;
     std::string error;
-    ASSERT_TRUE(ParseCliArgs({"scan", "--format=ncdu", "x.MFT", "--record-query", "--threads=3"}, args, error));
+    ASSERT_TRUE(ParseCliArgs({"scan", "--format=ncdu", "x.MFT", "--record-query", "--threads=3", "--save=k.dvsnap"},
+                             args, error));
     EXPECT_EQ(args.Target, "x.MFT");
     EXPECT_EQ(args.Format, TFormat::Ncdu);
     EXPECT_TRUE(args.RecordQuery);
     EXPECT_EQ(args.Threads, 3);
+    EXPECT_EQ(args.Save, "k.dvsnap");
 }
 
 TEST(CliArgs, DiffKeepsOldAndNew) {

@@ -22,7 +22,7 @@ TTableBuilder::TTableBuilder() {
     Name(*FTable, *FRoot, "/scan");
     FTable->AddToFileList(FRoot);
     FTable->AddToDirList(FRoot);
-    FTable->SetIdentity(5, 5);
+    FTable->SetIdentity(5, {0, 5});
 }
 
 TMFT_RECORD* TTableBuilder::Add(TMFT_RECORD* parent, const std::string& name, bool folder, uint64_t identity) {
@@ -31,7 +31,7 @@ TMFT_RECORD* TTableBuilder::Add(TMFT_RECORD* parent, const std::string& name, bo
     r->ParentRec = parent->RecNo;
     r->ParentMFTRec = parent;
     Name(*FTable, *r, name);
-    if (identity) FTable->SetIdentity(r->RecNo, identity);
+    if (identity) FTable->SetIdentity(r->RecNo, {0, identity});
     FTable->AddToFileList(r);
     if (folder) {
         r->FileRecFlags = kRecDirectory;
@@ -58,7 +58,7 @@ TMFT_RECORD* TTableBuilder::FolderAt(const std::string& path) {
 
 TTableBuilder& TTableBuilder::Folder(const std::string& path, uint64_t identity) {
     TMFT_RECORD* r = FolderAt(path);
-    if (identity) FTable->SetIdentity(r->RecNo, identity);
+    if (identity) FTable->SetIdentity(r->RecNo, {0, identity});
     return *this;
 }
 

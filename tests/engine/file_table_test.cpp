@@ -20,20 +20,6 @@ std::vector<std::string> OrphanWarnings(const TNTFS_FILES& s) {
     return found;
 }
 
-// What recognises an entry in a later scan: its file reference, so a record reused for a new
-// file (its sequence number raised) is another item.
-TEST(FileTable, KeepsEachRecordsFileReferenceAsItsIdentity) {
-    TMftImage mft;
-    mft.Put(30, TRecordBuilder().Folder().StandardInfo(1).FileName(Ref(5, 5), u"dir").Build());
-    std::vector<uint8_t> reused = TRecordBuilder().File().StandardInfo(1).FileName(Ref(30), u"f").ResidentData(10).Build();
-    reused[ntfs::record::kSequenceNumber] = 7;
-    mft.Put(31, reused);
-    auto s = ScanRecords(mft);
-    ASSERT_TRUE(s);
-    EXPECT_EQ(s->Table().IdentityOf(*Find(*s, "C:\\dir\\f")), Ref(31, 7));
-    EXPECT_EQ(s->Table().IdentityOf(*Find(*s, "C:\\dir")), Ref(30, 1));
-}
-
 TEST(FileTable, PlaceholderParentIsFilledInPlace) {
     TMftImage mft;
     mft.Put(30, File(40, u"early.txt").Build());

@@ -83,7 +83,7 @@ class Package(unittest.TestCase):
         self.assertEqual(self.field("Package"), "dorvale")
         self.assertEqual(self.field("Architecture"), "amd64")
         depends = self.field("Depends")
-        for library in ("libc6", "libstdc++6", "libqt6widgets6", "libboost-locale1.74.0", "libblkid1"):
+        for library in ("libc6", "libstdc++6", "libqt6widgets6", "libboost-locale1.74.0", "libblkid1", "libzstd1"):
             self.assertIn(library, depends)
         summary, *body = self.field("Description").splitlines()
         self.assertTrue(0 < len(summary) <= 80, summary)
@@ -136,6 +136,8 @@ class Package(unittest.TestCase):
     def test_the_bash_completion_offers_the_commands_and_options(self):
         script = self.path("usr/share/bash-completion/completions/dorvale-cli")
         cases = [("dorvale-cli du", "1", "dump-mft"), ("dorvale-cli scan x --format=c", "3", "--format=csv"),
+                 ("dorvale-cli scan x --sa", "3", "--save="),
+                 (f"dorvale-cli scan x --save={script[:-3]}", "3", f"--save={script}"),
                  ("dorvale-cli di", "1", "diff"), ("dorvale-cli diff a b --format=n", "4", "--format=ncdu"),
                  ("dorvale-cli diff a b --to", "4", "--top=")]
         for words, index, expected in cases:

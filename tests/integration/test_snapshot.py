@@ -1,0 +1,125 @@
+"""Snapshots through dorvale-cli: `scan TARGET --save=FILE`, then `scan FILE`, gives the very
+same CSV and ncdu output for a walked tree and for NTFS volumes; a snapshot cut short, damaged
+or of a newer format is refused with one line and no output.
+
+usage: test_snapshot.py DORVALE_CLI [FIXTURES_DIR]
+"""
+import os
+import shutil
+import subprocess
+import unittest
+
+import ntfs_support as ns
+
+
+def without_timestamp(ncdu):
+    """The export's header line carries the time it was written."""
+    return ncdu.split(b"\n", 1)[1]
+
+
+class Snapshots(unittest.TestCase):
+    longMessage = False
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = ns.scratch_dir(cls, "dorvale-snapshot-")
+        cls.tree = os.path.join(cls.tmp, "tree")
+        os.makedirs(os.path.join(cls.tree, "docs", "deep", "deeper"))
+        os.makedirs(os.path.join(cls.tree, "empty"))
+        with open(os.path.join(cls.tree, "docs", "report.txt"), "wb") as f:
+            f.write(b"x" * 70000)
+        with open(os.path.join(cls.tree, "docs", "deep", "deeper", "tiny"), "wb") as f:
+            f.write(b"1")
+        with open(os.path.join(cls.tree, "sparse.img"), "wb") as f:
+            f.truncate(50 * 1024 * 1024)
+        os.link(os.path.join(cls.tree, "docs", "report.txt"), os.path.join(cls.tree, "report-link.txt"))
+        os.symlink("docs", os.path.join(cls.tree, "to-docs"))
+        with open(os.path.join(os.fsencode(cls.tree), b"caf\xe9-latin1"), "wb") as f:
+            f.write(b"12345")
+        with open(os.path.join(cls.tree, "日本語.txt"), "wb") as f:
+            f.write(b"abc")
+
+    def snapshot_path(self, name):
+        return os.path.join(self.tmp, name + ".dvsnap")
+
+    def assertSameThroughSnapshot(self, target, *options):
+        kept = self.snapshot_path(os.path.basename(target))
+        for fmt in ("csv", "ncdu"):
+            with self.subTest(target=target, format=fmt):
+                direct = ns.cli_ok("scan", target, f"--format={fmt}", "--no-progress", f"--save={kept}", *options)
+                again = ns.cli_ok("scan", kept, f"--format={fmt}", "--no-progress")
+                if fmt == "ncdu":
+                    direct, again = without_timestamp(direct), without_timestamp(again)
+                self.assertEqual(again, direct)
+        return kept
+
+    def assertRefused(self, snapshot, mention):
+        p = ns.cli("scan", snapshot, "--format=csv", "--no-progress")
+        err = p.stderr.decode(errors="replace")
+        self.assertEqual(p.returncode, 1, err)
+        self.assertEqual(p.stdout, b"", "a refused snapshot printed output")
+        self.assertEqual(len(err.splitlines()), 1, err)
+        self.assertIn(mention, err)
+
+    def test_a_walked_tree_reads_back_the_same(self):
+        kept = self.assertSameThroughSnapshot(self.tree, "--walk")
+        self.assertLessEqual(os.stat(kept).st_mode & 0o777, 0o600)
+
+    def test_ntfs_volumes_read_back_the_same(self):
+        fixtures = ns.ARGS[0] if ns.ARGS else ""
+        volumes = []
+        if shutil.which("mkntfs"):
+            image = os.path.join(self.tmp, "made.ntfs")
+            ns.make_volume(image, 16 * 1024 * 1024)
+            volumes.append(image)
+        xz = os.path.join(fixtures, "win10-4k.ntfs.xz")
+        if os.path.isfile(xz) and shutil.which("xz"):
+            image = os.path.join(self.tmp, "win10-4k.ntfs")
+            with open(image, "wb") as out:
+                subprocess.run(["xz", "-dc", xz], stdout=out, check=True)
+            volumes.append(image)
+        if not volumes:
+            self.skipTest("neither mkntfs nor the NTFS fixtures are there")
+        for image in volumes:
+            self.assertSameThroughSnapshot(image)
+
+    def test_saving_replaces_an_older_snapshot_whole(self):
+        kept = self.snapshot_path("replaced")
+        with open(kept, "wb") as f:
+            f.write(b"an older file" * 1000)
+        ns.cli_ok("scan", self.tree, "--walk", "--no-progress", f"--save={kept}")
+        self.assertEqual(ns.cli_ok("scan", kept, "--format=csv", "--no-progress"),
+                         ns.cli_ok("scan", self.tree, "--walk", "--format=csv", "--no-progress"))
+        self.assertEqual(sorted(n for n in os.listdir(self.tmp) if "replaced" in n), ["replaced.dvsnap"])
+
+    def test_cut_damaged_and_newer_snapshots_are_refused(self):
+        kept = self.snapshot_path("good")
+        ns.cli_ok("scan", self.tree, "--walk", "--no-progress", f"--save={kept}")
+        with open(kept, "rb") as f:
+            good = f.read()
+        cases = {
+            "cut": good[:len(good) - 9],
+            "head-only": good[:16],
+            "damaged": good[:len(good) // 2] + bytes([good[len(good) // 2] ^ 0x40]) + good[len(good) // 2 + 1:],
+        }
+        for name, data in cases.items():
+            with self.subTest(case=name):
+                path = self.snapshot_path(name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                self.assertRefused(path, "damaged or cut short")
+        newer = self.snapshot_path("newer")
+        with open(newer, "wb") as f:
+            f.write(good[:8] + (99).to_bytes(4, "little") + good[12:])
+        self.assertRefused(newer, "newer Dorvale")
+
+    def test_a_snapshot_that_cannot_be_written_fails_the_scan(self):
+        p = ns.cli("scan", self.tree, "--walk", "--no-progress",
+                   f"--save={os.path.join(self.tmp, 'no-such-folder', 'x.dvsnap')}")
+        self.assertEqual(p.returncode, 1, p.stderr)
+        self.assertEqual(p.stdout, b"")
+        self.assertIn("no-such-folder", p.stderr.decode(errors="replace"))
+
+
+if __name__ == "__main__":
+    raise SystemExit(ns.main())
