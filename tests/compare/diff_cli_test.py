@@ -191,6 +191,28 @@ class CommandLine(unittest.TestCase):
         self.assertIn(b"dorvale-cli diff OLD NEW", ns.cli_ok("--help"))
 
 
+class SnapshotAgainstFolder(unittest.TestCase):
+    """A snapshot keeps the walk's identities, so a folder renamed since is one move."""
+
+    def test_a_renamed_folder_and_a_moved_file_are_moves(self):
+        tmp = ns.scratch_dir(type(self), "dorvale-diff-snapshot-")
+        root = os.path.join(tmp, "tree")
+        write(os.path.join(root, "photos", "2025", "a.jpg"), 70000)
+        write(os.path.join(root, "inbox", "letter.pdf"), 30000)
+        os.makedirs(os.path.join(root, "archive"))
+        snapshot = os.path.join(tmp, "before.snapshot")
+        ns.cli_ok("scan", root, "--save=" + snapshot, "--no-progress")
+        os.rename(os.path.join(root, "photos", "2025"), os.path.join(root, "photos", "summer"))
+        os.rename(os.path.join(root, "inbox", "letter.pdf"), os.path.join(root, "archive", "letter.pdf"))
+        changes = {row["path"]: row["change"] for row in diff_rows(snapshot, root)}
+        self.assertEqual(changes, {f"{root}/photos/summer": "moved", f"{root}/archive/letter.pdf": "moved",
+                                   f"{root}/inbox": "shrunk", f"{root}/archive": "grown"})
+        with open(snapshot, "r+b") as f:
+            f.truncate(os.path.getsize(snapshot) // 2)
+        p = ns.cli("diff", snapshot, root, "--format=csv", "--no-progress")
+        self.assertEqual((p.returncode, p.stdout), (1, b""), p.stderr)
+
+
 class NtfsVolumeChanged(unittest.TestCase):
     """Two MFT scans of one ntfs-3g volume: the image before the changes, kept as a copy,
     against the image after them."""
