@@ -8,6 +8,7 @@ const char* const kUsage =
     "usage: dorvale-cli scan TARGET [--format=summary|csv|ncdu] [--top=N] [--record-query]\n"
     "                          [--walk|--mft] [--threads=N] [--no-progress]\n"
     "                          [--find=PATTERN [--path]] [--save=FILE]\n"
+    "       dorvale-cli diff OLD NEW [--format=summary|csv|ncdu] [--top=N] [--no-progress]\n"
     "       dorvale-cli dump-mft SOURCE OUTPUT [--force]\n"
     "       dorvale-cli dump-mft DEVICE -\n"
     "\n"
@@ -19,7 +20,12 @@ const char* const kUsage =
     "put in front, \";\" separates alternatives, the whole text must match), otherwise it is\n"
     "a substring; case is ignored (for plain text only in a-z).\n"
     "--save=FILE keeps the whole result as a snapshot in FILE (replaced when it exists); a\n"
-    "snapshot is a TARGET like any other.\n";
+    "snapshot is a TARGET like any other.\n"
+    "diff scans OLD and NEW (each any TARGET scan takes) and lists what changed from OLD to\n"
+    "NEW: added, removed, grown, shrunk and moved entries, folders with the changes below\n"
+    "them, largest change first. The summary shows the totals and the --top=N largest\n"
+    "changes; csv has one row per changed entry; ncdu writes NEW's changed entries and the\n"
+    "folders above them. Exit status: 0 done, 1 failure, 2 usage, 3 a scan was incomplete.\n";
 
 namespace {
 
@@ -34,13 +40,14 @@ bool ParseOption(const std::string& a, TCliArgs& out, std::string& error) {
         return a.rfind(name + "=", 0) == 0 ? a.c_str() + name.size() + 1 : nullptr;
     };
     const bool scan = out.Command == TCommand::Scan;
-    if (scan && valueOf("--format")) {
+    const bool reads = scan || out.Command == TCommand::Diff;
+    if (reads && valueOf("--format")) {
         const std::string f = valueOf("--format");
         if (f == "summary") out.Format = TFormat::Summary;
         else if (f == "csv") out.Format = TFormat::Csv;
         else if (f == "ncdu") out.Format = TFormat::Ncdu;
         else return error = "unknown format: " + f, false;
-    } else if (scan && valueOf("--top")) {
+    } else if (reads && valueOf("--top")) {
         if (!ParsePositive(valueOf("--top"), out.Top)) return error = "--top needs a positive number", false;
         out.TopGiven = true;
     } else if (scan && valueOf("--find")) {
@@ -60,7 +67,7 @@ bool ParseOption(const std::string& a, TCliArgs& out, std::string& error) {
         out.Mode = TSourceChoice::Walk;
     } else if (scan && a == "--mft") {
         out.Mode = TSourceChoice::Mft;
-    } else if (scan && a == "--no-progress") {
+    } else if (reads && a == "--no-progress") {
         out.NoProgress = true;
     } else if (out.Command == TCommand::DumpMft && a == "--force") {
         out.Force = true;
@@ -80,6 +87,7 @@ bool ParseCliArgs(const std::vector<std::string>& args, TCliArgs& out, std::stri
         return true;
     }
     if (args[0] == "scan") out.Command = TCommand::Scan;
+    else if (args[0] == "diff") out.Command = TCommand::Diff;
     else if (args[0] == "dump-mft") out.Command = TCommand::DumpMft;
     else return error = "unknown command: " + args[0], false;
     std::vector<std::string> plain;
@@ -93,12 +101,14 @@ bool ParseCliArgs(const std::vector<std::string>& args, TCliArgs& out, std::stri
     }
     const size_t wanted = out.Command == TCommand::Scan ? 1 : 2;
     if (plain.size() != wanted)
-        return error = out.Command == TCommand::Scan ? "scan needs one TARGET"
-                                                     : "dump-mft needs SOURCE and OUTPUT",
+        return error = out.Command == TCommand::Scan   ? "scan needs one TARGET"
+                       : out.Command == TCommand::Diff ? "diff needs OLD and NEW"
+                                                       : "dump-mft needs SOURCE and OUTPUT",
                false;
     if (out.FindPath && out.Find.empty()) return error = "--path needs --find", false;
     out.Target = plain[0];
-    if (wanted == 2) out.Output = plain[1];
+    if (out.Command == TCommand::Diff) out.NewTarget = plain[1];
+    else if (wanted == 2) out.Output = plain[1];
     return true;
 }
 

@@ -7,12 +7,13 @@
 
 namespace dorvale::cli {
 
-enum class TCommand { Scan, DumpMft, Help };
+enum class TCommand { Scan, Diff, DumpMft, Help };
 enum class TFormat { Summary, Csv, Ncdu };
 
 struct TCliArgs {
     TCommand Command = TCommand::Help;
-    std::string Target;  // scan TARGET, dump-mft SOURCE
+    std::string Target;  // scan TARGET, diff OLD, dump-mft SOURCE
+    std::string NewTarget;  // diff NEW
     std::string Output;  // dump-mft OUTPUT
     TFormat Format = TFormat::Summary;
     TSourceChoice Mode = TSourceChoice::Auto;

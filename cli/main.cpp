@@ -17,7 +17,11 @@ int RunCommand(const dorvale::cli::TCliArgs& args) {
     using namespace dorvale::cli;
     try {
         dorvale::LoadUpcaseTable(dorvale::ProgramDir());
-        return args.Command == TCommand::Scan ? RunScan(args) : RunDumpMft(args);
+        switch (args.Command) {
+            case TCommand::Scan: return RunScan(args);
+            case TCommand::Diff: return RunDiff(args);
+            default: return RunDumpMft(args);
+        }
     } catch (const std::bad_alloc&) {
         std::fputs("dorvale-cli: out of memory\n", stderr);
     } catch (const std::exception& e) {

@@ -110,11 +110,15 @@ void WriteNcduTree(const TNTFS_FILES& scan, const std::unordered_set<const TMFT_
 
 void WriteNcdu(const TNTFS_FILES& scan, std::ostream& out) { WriteNcduTree(scan, nullptr, out); }
 
-void WriteFindNcdu(const TNTFS_FILES& scan, const TFindResult& found, std::ostream& out) {
+void WriteNcduOf(const TNTFS_FILES& scan, const std::vector<const TMFT_RECORD*>& entries, std::ostream& out) {
     std::unordered_set<const TMFT_RECORD*> keep;
-    for (const TMFT_RECORD* r : found.Files)
+    for (const TMFT_RECORD* r : entries)
         for (const TMFT_RECORD* a = r; a && keep.insert(a).second; a = a->ParentMFTRec) {}
     WriteNcduTree(scan, &keep, out);
+}
+
+void WriteFindNcdu(const TNTFS_FILES& scan, const TFindResult& found, std::ostream& out) {
+    WriteNcduOf(scan, found.Files, out);
 }
 
 }  // namespace dorvale::cli

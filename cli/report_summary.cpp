@@ -9,16 +9,6 @@ namespace dorvale::cli {
 
 namespace {
 
-std::string Human(uint64_t bytes) {
-    static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
-    double v = static_cast<double>(bytes);
-    int u = 0;
-    while (v >= 1024 && u < 5) v /= 1024, ++u;
-    char text[32];
-    std::snprintf(text, sizeof text, u == 0 ? "%.0f %s" : "%.1f %s", v, kUnits[u]);
-    return text;
-}
-
 template <typename Key>
 std::vector<const TMFT_RECORD*> Largest(const TNTFS_FILES& scan, int top, bool folders, Key key) {
     std::vector<const TMFT_RECORD*> picked;
@@ -37,7 +27,7 @@ void WriteTable(const TNTFS_FILES& scan, const std::vector<const TMFT_RECORD*>& 
         const uint64_t size = folders ? r->SubFoldersTotSize : r->FileSize;
         const uint64_t alloc = folders ? r->SubFoldersTotSizeAlloc : r->AllocSize;
         char line[96];
-        std::snprintf(line, sizeof line, "  %12s  %12s  ", Human(size).c_str(), Human(alloc).c_str());
+        std::snprintf(line, sizeof line, "  %12s  %12s  ", HumanSize(size).c_str(), HumanSize(alloc).c_str());
         out << line << Utf16ToBytes(scan.GetFullPath(r)) << '\n';
     }
 }
@@ -64,7 +54,7 @@ void WriteFindSummary(const TNTFS_FILES& scan, const TPhaseTimes& times, const T
     uint64_t total = 0;
     for (const TMFT_RECORD* r : found.Files) total += r->FileSize;
     out << "Matches:   " << GroupThousands(found.Files.size()) << " files, " << GroupThousands(total) << " bytes ("
-        << Human(total) << ")\n";
+        << HumanSize(total) << ")\n";
     WriteTimes(times, out);
     char search[96];
     std::snprintf(search, sizeof search, "Search time: %.3f s (size order %.3f s, search %.3f s)\n",
@@ -85,9 +75,9 @@ void WriteSummary(const TNTFS_FILES& scan, const TPhaseTimes& t, int top, std::o
     out << "Files:     " << GroupThousands(static_cast<uint64_t>(root->SubFoldersNumFiles)) << '\n';
     out << "Folders:   " << GroupThousands(static_cast<uint64_t>(root->SubFoldersNumDirs)) << '\n';
     out << "Size:      " << GroupThousands(root->SubFoldersTotSize) << " bytes ("
-        << Human(root->SubFoldersTotSize) << ")\n";
+        << HumanSize(root->SubFoldersTotSize) << ")\n";
     out << "Allocated: " << GroupThousands(root->SubFoldersTotSizeAlloc) << " bytes ("
-        << Human(root->SubFoldersTotSizeAlloc) << ")\n";
+        << HumanSize(root->SubFoldersTotSizeAlloc) << ")\n";
     WriteTimes(t, out);
     if (scan.Cancelled()) out << "(Cancelled)\n";
     out << "\nLargest folders:\n";

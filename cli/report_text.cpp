@@ -1,4 +1,6 @@
 // Text helpers shared by the reports.
+#include <cstdio>
+
 #include "reports.h"
 
 namespace dorvale::cli {
@@ -11,6 +13,16 @@ std::string GroupThousands(uint64_t value) {
         grouped.push_back(digits[i]);
     }
     return grouped;
+}
+
+std::string HumanSize(uint64_t bytes) {
+    static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
+    double v = static_cast<double>(bytes);
+    int u = 0;
+    while (v >= 1024 && u < 5) v /= 1024, ++u;
+    char text[32];
+    std::snprintf(text, sizeof text, u == 0 ? "%.0f %s" : "%.1f %s", v, kUnits[u]);
+    return text;
 }
 
 std::string CsvField(const std::string& text) {

@@ -28,8 +28,13 @@ void WriteFindCsv(const TNTFS_FILES& scan, const TFindResult& found, std::ostrea
 // The matches with the folders that lead to them, as one tree.
 void WriteFindNcdu(const TNTFS_FILES& scan, const TFindResult& found, std::ostream& out);
 
+// The entries with the folders that lead to them, as one tree.
+void WriteNcduOf(const TNTFS_FILES& scan, const std::vector<const TMFT_RECORD*>& entries, std::ostream& out);
+
 // "1,234,567"
 std::string GroupThousands(uint64_t value);
+// "12.3 MiB"
+std::string HumanSize(uint64_t bytes);
 // RFC 4180: quoted when it holds a comma, quote or line break.
 std::string CsvField(const std::string& text);
 

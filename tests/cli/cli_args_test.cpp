@@ -39,6 +39,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TArgsCase{{"dump-mft", "/dev/sdb1", "out.MFT", "--force"}, true},
                       TArgsCase{{"dump-mft", "/dev/sdb1"}, false},
                       TArgsCase{{"dump-mft", "a", "b", "--format=csv"}, false},
+                      TArgsCase{{"diff", "old.json", "/home", "--format=csv", "--top=3", "--no-progress"}, true},
+                      TArgsCase{{"diff", "old.json"}, false},
+                      TArgsCase{{"diff", "a", "b", "c"}, false},
+                      TArgsCase{{"diff", "a", "b", "--find=x"}, false},
+                      TArgsCase{{"diff", "a", "b", "--walk"}, false},
+                      TArgsCase{{"diff", "a", "b", "--force"}, false},
                       TArgsCase{{"frobnicate"}, false}, TArgsCase{{}, false}));
 
 TEST(CliArgs, KeepsTargetAndOptions) {
@@ -51,6 +57,16 @@ TEST(CliArgs, KeepsTargetAndOptions) {
     EXPECT_TRUE(args.RecordQuery);
     EXPECT_EQ(args.Threads, 3);
     EXPECT_EQ(args.Save, "k.dvsnap");
+}
+
+TEST(CliArgs, DiffKeepsOldAndNew) {
+    TCliArgs args;
+    std::string error;
+    ASSERT_TRUE(ParseCliArgs({"diff", "--format=ncdu", "before.MFT", "--", "--new"}, args, error));
+    EXPECT_EQ(args.Command, TCommand::Diff);
+    EXPECT_EQ(args.Target, "before.MFT");
+    EXPECT_EQ(args.NewTarget, "--new");
+    EXPECT_EQ(args.Format, TFormat::Ncdu);
 }
 
 TEST(CliArgs, FindKeepsPatternAndWhetherTopWasGiven) {

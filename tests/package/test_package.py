@@ -135,9 +135,11 @@ class Package(unittest.TestCase):
 
     def test_the_bash_completion_offers_the_commands_and_options(self):
         script = self.path("usr/share/bash-completion/completions/dorvale-cli")
-        cases = [("dorvale-cli d", "1", "dump-mft"), ("dorvale-cli scan x --format=c", "3", "--format=csv"),
+        cases = [("dorvale-cli du", "1", "dump-mft"), ("dorvale-cli scan x --format=c", "3", "--format=csv"),
                  ("dorvale-cli scan x --sa", "3", "--save="),
-                 (f"dorvale-cli scan x --save={script[:-3]}", "3", f"--save={script}")]
+                 (f"dorvale-cli scan x --save={script[:-3]}", "3", f"--save={script}"),
+                 ("dorvale-cli di", "1", "diff"), ("dorvale-cli diff a b --format=n", "4", "--format=ncdu"),
+                 ("dorvale-cli diff a b --to", "4", "--top=")]
         for words, index, expected in cases:
             shown = run(["bash", "-c", f'source "{script}"; COMP_WORDS=({words}); COMP_CWORD={index}; '
                                        '_dorvale_cli; printf "%s\\n" "${COMPREPLY[@]}"'])
