@@ -21,11 +21,6 @@ QString ScanTimeText(int64_t scanTimeMs, const QLocale& locale) {
     return locale.toString(QDateTime::fromMSecsSinceEpoch(scanTimeMs).toLocalTime(), QStringLiteral("d MMM yyyy HH:mm"));
 }
 
-QString SignedSize(int64_t delta, const TFormatContext& format) {
-    const uint64_t magnitude = delta < 0 ? uint64_t{0} - static_cast<uint64_t>(delta) : static_cast<uint64_t>(delta);
-    return QLatin1Char(delta < 0 ? '-' : '+') + FormatSize(magnitude, format);
-}
-
 }  // namespace
 
 QString ComparedStatus(const TScanDiff& diff, int64_t scanTimeMs, const TFormatContext& format) {
@@ -36,9 +31,16 @@ QString ComparedStatus(const TScanDiff& diff, int64_t scanTimeMs, const TFormatC
         if (entry.Change == TChange::Removed && !entry.Before->IsFolder()) ++removed;
     }
     return Tr(format, "Compared with the scan of %1: %2, %3, %4")
-        .arg(ScanTimeText(scanTimeMs, format.Locale), SignedSize(diff.Totals().SizeDelta, format),
+        .arg(ScanTimeText(scanTimeMs, format.Locale), SignedSizeText(diff.Totals().SizeDelta, format),
              TrPlural(format, "%1 files added", "%1 files added", added).arg(CountText(added, format.Locale)),
              TrPlural(format, "%1 removed", "%1 removed", removed).arg(CountText(removed, format.Locale)));
+}
+
+TRecordChanges SizeChanges(const TScanDiff& diff) {
+    TRecordChanges changes;
+    for (const TDiffEntry& entry : diff.Entries())
+        if (entry.After && entry.SizeDelta != 0) changes.emplace(entry.After, entry.SizeDelta);
+    return changes;
 }
 
 TComparePart::TComparePart(TActions& actions, TBusyState& busy, const TFormatContext& format, TCompareLinks links)
@@ -102,6 +104,7 @@ void TComparePart::CompareWith(const TCompareTarget& target) {
     }
     FDiff.reset();
     FBefore.reset();
+    FLinks.ShowChanges(nullptr);
     FRunTimeMs = target.ScanTimeMs;
     FRunBusy = std::make_unique<TBusyState::TGuard>(FBusy, [this] {
         if (FRun) FRun->Cancel();
@@ -130,6 +133,7 @@ void TComparePart::RunChanged() {
 
 void TComparePart::Compare() {
     FDiff = std::make_unique<TScanDiff>(FBefore->Table(), FResult->Table(), DiffOptionsFor(*FBefore, *FResult));
+    FLinks.ShowChanges(FDiff.get());
 }
 
 void TComparePart::ShowCompared() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "actions.h"
@@ -38,6 +39,8 @@ struct TCompareLinks {
     std::function<std::vector<TCompareTarget>()> EarlierScans;
     // Any other scan target, chosen by the user; an empty path when none was chosen.
     std::function<TCompareTarget()> OtherTarget;
+    // The tree shows these changes of the current result's entries (null: no comparison).
+    std::function<void(const TScanDiff* diff)> ShowChanges;
 };
 
 class TComparePart : public TWindowPart {
@@ -79,6 +82,10 @@ private:
     int64_t FBeforeTimeMs = 0;
     std::unique_ptr<TScanDiff> FDiff;
 };
+
+using TRecordChanges = std::unordered_map<const TMFT_RECORD*, int64_t>;
+// The size change of every entry of the current side that changed, by its record.
+TRecordChanges SizeChanges(const TScanDiff& diff);
 
 // "Compared with the scan of 14 Dec 2026 10:11: +3.2 GB, 1,204 files added, 87 removed".
 QString ComparedStatus(const TScanDiff& diff, int64_t scanTimeMs, const TFormatContext& format);

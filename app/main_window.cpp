@@ -132,6 +132,10 @@ void TfrmDorvaleMain::CreateParts() {
     compare.Status = FTop->lblStatus;
     compare.EarlierScans = [this] { return EarlierScans(); };
     compare.OtherTarget = [this] { return OtherScanTarget(); };
+    compare.ShowChanges = [this](const TScanDiff* diff) {
+        FResult.Rows().SetChanges(diff != nullptr, diff ? SizeChanges(*diff) : TRecordChanges());
+        FTree->ChangesShown();
+    };
     FCompare = std::make_unique<TComparePart>(A, FBusy, FFormat, std::move(compare));
     FTop->btnCompareWith->setDefaultAction(A.actCompareWith);
     FParts.Add({FShell.get(), FDump.get(), FCompare.get()});
