@@ -131,20 +131,21 @@ void TComparePart::RunChanged() {
     FRunBusy.reset();
 }
 
-void TComparePart::Compare() {
-    FDiff = std::make_unique<TScanDiff>(FBefore->Table(), FResult->Table(), DiffOptionsFor(*FBefore, *FResult));
-    FLinks.ShowChanges(FDiff.get());
-}
-
-void TComparePart::ShowCompared() {
+// False, the comparison dropped and the status saying why, when the diff could not be made.
+bool TComparePart::Compare() {
+    FDiff.reset();
     try {
-        Compare();
+        FDiff = std::make_unique<TScanDiff>(FBefore->Table(), FResult->Table(), DiffOptionsFor(*FBefore, *FResult));
     } catch (const std::exception& e) {
         FBefore.reset();
         FLinks.Status->setText(ErrorStatus(e.what()));
-        return;
     }
-    FLinks.Status->setText(ComparedStatus(*FDiff, FBeforeTimeMs, FFormat));
+    FLinks.ShowChanges(FDiff.get());
+    return FDiff != nullptr;
+}
+
+void TComparePart::ShowCompared() {
+    if (Compare()) FLinks.Status->setText(ComparedStatus(*FDiff, FBeforeTimeMs, FFormat));
 }
 
 }  // namespace dorvale

@@ -60,12 +60,10 @@ public:
     void CompareWith(const TCompareTarget& target);
     // Stops a comparison's scan and ends its busy state; before what it reports to goes.
     void EndRun();
-    // The comparison with the current result; null while there is none.
-    const TScanDiff* Diff() const { return FDiff.get(); }
 
 private:
     void RunChanged();
-    void Compare();
+    bool Compare();
     void ShowCompared();
     void UpdateEnabled();
 
