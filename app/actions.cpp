@@ -71,6 +71,7 @@ TActions TActions::Create(QObject* owner, bool runAsAdmin) {
     A.miSaveFileList->setText("Save File List");
     A.miSaveFileList->setVisible(false);
     A.miDumpMFT = NewAction(owner, "miDumpMFT");
+    A.actCompareWith = NewAction(owner, "actCompareWith");
     A.miExit = NewAction(owner, "miExit", QKeyCombination(Qt::AltModifier, Qt::Key_F4));
     return A;
 }

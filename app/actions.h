@@ -44,6 +44,7 @@ struct TActions {
     QAction* miNewInstance = nullptr;
     QAction* miSaveFileList = nullptr;
     QAction* miDumpMFT = nullptr;
+    QAction* actCompareWith = nullptr;
     QAction* miExit = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -83,6 +84,7 @@ TfrmDorvaleMain::~TfrmDorvaleMain() {
     // A scan still running ends before anything it reports to goes.
     FRun.reset();
     FScanBusy.reset();
+    FCompare->EndRun();
     FTree->Detach();
     NotifyResult(nullptr);
     FResult.Clear();
@@ -125,7 +127,18 @@ void TfrmDorvaleMain::CreateParts() {
         A, *FTop, FBusy, FServices, message, [this] { return FCurrentDrive; }, [this] { close(); }, this);
     FDump = std::make_unique<TMftDumpCommand>(A, *FTop, FBusy, FServices, FFormat, message, this);
     FDump->DialogFolder = &FDialogFolder;
-    FParts.Add({FShell.get(), FDump.get()});
+    TCompareLinks compare;
+    compare.DialogOwner = this;
+    compare.Status = FTop->lblStatus;
+    compare.EarlierScans = [this] { return EarlierScans(); };
+    compare.OtherTarget = [this] { return OtherScanTarget(); };
+    compare.ShowChanges = [this](const TScanDiff* diff) {
+        FResult.Rows().SetChanges(diff != nullptr, diff ? SizeChanges(*diff) : TRecordChanges());
+        FTree->ChangesShown();
+    };
+    FCompare = std::make_unique<TComparePart>(A, FBusy, FFormat, std::move(compare));
+    FTop->btnCompareWith->setDefaultAction(A.actCompareWith);
+    FParts.Add({FShell.get(), FDump.get(), FCompare.get()});
     FBusy.Observe([this](bool busy) { EnableLongWork(!busy); });
     FParts.Follow(FResult, FBusy);
 }

@@ -15,6 +15,7 @@
 #include "about_page.h"
 #include "actions.h"
 #include "busy_state.h"
+#include "compare_part.h"
 #include "cl_parameters.h"
 #include "dialog_folder.h"
 #include "item_actions_host.h"
@@ -110,7 +111,10 @@ private:
     QString SelectFolderDialog();
     QString OpenDumpDialog();
     // The history of scans, in main_window_history.cpp.
+    std::string HistoryTarget(const TNTFS_FILES& result) const;
     void KeepInHistory(const TNTFS_FILES& result);
+    std::vector<TCompareTarget> EarlierScans();
+    TCompareTarget OtherScanTarget();
     // The one-shot MFT reader, in main_window_mft_reader.cpp.
     void ChooseDriveScan(const std::string& mountPoint, const std::string& device, bool mft, TScanSender sender,
                          TScanPlan& plan);
@@ -155,6 +159,7 @@ private:
     std::unique_ptr<TItemActionsHost> FItemActions;
     std::unique_ptr<TShellIntegration> FShell;
     std::unique_ptr<TMftDumpCommand> FDump;
+    std::unique_ptr<TComparePart> FCompare;
     TWindowParts FParts;
     TMftReaderStream* FReader = nullptr;  // while the one-shot MFT reader's dump arrives
     std::string FReaderRefused;           // the device whose reader was declined or not authorised
@@ -162,6 +167,7 @@ private:
     TProgressThrottle FProgressThrottle;
     std::unique_ptr<TScanHistory> FHistory;
     THistoryLimits FHistoryLimits;
+    int64_t FKeptScanTimeMs = 0;  // the current result's time in the history
 
     bool FSettingsRestored = false;
 

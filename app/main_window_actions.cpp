@@ -12,7 +12,7 @@ namespace dorvale {
 void TfrmDorvaleMain::CreateMenus() {
     mnuFile = menuBar()->addMenu(QString());
     mnuFile->setObjectName("mnuFile");
-    mnuFile->addActions({A.actSelectFolder, A.actScan, A.miNewInstance, A.miSaveFileList});
+    mnuFile->addActions({A.actSelectFolder, A.actScan, A.actCompareWith, A.miNewInstance, A.miSaveFileList});
     mnuFile->addSeparator();
     mnuFile->addActions({A.actResetTreeExpansion, A.actSelectParent, A.actReselectChild});
     mnuFile->addSeparator();

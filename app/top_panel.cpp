@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "logo.h"
@@ -55,6 +56,8 @@ TTopPanel::TTopPanel(TWindowServices& services, const TFormatContext& format, bo
     pick->addWidget(cbDrive, 1);
     pick->addWidget(btnScan);
     pick->addWidget(btnCancel);
+    btnCompareWith = Named(new QToolButton, "btnCompareWith");
+    pick->addWidget(btnCompareWith);
     ProgressBar1 = Named(new QProgressBar, "ProgressBar1");
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);

@@ -17,6 +17,7 @@ class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QToolButton;
 
 namespace dorvale {
 
@@ -53,6 +54,7 @@ public:
     QComboBox* cbDrive = nullptr;
     QPushButton* btnScan = nullptr;
     QPushButton* btnCancel = nullptr;
+    QToolButton* btnCompareWith = nullptr;  // shows the window's "Compare with…" command
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* lblStatus = nullptr;
     QLabel* lblDorvale = nullptr;

@@ -150,6 +150,11 @@ std::vector<TItemRef> TTreePage::SelectedItems(const TSelectOptions& options) co
 
 void TTreePage::ItemsRemoved() { vst->viewport()->update(); }
 
+void TTreePage::ChangesShown() {
+    FModel->SortTree(TViewState(*vst));
+    vst->viewport()->update();
+}
+
 void TTreePage::TotalsChanged() {
     vst->viewport()->update();
     ShowSelectionInfo();

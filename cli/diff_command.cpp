@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "diff_options.h"
 #include "diff_reports.h"
 #include "names.h"
 #include "process_limits.h"
@@ -20,32 +21,13 @@ int Fail(const std::string& message) {
 
 double Seconds(const TPhaseTimes& t) { return t.Read + t.Totals + t.Sort; }
 
-// NTFS names, compared as the volume compares them: a volume, a dump or a snapshot of either.
-bool NtfsNames(const TNTFS_FILES& scan) { return !scan.Traits().PosixNames; }
-
-// One volume (by its serial number) or one folder (by its root path) on both sides.
-bool SameSource(const TNTFS_FILES& before, const TNTFS_FILES& after) {
-    if (NtfsNames(before) != NtfsNames(after)) return false;
-    if (NtfsNames(after))
-        return after.VolData().VolumeSerialNumber != 0 &&
-               before.VolData().VolumeSerialNumber == after.VolData().VolumeSerialNumber;
-    return before.Root() && after.Root() && before.GetFullPath(before.Root()) == after.GetFullPath(after.Root());
-}
-
-// Names compare by the rules of the newer scan's source; identities only within one source
-// that kept them (an MFT's references, a walk's devices and inodes; an export has none).
-TDiffOptions OptionsFor(TNTFS_FILES& before, TNTFS_FILES& after) {
-    TDiffOptions options;
-    options.FoldCase = NtfsNames(after);
-    const bool same = SameSource(before, after);
-    if (!same)
+// Says so when the two scans are of different sources, which are then compared by path.
+TDiffOptions OptionsFor(const TNTFS_FILES& before, const TNTFS_FILES& after) {
+    if (!SameSource(before, after))
         std::fputs("dorvale-cli: note: OLD and NEW are different volumes or folders, or read differently; "
                    "compared by path\n",
                    stderr);
-    const bool kept = NtfsNames(after) || (before.Table().KeepsIdentities() && after.Table().KeepsIdentities());
-    options.MatchIdentity = same && kept;
-    options.IdentitiesReused = !NtfsNames(after);
-    return options;
+    return DiffOptionsFor(before, after);
 }
 
 void WriteDiffReport(const TDiffReport& report, const TCliArgs& args) {

@@ -55,6 +55,10 @@ QString TFolderTreeModel::CellText(TNodeId node, int column) const {
             const QString text = FormatSize(FRows->RowAllocSize(node), FFormat);
             return r.DoNotCountFlag ? QLatin1Char('(') + text + QLatin1Char(')') : text;
         }
+        case kColChange: {
+            const int64_t change = FRows->Compared() ? FRows->RowChange(node) : 0;
+            return change != 0 ? SignedSizeText(change, FFormat) : QString();
+        }
         default: return {};
     }
 }

@@ -1,4 +1,4 @@
-// The folder tree's nine columns in index order, with their caption keys; no Qt.
+// The folder tree's ten columns in index order, with their caption keys; no Qt.
 #pragma once
 
 namespace dorvale {
@@ -13,7 +13,8 @@ enum TTreeColumn : int {
     kColFolders = 6,
     kColItems = 7,
     kColAllocated = 8,
-    kTreeColumnCount = 9
+    kColChange = 9,
+    kTreeColumnCount = 10
 };
 
 inline constexpr int kInitialSortColumn = kColSize;

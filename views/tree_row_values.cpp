@@ -1,4 +1,5 @@
 // What a row stands for: its kind, sizes, share, date, path and place in tree order.
+#include "tree_column_ids.h"
 #include "tree_rows.h"
 
 namespace dorvale {
@@ -33,6 +34,21 @@ uint64_t TTreeRows::RowSize(TNodeId node) const {
 uint64_t TTreeRows::RowAllocSize(TNodeId node) const {
     const TMFT_RECORD* r = FNodes[node].Rec;
     return r->DoNotCountFlag ? r->AllocSize : r->SubFoldersTotSizeAlloc;
+}
+
+void TTreeRows::SetChanges(bool compared, std::unordered_map<const TMFT_RECORD*, int64_t> changes) {
+    FCompared = compared;
+    FChanges = std::move(changes);
+    // Siblings sorted by their changes are out of order now.
+    if (FSortColumn == kColChange)
+        for (TNodeData& d : FNodes) d.SortKey = 0;
+}
+
+// A file-group row stands for no one entry.
+int64_t TTreeRows::RowChange(TNodeId node) const {
+    if (FNodes[node].IsFilesNode) return 0;
+    const auto found = FChanges.find(FNodes[node].Rec);
+    return found == FChanges.end() ? 0 : found->second;
 }
 
 float TTreeRows::Share(TNodeId node) const {

@@ -73,6 +73,7 @@ void TTreeRows::Clear() {
     ReleaseRows();
     FScan = nullptr;
     FRoot = nullptr;
+    SetChanges(false, {});
 }
 
 void TTreeRows::SetSortState(int column, bool descending) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "node_data.h"
@@ -66,6 +67,12 @@ public:
     float Share(TNodeId node) const;
     uint64_t RowSize(TNodeId node) const;
     uint64_t RowAllocSize(TNodeId node) const;
+    // Each entry's size change against a compared scan, by its record (entries missing did not
+    // change); until the rows are cleared or `compared` is false. Sorting by the changes must
+    // follow (SortChildrenOf the expanded rows).
+    void SetChanges(bool compared, std::unordered_map<const TMFT_RECORD*, int64_t> changes);
+    bool Compared() const { return FCompared; }
+    int64_t RowChange(TNodeId node) const;
     // Children in sibling order, made on first use.
     uint32_t ChildCount(TNodeId node) const;
     TNodeId Child(TNodeId node, uint32_t k) const;
@@ -93,6 +100,8 @@ private:
     const TNTFS_FILES* FScan = nullptr;
     TMFT_RECORD* FRoot = nullptr;
     bool FEverBuilt = false;
+    bool FCompared = false;
+    std::unordered_map<const TMFT_RECORD*, int64_t> FChanges;
     int FSortColumn;
     bool FSortDescending;
     // Rows and child ids grow as folders are opened; mutable because readers ask through const calls.

@@ -79,6 +79,8 @@ TSortKey SortKeyOf(const TTreeRows& rows, TNodeId node, int column) {
     k.Group = d.IsFilesNode;
     k.Name = d.Rec->Filename;
     if (column == kColModified) k.Date = rows.RowDate(node);
+    // The sign bit flipped keeps signed changes in order as unsigned values.
+    else if (column == kColChange) k.Value = static_cast<uint64_t>(rows.RowChange(node)) ^ (uint64_t{1} << 63);
     else if (column != kColFolder) k.Value = ColumnValue(*d.Rec, column);
     SetNamePrefix(k);
     return k;

@@ -16,6 +16,11 @@ QLocale WithoutGroups(QLocale locale) {
 
 }  // namespace
 
+QString SignedSizeText(int64_t change, const TFormatContext& ctx) {
+    const uint64_t magnitude = change < 0 ? uint64_t{0} - static_cast<uint64_t>(change) : static_cast<uint64_t>(change);
+    return QLatin1Char(change < 0 ? '-' : '+') + FormatSize(magnitude, ctx);
+}
+
 QString FormatSize(uint64_t size, const TFormatContext& ctx) {
     const bool dynamic = ctx.Unit == TDisplayUnit::Dynamic;
     const double value = static_cast<double>(size);

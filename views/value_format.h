@@ -18,6 +18,8 @@ constexpr uint64_t kGB = 1024 * 1024 * 1024;
 
 // A size under the context's display unit: "1.5 KB", "1,023 字节", "0", "0.0 GB".
 QString FormatSize(uint64_t size, const TFormatContext& ctx);
+// A size change with its sign: "+1.5 KB", "-3.0 MB", "+0".
+QString SignedSizeText(int64_t change, const TFormatContext& ctx);
 // A whole number with the locale's group separators: "1,234,567".
 QString CountText(int64_t count, const QLocale& locale);
 // One decimal, no group separators, a blank and "%": "37.5 %".

@@ -108,7 +108,7 @@ TEST(WindowControls, TheEnglishCatalogLeavesNoKeyOnScreen) {
 
     EXPECT_EQ(HeaderTexts(*Find<QTreeView>(*window, "vst")),
               (QStringList{"Folder", "Percent of Parent", "Size", "Files", "Modified", "Attributes", "Folders", "Items",
-                           "Allocated"}));
+                           "Allocated", "Change"}));
     EXPECT_EQ(pages->tabText(0), "Tree View");
     EXPECT_EQ(pages->tabText(1), "File View");
     EXPECT_EQ(pages->tabText(2), "About");
@@ -161,7 +161,7 @@ TEST(WindowControls, TreeColumnsReadLeftToRightAsDesigned) {
     for (int place = 0; place < header->count(); ++place)
         shown << header->model()->headerData(header->logicalIndex(place), Qt::Horizontal).toString();
     EXPECT_EQ(shown, (QStringList{"Folder", "Percent of Parent", "Size", "Allocated", "Items", "Files", "Folders",
-                                  "Modified", "Attributes"}));
+                                  "Modified", "Attributes", "Change"}));
     EXPECT_EQ(header->sectionSize(0), 372);
     // The Modified columns of the tree and of File View hold the locale's longest date.
     const int dateWidth = header->fontMetrics().horizontalAdvance("12/28/2000 10:58:58 PM");

@@ -180,7 +180,7 @@ TEST(TreeRows, HeaderClickRule) {
 // The keys the catalogs translate (the English catalog gives Folder, Percent of Parent, ...).
 TEST(TreeRows, ColumnKeysAreTheCatalogKeys) {
     const std::vector<std::string> keys{"目录", "占父级百分比", "大小", "文件", "修改时间",
-                                        "属性", "文件夹", "项目", "已分配"};
+                                        "属性", "文件夹", "项目", "已分配", "变化"};
     for (int c = 0; c < kTreeColumnCount; ++c) EXPECT_EQ(TreeColumnKey(c), keys[static_cast<size_t>(c)]);
     EXPECT_STREQ(TreeColumnKey(-1), "");
     EXPECT_STREQ(TreeColumnKey(kTreeColumnCount), "");
