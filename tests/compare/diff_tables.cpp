@@ -62,14 +62,14 @@ TTableBuilder& TTableBuilder::Folder(const std::string& path, uint64_t identity)
     return *this;
 }
 
-TTableBuilder& TTableBuilder::File(const std::string& path, const TFileSpec& spec) {
+TTableBuilder& TTableBuilder::File(const std::string& path, const TFileFacts& facts) {
     const size_t slash = path.rfind('/');
     TMFT_RECORD* parent = slash == std::string::npos ? FRoot : FolderAt(path.substr(0, slash));
-    TMFT_RECORD* r = Add(parent, slash == std::string::npos ? path : path.substr(slash + 1), false, spec.Identity);
-    r->FileSize = spec.Size;
-    r->AllocSize = (spec.Size + 4095) / 4096 * 4096;
-    r->ModifiedDate = spec.Modified;
-    r->DoNotCountFlag = spec.Link;
+    TMFT_RECORD* r = Add(parent, slash == std::string::npos ? path : path.substr(slash + 1), false, facts.Identity);
+    r->FileSize = facts.Size;
+    r->AllocSize = (facts.Size + 4095) / 4096 * 4096;
+    r->ModifiedDate = facts.Modified;
+    r->DoNotCountFlag = facts.Link;
     return *this;
 }
 

@@ -9,7 +9,7 @@
 
 namespace dorvale::test {
 
-struct TFileSpec {
+struct TFileFacts {
     uint64_t Size = 0;
     uint64_t Identity = 0;
     double Modified = 46000;
@@ -22,7 +22,7 @@ public:
     // `path` is "a/b"; its folders are made as needed (their identity is a hash of the path
     // unless given).
     TTableBuilder& Folder(const std::string& path, uint64_t identity = 0);
-    TTableBuilder& File(const std::string& path, const TFileSpec& spec);
+    TTableBuilder& File(const std::string& path, const TFileFacts& facts);
     // Totals and tree order; the table is read-only afterwards.
     const TFileTable& Done();
 
