@@ -74,6 +74,24 @@ QByteArray HugeDocument() {
     return body;
 }
 
+// A manual check reports `report` as its one error; an automatic one shows nothing at all.
+void ExpectAnErrorOnlyWhenAsked(const QString& endpoint, int deadlineMs, const QString& report) {
+    for (const bool reportAlways : {true, false}) {
+        TUpdateFixture f;
+        f.Host.SetTimeoutMs(deadlineMs);
+        f.Host.SetUpdateEndpoint(endpoint);
+        ASSERT_TRUE(f.CheckAndWait(true, reportAlways));
+        EXPECT_FALSE(f.PanelShown());
+        if (!reportAlways) {
+            EXPECT_TRUE(f.Reports.empty());
+            continue;
+        }
+        ASSERT_EQ(f.Reports.size(), 1u);
+        EXPECT_EQ(f.Reports[0].Text, report);
+        EXPECT_EQ(f.Reports[0].Kind, TMsgDlgType::Error);
+    }
+}
+
 }  // namespace
 
 TEST(UpdateCheck, EachAnswerAnnouncesOrSaysNoUpdateFound) {
@@ -132,20 +150,7 @@ TEST(UpdateCheck, AnAnswerThatIsNoDocumentIsAnErrorWhenAsked) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        for (const bool reportAlways : {true, false}) {
-            TUpdateFixture f;
-            f.Host.SetTimeoutMs(c.DeadlineMs);
-            f.Host.SetUpdateEndpoint(c.Endpoint);
-            ASSERT_TRUE(f.CheckAndWait(true, reportAlways));
-            EXPECT_FALSE(f.PanelShown());
-            if (!reportAlways) {
-                EXPECT_TRUE(f.Reports.empty());
-                continue;
-            }
-            ASSERT_EQ(f.Reports.size(), 1u);
-            EXPECT_EQ(f.Reports[0].Text, c.Report);
-            EXPECT_EQ(f.Reports[0].Kind, TMsgDlgType::Error);
-        }
+        ExpectAnErrorOnlyWhenAsked(c.Endpoint, c.DeadlineMs, c.Report);
     }
 }
 
@@ -223,20 +228,7 @@ TEST(UpdateCheck, AnErrorIsReportedOnceAndOnlyWhenAsked) {
                  {"connection refused", refused, "Error checking for updates: Connection refused"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        for (const bool reportAlways : {true, false}) {
-            TUpdateFixture f;
-            f.Host.SetTimeoutMs(300);
-            f.Host.SetUpdateEndpoint(c.Endpoint);
-            ASSERT_TRUE(f.CheckAndWait(true, reportAlways));
-            EXPECT_FALSE(f.PanelShown());
-            if (!reportAlways) {
-                EXPECT_TRUE(f.Reports.empty());
-                continue;
-            }
-            ASSERT_EQ(f.Reports.size(), 1u);
-            EXPECT_EQ(f.Reports[0].Kind, TMsgDlgType::Error);
-            EXPECT_EQ(f.Reports[0].Text, c.Report);
-        }
+        ExpectAnErrorOnlyWhenAsked(c.Endpoint, 300, c.Report);
     }
 }
 
