@@ -44,14 +44,17 @@ bool ScanEnded(const TfrmDorvaleMain& window) {
     return Status(window).startsWith("Scan completed in ") || Status(window).startsWith("Error: ");
 }
 
-// Picks the dump entry the way a user does: the combo's choice starts the scan and opens the dialog.
-void ScanDump(TfrmDorvaleMain& window, const std::string& file) {
+// Picks the dump entry the way a user does: the combo's choice starts the scan and opens the
+// dialog, whose name filters it returns.
+QStringList ScanDump(TfrmDorvaleMain& window, const std::string& file) {
     auto* combo = Find<QComboBox>(window, "cbDrive");
     const int dumpEntry = EntryOfKind(window, kDriveOther, true);
     combo->setCurrentIndex(dumpEntry);
-    ChooseFileInNextDialog(file);
+    QStringList filters;
+    ChooseFileInNextDialog(file, &filters);
     emit combo->activated(dumpEntry);
     EXPECT_TRUE(WaitForScan(window));
+    return filters;
 }
 
 // A folder of `folders` subfolders with `files` small files each.
@@ -162,18 +165,7 @@ TEST(WindowScan, AnNcduExportOpensThroughTheDumpEntry) {
     WriteText(broken, "[1,2,{},\n[{\"name\":\"/srv\"},{\"asize\":5}]]");
     auto window = MakeWindow({"dorvale"});
     window->show();
-    auto* combo = Find<QComboBox>(*window, "cbDrive");
-    const int dumpEntry = EntryOfKind(*window, kDriveOther, true);
-    combo->setCurrentIndex(dumpEntry);
-    QStringList filters;
-    AnswerNextDialog<QFileDialog>([&](QFileDialog& dialog) {
-        filters = dialog.nameFilters();
-        if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
-        dialog.selectFile(QString::fromStdString(good));
-        dialog.QDialog::accept();
-    });
-    emit combo->activated(dumpEntry);
-    EXPECT_TRUE(WaitForScan(*window));
+    const QStringList filters = ScanDump(*window, good);
     EXPECT_TRUE(filters.contains("ncdu or gdu Export (*.json)")) << filters.join("|").toStdString();
     EXPECT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
     ASSERT_NE(window->Scan(), nullptr);
@@ -207,18 +199,7 @@ TEST(WindowScan, ASnapshotOpensThroughTheDumpEntry) {
     ASSERT_TRUE(WriteSnapshot(walk->Table(), info, kept, error)) << error;
     auto window = MakeWindow({"dorvale"});
     window->show();
-    auto* combo = Find<QComboBox>(*window, "cbDrive");
-    const int dumpEntry = EntryOfKind(*window, kDriveOther, true);
-    combo->setCurrentIndex(dumpEntry);
-    QStringList filters;
-    AnswerNextDialog<QFileDialog>([&](QFileDialog& dialog) {
-        filters = dialog.nameFilters();
-        if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
-        dialog.selectFile(QString::fromStdString(kept));
-        dialog.QDialog::accept();
-    });
-    emit combo->activated(dumpEntry);
-    EXPECT_TRUE(WaitForScan(*window));
+    const QStringList filters = ScanDump(*window, kept);
     EXPECT_TRUE(filters.contains("Dorvale Snapshot (*.dvsnap)")) << filters.join("|").toStdString();
     EXPECT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
     ASSERT_NE(window->Scan(), nullptr);

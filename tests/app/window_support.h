@@ -136,8 +136,10 @@ void AnswerNextDialog(F answer) {
     timer->start(10);
 }
 
-inline void ChooseFileInNextDialog(const std::string& path) {
-    AnswerNextDialog<QFileDialog>([path](QFileDialog& dialog) {
+// `filters`, when given, receives the dialog's name filters.
+inline void ChooseFileInNextDialog(const std::string& path, QStringList* filters = nullptr) {
+    AnswerNextDialog<QFileDialog>([path, filters](QFileDialog& dialog) {
+        if (filters) *filters = dialog.nameFilters();
         // selectFile leaves the name box alone while it has the focus.
         if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
         dialog.selectFile(QString::fromStdString(path));
