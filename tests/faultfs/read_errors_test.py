@@ -73,10 +73,7 @@ class ReadErrors(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        try:
-            ns.require_fuse()
-        except ns.Unavailable as e:
-            raise unittest.SkipTest(str(e))
+        ns.skip_without_fuse()
         cls.tmp = ns.scratch_dir(cls, "dorvale-read-errors-")
         cls.image = os.path.join(cls.tmp, "volume.ntfs")
         ns.make_volume(cls.image, 16 << 20)

@@ -478,6 +478,14 @@ def require_fuse():
     require_tools("mkntfs", "ntfs-3g", "umount")
 
 
+def skip_without_fuse():
+    """Skips the calling test (or class, from setUpClass) where ntfs-3g cannot mount."""
+    try:
+        require_fuse()
+    except Unavailable as e:
+        raise unittest.SkipTest(str(e)) from None
+
+
 def make_volume(path, size, cluster=None, sector=None):
     with open(path, "wb") as f:
         f.truncate(size)

@@ -73,10 +73,7 @@ class DeepChain(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        try:
-            ns.require_fuse()
-        except ns.Unavailable as e:
-            raise unittest.SkipTest(str(e))
+        ns.skip_without_fuse()
         cls.tmp = ns.scratch_dir(cls, "dorvale-deep-chain-")
         cls.image = os.path.join(cls.tmp, "volume.ntfs")
         mount_point = os.path.join(cls.tmp, "mnt")
