@@ -92,6 +92,14 @@ const TSwapCase kSwaps[] = {
 
 enum class TAct { Remove, CheckPath };
 
+// The chosen item `x/a/victim` under `root`, and a file of the same name outside that a swap
+// above the item would reach.
+void PlantVictims(const std::string& root, TTempDir& outside) {
+    fs::create_directories(root + "/x/a");
+    WriteText(root + "/x/a/victim", "inside");
+    WriteText(outside.File("victim"), "outer!");
+}
+
 TEST(ScannedItem, SwapsAboveOrOfTheItemAreRefused) {
     TWithoutOpenat2 stepping;
     int skipped = 0;
@@ -103,9 +111,7 @@ TEST(ScannedItem, SwapsAboveOrOfTheItemAreRefused) {
                 TTempDir dir;
                 TTempDir outside;
                 const std::string& r = dir.Path();
-                fs::create_directories(r + "/x/a");
-                WriteText(r + "/x/a/victim", "inside");
-                WriteText(outside.File("victim"), "outer!");
+                PlantVictims(r, outside);
                 TScannedItem item{r + "/x/a/victim", TItemKind::File, 0, 0, r + "/", 6, ModifiedMs(r + "/x/a/victim")};
                 if (!c.Swap(r, outside.Path())) {
                     ++skipped;
@@ -146,9 +152,7 @@ TEST(ScannedItem, ThePathCheckCatchesASwapAfterTheDescriptorCheck) {
     TTempDir dir;
     TTempDir outside;
     const std::string& r = dir.Path();
-    fs::create_directories(r + "/x/a");
-    WriteText(r + "/x/a/victim", "inside");
-    WriteText(outside.File("victim"), "outer!");
+    PlantVictims(r, outside);
     TSwapBeforePathCheck calls([&] { ReplaceByLink(r + "/x/a", outside.Path()); });
     std::string why;
     EXPECT_FALSE(PathStillNamesScannedItem(calls, {r + "/x/a/victim", TItemKind::File, 0, 0, r}, why));
