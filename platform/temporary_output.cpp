@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <random>
 
 namespace dorvale {
@@ -17,13 +19,25 @@ namespace {
 
 constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
 
-// Read by the signal handler: the name is written only while the signals are blocked.
-volatile sig_atomic_t gLive = 0;
-char gName[4200];
+// Read by the signal handler. A name is written only while its slot is not live, and the
+// handler reads only live slots; the window may write a dump and a snapshot at once.
+struct TLiveName {
+    std::atomic<int> Live{0};
+    char Name[4200];
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+constexpr size_t kSlots = 8;
+TLiveName gNames[kSlots];
 struct sigaction gPrevious[kEndingSignals.size()];
 
+// Owner of every slot and of the handlers, which stay installed while any slot is taken.
+std::mutex gSlotsLock;
+bool gTaken[kSlots];
+int gTakenCount = 0;
+
 extern "C" void RemoveAndExit(int signal) {
-    if (gLive) ::unlink(gName);
+    for (TLiveName& n : gNames)
+        if (n.Live.load(std::memory_order_acquire)) ::unlink(n.Name);
     ::_exit(128 + signal);
 }
 
@@ -79,20 +93,38 @@ int MoveWithoutReplacing(const char* from, const char* to) {
     return ::rename(from, to) == 0 ? 0 : errno;
 }
 
+// A slot for one live name, the handlers installed with the first; -1 when all are taken,
+// and that file then goes unremoved only if a signal ends the process.
+int TakeSlot() {
+    std::lock_guard lock(gSlotsLock);
+    for (size_t i = 0; i < kSlots; ++i)
+        if (!gTaken[i]) {
+            gTaken[i] = true;
+            if (gTakenCount++ == 0) InstallHandlers();
+            return static_cast<int>(i);
+        }
+    return -1;
+}
+
+void GiveBackSlot(int slot) {
+    std::lock_guard lock(gSlotsLock);
+    gTaken[slot] = false;
+    if (--gTakenCount == 0) RestoreHandlers();
+}
+
 }  // namespace
 
 TTemporaryOutput::~TTemporaryOutput() {
     Remove();
-    if (FHandlersInstalled) RestoreHandlers();
+    if (FSlot >= 0) GiveBackSlot(FSlot);
 }
 
 bool TTemporaryOutput::Create(const std::string& output) {
-    if (output.size() + 32 > sizeof gName) {
+    if (output.size() + 32 > sizeof gNames[0].Name) {
         errno = ENAMETOOLONG;
         return false;
     }
-    if (!FHandlersInstalled) InstallHandlers();
-    FHandlersInstalled = true;
+    if (FSlot < 0) FSlot = TakeSlot();
     std::random_device random;
     TEndingSignalsBlocked blocked;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -101,8 +133,10 @@ bool TTemporaryOutput::Create(const std::string& output) {
         FFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (FFd >= 0) {
             FName = name;
-            std::memcpy(gName, name.c_str(), name.size() + 1);
-            gLive = 1;
+            if (FSlot >= 0) {
+                std::memcpy(gNames[FSlot].Name, name.c_str(), name.size() + 1);
+                gNames[FSlot].Live.store(1, std::memory_order_release);
+            }
             return true;
         }
         if (errno != EEXIST) return false;
@@ -122,7 +156,7 @@ int TTemporaryOutput::Publish(const std::string& output, bool replace) {
     const int error = replace ? (::rename(FName.c_str(), output.c_str()) == 0 ? 0 : errno)
                               : MoveWithoutReplacing(FName.c_str(), output.c_str());
     if (error == 0) {
-        gLive = 0;
+        EndLive();
         FName.clear();
     }
     return error;
@@ -134,7 +168,11 @@ void TTemporaryOutput::Remove() {
     FFd = -1;
     if (!FName.empty()) ::unlink(FName.c_str());
     FName.clear();
-    gLive = 0;
+    EndLive();
+}
+
+void TTemporaryOutput::EndLive() {
+    if (FSlot >= 0) gNames[FSlot].Live.store(0, std::memory_order_release);
 }
 
 }  // namespace dorvale

@@ -1,7 +1,7 @@
 // The file a command writes before it is whole: created beside OUTPUT, owner-only, given
 // OUTPUT's name only when complete, and removed otherwise — on failure, when the object goes,
-// and when SIGINT, SIGTERM or SIGHUP end the process (exit status 128 + signal). One at a
-// time per process: the signal handler knows a single name.
+// and when SIGINT, SIGTERM or SIGHUP end the process (exit status 128 + signal). Several may be
+// live at once, on any threads; the handlers stay installed while any object holds a name.
 #pragma once
 #include <string>
 
@@ -25,10 +25,11 @@ public:
 
 private:
     void Remove();
+    void EndLive();
 
     int FFd = -1;
     std::string FName;
-    bool FHandlersInstalled = false;
+    int FSlot = -1;  // in the signal handler's table of names
 };
 
 }  // namespace dorvale
