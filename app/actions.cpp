@@ -72,6 +72,7 @@ TActions TActions::Create(QObject* owner, bool runAsAdmin) {
     A.miSaveFileList->setVisible(false);
     A.miDumpMFT = NewAction(owner, "miDumpMFT");
     A.actCompareWith = NewAction(owner, "actCompareWith");
+    A.actExcludeFolders = NewAction(owner, "actExcludeFolders");
     A.miExit = NewAction(owner, "miExit", QKeyCombination(Qt::AltModifier, Qt::Key_F4));
     return A;
 }

@@ -138,7 +138,8 @@ void TfrmDorvaleMain::CreateParts() {
     };
     FCompare = std::make_unique<TComparePart>(A, FBusy, FFormat, std::move(compare));
     FTop->btnCompareWith->setDefaultAction(A.actCompareWith);
-    FParts.Add({FShell.get(), FDump.get(), FCompare.get()});
+    FExclude = std::make_unique<TExcludePart>(A, this);
+    FParts.Add({FShell.get(), FDump.get(), FCompare.get(), FExclude.get()});
     FBusy.Observe([this](bool busy) { EnableLongWork(!busy); });
     FParts.Follow(FResult, FBusy);
 }
@@ -163,6 +164,8 @@ TSettingsBindings TfrmDorvaleMain::SettingsBindings() {
                               const int64_t megabytes = std::clamp<int64_t>(mb, 1, int64_t{1} << 30);
                               FHistoryLimits.TotalBytes = static_cast<uint64_t>(megabytes) << 20;
                           }};
+    b.ExcludePatterns = {[this] { return FExclude->Patterns().toStdString(); },
+                         [this](const std::string& text) { FExclude->SetPatterns(QString::fromStdString(text)); }};
     b.Restored = [this] {
         actDisplayUnitExecute();
         FWarning->ApplyVisibility();

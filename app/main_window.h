@@ -16,6 +16,7 @@
 #include "actions.h"
 #include "busy_state.h"
 #include "compare_part.h"
+#include "exclude_part.h"
 #include "cl_parameters.h"
 #include "dialog_folder.h"
 #include "item_actions_host.h"
@@ -160,6 +161,7 @@ private:
     std::unique_ptr<TShellIntegration> FShell;
     std::unique_ptr<TMftDumpCommand> FDump;
     std::unique_ptr<TComparePart> FCompare;
+    std::unique_ptr<TExcludePart> FExclude;
     TWindowParts FParts;
     TMftReaderStream* FReader = nullptr;  // while the one-shot MFT reader's dump arrives
     std::string FReaderRefused;           // the device whose reader was declined or not authorised

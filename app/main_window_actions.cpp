@@ -34,6 +34,8 @@ void TfrmDorvaleMain::CreateMenus() {
     mnuOptions->addSeparator();
     mnuOptions->addActions({A.actShowFileTypes, A.actShowTreemap});
     mnuOptions->addSeparator();
+    mnuOptions->addAction(A.actExcludeFolders);
+    mnuOptions->addSeparator();
     mnuOptions->addAction(A.actLanguage);
 
     // Enter opens the row under the focus, not whatever has the keyboard elsewhere.

@@ -29,6 +29,7 @@ void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     // Opening a volume replaces the process-wide upcase table: here, before the scan's thread.
     TWalkOptions walk;
     walk.Calls = FServices.WalkCalls;
+    walk.Exclude = FExclude->Exclusion();
     std::unique_ptr<TNTFS_FILES> scan = plan.Mode == TScanMode::MftReader ? ReadThroughMftReader(plan, error)
                                                                           : CreateScanner(plan, error, ScanOptions(), walk);
     if (!scan) {

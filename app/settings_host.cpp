@@ -41,6 +41,7 @@ TSettingsHost::TSettingsHost(QWidget& window, TSettingsBindings bindings)
     FContext.UpdateEndpoint = FBindings.UpdateEndpoint;
     FContext.HistoryScansPerTarget = FBindings.HistoryScansPerTarget;
     FContext.HistoryMegabytes = FBindings.HistoryMegabytes;
+    FContext.ExcludePatterns = FBindings.ExcludePatterns;
 }
 
 void TSettingsHost::Restore() {

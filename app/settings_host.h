@@ -30,6 +30,7 @@ struct TSettingsBindings {
     TSettingValue<std::string> UpdateEndpoint;
     TSettingValue<int64_t> HistoryScansPerTarget;
     TSettingValue<int64_t> HistoryMegabytes;
+    TSettingValue<std::string> ExcludePatterns;
     // After every restore: what the restored check marks mean for the window.
     std::function<void()> Restored;
     std::function<void(const QString&)> Warn;

@@ -38,6 +38,7 @@ std::vector<TSettingRow> SettingsTable(TSettingsContext& c) {
         TextKey("UpdateEndpoint", c.UpdateEndpoint, ""),
         IntegerKey("HistoryScansPerTarget", c.HistoryScansPerTarget, THistoryLimits{}.ScansPerTarget),
         IntegerKey("HistoryMegabytes", c.HistoryMegabytes, static_cast<int64_t>(THistoryLimits{}.TotalBytes >> 20)),
+        TextKey("ExcludePatterns", c.ExcludePatterns, ""),
     };
 }
 

@@ -34,6 +34,7 @@ struct TSettingsContext {
     TSettingValue<std::string> UpdateEndpoint;
     TSettingValue<int64_t> HistoryScansPerTarget;
     TSettingValue<int64_t> HistoryMegabytes;
+    TSettingValue<std::string> ExcludePatterns;
     // The visual column order of each table as it was built, for positions that do not fit.
     std::map<std::string, std::vector<int64_t>> DesignOrder;
     // Panel sizes restored, for panels not laid out yet.

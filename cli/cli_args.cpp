@@ -7,8 +7,9 @@ namespace dorvale::cli {
 const char* const kUsage =
     "usage: dorvale-cli scan TARGET [--format=summary|csv|ncdu] [--top=N] [--record-query]\n"
     "                          [--walk|--mft] [--threads=N] [--no-progress]\n"
-    "                          [--find=PATTERN [--path]] [--save=FILE]\n"
+    "                          [--find=PATTERN [--path]] [--save=FILE] [--exclude=PATTERN]...\n"
     "       dorvale-cli diff OLD NEW [--format=summary|csv|ncdu] [--top=N] [--no-progress]\n"
+    "                          [--exclude=PATTERN]...\n"
     "       dorvale-cli dump-mft SOURCE OUTPUT [--force]\n"
     "       dorvale-cli dump-mft DEVICE -\n"
     "\n"
@@ -19,6 +20,10 @@ const char* const kUsage =
     "with --path against its whole path; \"*\" and \"?\" make it a wildcard pattern (\"*\" is\n"
     "put in front, \";\" separates alternatives, the whole text must match), otherwise it is\n"
     "a substring; case is ignored (for plain text only in a-z).\n"
+    "--exclude=PATTERN (repeatable) lists the folders whose name matches PATTERN but does\n"
+    "not walk into them; they show as excluded, with no size. The wildcards are --find's,\n"
+    "but nothing is put in front and plain text must be the whole name (\"node_modules\",\n"
+    "\".cache;*.tmp\"). It applies to walks only.\n"
     "--save=FILE keeps the whole result as a snapshot in FILE (replaced when it exists); a\n"
     "snapshot is a TARGET like any other.\n"
     "diff scans OLD and NEW (each any TARGET scan takes) and lists what changed from OLD to\n"
@@ -53,6 +58,9 @@ bool ParseOption(const std::string& a, TCliArgs& out, std::string& error) {
     } else if (scan && valueOf("--find")) {
         out.Find = valueOf("--find");
         if (out.Find.empty()) return error = "--find needs a pattern", false;
+    } else if (reads && valueOf("--exclude")) {
+        out.Exclude.emplace_back(valueOf("--exclude"));
+        if (out.Exclude.back().empty()) return error = "--exclude needs a pattern", false;
     } else if (scan && valueOf("--save")) {
         out.Save = valueOf("--save");
         if (out.Save.empty()) return error = "--save needs a file", false;

@@ -22,6 +22,7 @@ struct TCliArgs {
     std::string Find;       // --find: list the matching files instead of the whole table
     bool FindPath = false;  // --path: match the whole path, not the name
     std::string Save;       // --save: the snapshot to write
+    std::vector<std::string> Exclude;  // --exclude: folders walks list but do not enter
     int Threads = 0;  // 0: one per core
     bool RecordQuery = false;
     bool NoProgress = false;

@@ -46,7 +46,7 @@ private:
 
 void WriteCsvRow(const TMFT_RECORD* r, const std::string& path, std::ostream& out) {
     const bool link = r->DoNotCountFlag;
-    const char* kind = r->IsFolder() ? "folder" : (link ? "link" : "file");
+    const char* kind = r->IsExcluded() ? "excluded" : r->IsFolder() ? "folder" : (link ? "link" : "file");
     const uint64_t size = link ? r->FileSize : r->SubFoldersTotSize;
     const uint64_t alloc = link ? r->AllocSize : r->SubFoldersTotSizeAlloc;
     out << CsvField(path) << ',' << kind << ',' << size << ',' << alloc << ','

@@ -65,6 +65,7 @@ void WriteInfo(const TNTFS_FILES& scan, const TMFT_RECORD& r, bool isRoot, const
                                        : std::u16string(r.Filename ? r.Filename : u"");
     WriteJsonString(Utf16ToBytes(name), out);
     if (!r.IsFolder()) out << ",\"asize\":" << r.FileSize << ",\"dsize\":" << r.AllocSize;
+    if (r.IsExcluded()) out << ",\"excluded\":\"pattern\"";
     if (link) out << ",\"ino\":" << link->Ino << ",\"nlink\":" << link->NLink << ",\"hlnkc\":true";
     out << '}';
 }
@@ -93,7 +94,7 @@ void WriteNcduTree(const TNTFS_FILES& scan, const std::unordered_set<const TMFT_
         }
         if (open.back() != r->ParentMFTRec) continue;
         out << ",\n";
-        if (r->IsFolder()) {
+        if (r->IsFolder() && !r->IsExcluded()) {
             out << '[';
             WriteInfo(scan, *r, false, std::nullopt, out);
             open.push_back(r);

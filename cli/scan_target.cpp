@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "exclude_rules.h"
+#include "names.h"
 #include "progress_line.h"
 #include "scan_sequence.h"
 
@@ -23,6 +25,9 @@ std::unique_ptr<TNTFS_FILES> CreateScanner(const std::string& target, const TCli
     options.Choice = args.Mode;
     options.UseRecordQuery = args.RecordQuery;
     options.WalkThreads = args.Threads;
+    std::vector<std::u16string> patterns;
+    for (const std::string& pattern : args.Exclude) patterns.push_back(BytesToUtf16(pattern));
+    options.Exclude = TExcludeRules(patterns).Test();
     std::string fallback;
     options.FallbackNote = &fallback;
     auto source = OpenScanSource(target, options, error);

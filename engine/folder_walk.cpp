@@ -64,6 +64,7 @@ TWalkOutcome TFolderWalk::Run() {
     std::vector<TFrame> stack;  // outlives the lister, whose threads may point into its nodes
     const size_t ahead = options.MaxListedAhead > 0 ? static_cast<size_t>(options.MaxListedAhead) : kDefaultListedAhead;
     TWalkLister lister(calls, threads, KeptFolderBudget(options, threads), ahead);
+    lister.ExcludeFolders(options.Exclude);
     stack.emplace_back(root, lister.Root(FJob.RootFolder), 1.0);
     bool complete = true;  // every folder so far walked to its end: its node can be reused
     while (!stack.empty()) {
@@ -151,7 +152,7 @@ void TFolderWalk::EnterBatch(const TListingBatch& batch, TFrame& frame) {
             ++FFiles;
             continue;
         }
-        r->FileRecFlags = kRecDirectory;
+        r->FileRecFlags = e.Excluded ? kRecDirectory | kRecExcluded : kRecDirectory;
         FTable.AddToDirList(r);
         ++FFolders;
         if (e.Kind == TEntryKind::FolderToEnter && nextSubfolder < batch.Subfolders.size())

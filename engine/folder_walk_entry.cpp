@@ -31,7 +31,7 @@ uint32_t AttributesOf(const TFolderEntry& e, bool folder, bool otherDevice) {
 }  // namespace
 
 TListedEntry MakeListedEntry(const TFolderEntry& entry, std::optional<uint64_t> walkDevice,
-                             std::vector<char16_t>& names) {
+                             const TFolderExclusion& exclude, std::vector<char16_t>& names) {
     TListedEntry out;
     const bool folder = S_ISDIR(entry.Mode) || (S_ISLNK(entry.Mode) && entry.LinkToFolder);
     const bool otherDevice = entry.Stated && walkDevice && entry.Device != *walkDevice;
@@ -52,6 +52,11 @@ TListedEntry MakeListedEntry(const TFolderEntry& entry, std::optional<uint64_t> 
     AppendName(entry.Name, names);
     const size_t len = names.size() - out.NameOffset;
     out.NameLength = static_cast<uint16_t>(len > 255 ? 255 : len);
+    if (out.Kind == TEntryKind::FolderToEnter && exclude &&
+        exclude(std::u16string_view(names.data() + out.NameOffset, len))) {
+        out.Kind = TEntryKind::Folder;
+        out.Excluded = true;
+    }
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dir_listing.h"
+#include "scan_source.h"
 
 namespace dorvale {
 
@@ -23,14 +24,15 @@ struct TListedEntry {
     uint16_t NameLength = 0;
     TEntryKind Kind = TEntryKind::File;
     bool HasOtherNames = false;  // a non-folder whose link count is above 1
+    bool Excluded = false;       // a folder the rules keep the walk out of
 };
 
 // Allocation below this is taken as 0: such a file adds nothing to allocated totals.
 constexpr uint64_t kMinCountedAlloc = 4096;
 
 // Maps `entry`; its name is appended to `names`. A folder on another device than `walkDevice`
-// (when known) is a mount point.
+// (when known) is a mount point; one that `exclude` names is listed but not entered.
 TListedEntry MakeListedEntry(const TFolderEntry& entry, std::optional<uint64_t> walkDevice,
-                             std::vector<char16_t>& names);
+                             const TFolderExclusion& exclude, std::vector<char16_t>& names);
 
 }  // namespace dorvale

@@ -92,6 +92,8 @@ public:
     TWalkLister(const TWalkLister&) = delete;
     TWalkLister& operator=(const TWalkLister&) = delete;
 
+    // Folders listed but not entered; set before Root.
+    void ExcludeFolders(TFolderExclusion exclude) { FExclude = std::move(exclude); }
     TWalkNode* Root(const std::string& path);
     // The next batch of `node`'s listing, in order; lists the folder on the calling thread when
     // no other thread has taken it yet.
@@ -190,6 +192,7 @@ private:
     void RemovePending(TWalkNode* node);
 
     TDirCalls& FCalls;
+    TFolderExclusion FExclude;  // read by every listing thread, never changed while they run
     const int FThreads;
     size_t FMaxKept;
     const size_t FMaxAhead;

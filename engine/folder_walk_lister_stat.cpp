@@ -12,7 +12,8 @@ namespace {
 
 class TBatchBuilder final : public TFolderVisitor {
 public:
-    TBatchBuilder(TListingBatch& batch, const std::optional<uint64_t>& device) : FBatch(batch), FDevice(device) {}
+    TBatchBuilder(TListingBatch& batch, const std::optional<uint64_t>& device, const TFolderExclusion& exclude)
+        : FBatch(batch), FDevice(device), FExclude(exclude) {}
     // Reserved at once: a batch may wait a while for the walk, and vectors grown step by step
     // would leave each thread's heap full of holes.
     void Reserve(size_t entries, size_t nameBytes) override {
@@ -20,13 +21,14 @@ public:
         FBatch.Names.reserve(FBatch.Names.size() + nameBytes);
     }
     void Visit(const TFolderEntry& e) override {
-        FBatch.Entries.push_back(MakeListedEntry(e, FDevice, FBatch.Names));
+        FBatch.Entries.push_back(MakeListedEntry(e, FDevice, FExclude, FBatch.Names));
         if (FBatch.Entries.back().Kind == TEntryKind::FolderToEnter) FBatch.SubfolderNames.emplace_back(e.Name);
     }
 
 private:
     TListingBatch& FBatch;
     const std::optional<uint64_t>& FDevice;
+    const TFolderExclusion& FExclude;
 };
 
 }  // namespace
@@ -40,7 +42,7 @@ TBatch TWalkLister::ReadInto(int fd, const std::optional<uint64_t>& device, TLis
     if (parts > 1) {
         StatInParts(fd, device, batch, work, parts);
     } else {
-        TBatchBuilder builder(batch, device);
+        TBatchBuilder builder(batch, device, FExclude);
         work.Reader.StatNames(fd, 0, names, builder);
     }
     batch.Subfolders.reserve(batch.SubfolderNames.size());
@@ -99,7 +101,7 @@ void TWalkLister::RunStatPart(TStatJob& job, TLock& lock) {
     if (job.NextPart == job.Parts.size()) FStatJobs.erase(std::find(FStatJobs.begin(), FStatJobs.end(), &job));
     lock.unlock();
     try {
-        TBatchBuilder builder(part.Out, job.Device);
+        TBatchBuilder builder(part.Out, job.Device, FExclude);
         job.Reader->StatNames(job.Fd, part.Begin, part.End, builder);
     } catch (const std::exception& e) {
         lock.lock();

@@ -29,6 +29,8 @@ struct TRecordArrays {
 
 constexpr uint16_t kRecInUse = 0x0001;
 constexpr uint16_t kRecDirectory = 0x0002;
+// A walked folder listed but not entered, by the user's rules; never taken from disk.
+constexpr uint16_t kRecExcluded = 0x8000;
 
 constexpr uint32_t kAttrReadOnly = 0x1;
 constexpr uint32_t kAttrHidden = 0x2;
@@ -76,6 +78,7 @@ struct TMFT_RECORD {
     bool Marked : 1 = false;
 
     bool IsFolder() const { return (FileRecFlags & kRecDirectory) != 0; }
+    bool IsExcluded() const { return (FileRecFlags & kRecExcluded) != 0; }
     bool IsNamed() const { return FilenameLen > 0; }
 
     const std::vector<TDATA_RUN>& DataRuns() const;

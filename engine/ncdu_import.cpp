@@ -121,6 +121,9 @@ void TNcduImport::ReadField(const std::u16string& key, TInfo& info) {
         info.LinkCount = static_cast<uint32_t>(r.ReadUnsigned("nlink", UINT32_MAX));
     } else if (key == u"hlnkc") {
         info.HardLink = r.ReadBool("hlnkc");
+    } else if (key == u"excluded") {
+        r.SkipValue(kMaxDepth);
+        info.Excluded = true;
     } else if (key == u"read_error") {
         info.ReadError = r.ReadBool("read_error");
     } else if (key == u"mtime") {
@@ -162,7 +165,7 @@ bool TNcduImport::ReadEntry(std::vector<TOpenFolder>& open) {
     const int c = FReader.PeekToken();
     if (c == '{') {
         const TInfo info = ReadInfo();
-        Enter(info, parent.Record, info.Device.value_or(parent.Device), false);
+        Enter(info, parent.Record, info.Device.value_or(parent.Device), info.Excluded);
     } else if (c == '[') {
         if (open.size() >= kMaxDepth) FReader.Fail("folders nested deeper than " + std::to_string(kMaxDepth) + " levels");
         const TInfo info = ReadFolderInfo();
@@ -199,7 +202,7 @@ TMFT_RECORD* TNcduImport::Enter(const TInfo& info, TMFT_RECORD* parent, uint64_t
     SetRecordName(FTable.Store(), *r, info.Name.data(), info.Name.size());
     if (info.Inode) FTable.SetIdentity(r->RecNo, TEntryIdentity{device, *info.Inode});
     if (folder) {
-        r->FileRecFlags = kRecDirectory;
+        r->FileRecFlags = info.Excluded ? kRecDirectory | kRecExcluded : kRecDirectory;
         FTable.AddToFileList(r);
         FTable.AddToDirList(r);
         ++FFolders;

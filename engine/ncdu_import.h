@@ -53,6 +53,7 @@ private:
         uint32_t LinkCount = 0;
         bool HardLink = false;
         bool ReadError = false;
+        bool Excluded = false;  // a folder left out ("pattern", "otherfs", …): listed, not entered
         std::optional<int64_t> Mtime;
         std::optional<uint32_t> Mode;
     };

@@ -48,6 +48,7 @@ struct TWalkOptions {
     int MaxOpenFolders = 0;      // descriptors kept for folders whose subfolders wait; 0: from the limit
     int MaxListedAhead = 0;      // entries listed ahead of the walk before listing pauses; 0: 32768
     TDirCalls* Calls = nullptr;  // the system-call seam; null: the real calls
+    TFolderExclusion Exclude;    // empty: every folder is entered
 };
 
 class TNTFS_FILES {

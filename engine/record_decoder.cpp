@@ -70,7 +70,7 @@ bool TRecordDecoder::EnterParsedRecord(const TParsedRecord& parsed, const uint8_
         Defer(recno, buffer);
         return false;
     }
-    rec.FileRecFlags = parsed.Flags;
+    rec.FileRecFlags = parsed.Flags & ~kRecExcluded;
     if ((rec.FileRecFlags & kRecInUse) == 0 || !parsed.AttributesOk) return false;
     if (rec.BaseFileRec == 0) FTable->SetSequence(recno, parsed.SequenceNumber);
     bool hadNonResident = false;

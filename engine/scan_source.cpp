@@ -32,6 +32,7 @@ std::unique_ptr<TScanSource> OpenWalk(const std::string& folder, const TScanSour
     TWalkOptions walk;
     walk.Threads = options.WalkThreads;
     walk.Calls = options.Calls;
+    walk.Exclude = options.Exclude;
     return std::make_unique<TWalkSource>(folder, walk);
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_table.h"
@@ -23,6 +24,9 @@ class TDirCalls;
 // (percent, first count, second count): each source says what it passes (files and folders
 // for walks and imports, records done and the records in all for MFT reads).
 using TScanProgress = std::function<void(int32_t percent, int64_t a, int64_t b)>;
+
+// True for a folder name a walk lists but does not enter. Called from the listing threads.
+using TFolderExclusion = std::function<bool(std::u16string_view folderName)>;
 
 // What the views and commands need to know of a result, whatever its source.
 struct TScanTraits {
@@ -77,6 +81,7 @@ struct TScanSourceOptions {
     bool UseRecordQuery = false;  // MFT reads: fetch every record through the record query
     int WalkThreads = 0;          // 0: one per core
     TDirCalls* Calls = nullptr;   // the walk's system-call seam; null: the real calls
+    TFolderExclusion Exclude;     // walks: folders listed but not entered
     // Auto only: why a mount point was walked instead of read (empty when it was not).
     std::string* FallbackNote = nullptr;
 };

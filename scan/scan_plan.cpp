@@ -59,6 +59,7 @@ std::unique_ptr<TNTFS_FILES> CreateScanner(const TScanPlan& plan, std::string& e
     sourceOptions.UseRecordQuery = options.UseRecordQuery;
     sourceOptions.WalkThreads = walk.Threads;
     sourceOptions.Calls = walk.Calls;
+    sourceOptions.Exclude = walk.Exclude;
     auto source = OpenScanSource(plan.Source, sourceOptions, error);
     return source ? TNTFS_FILES::FromSource(std::move(source)) : nullptr;
 }

@@ -41,7 +41,10 @@ QString TFolderTreeModel::CellText(TNodeId node, int column) const {
                        FullPath(node) + QLatin1Char(']');
             return NameOf(r);
         case kColPercent: return PercentText(FRows->Share(node), l);
-        case kColSize: return FormatSize(FRows->RowSize(node), FFormat);
+        case kColSize:
+            // Nothing below it was counted: a size of 0 would read as an empty folder.
+            if (r.IsExcluded()) return Tr(FFormat, "excluded");
+            return FormatSize(FRows->RowSize(node), FFormat);
         case kColFiles: return r.IsFolder() ? CountText(r.SubFoldersNumFiles, l) : QString();
         case kColModified: return DateTimeText(FRows->RowDate(node), l);
         case kColAttributes:
@@ -74,7 +77,7 @@ QVariant TFolderTreeModel::CellColour(TNodeId node, int column) const {
             if (r.DOSAttrib & kAttrCompressed) c = TTextColour::Highlight;
             if (r.DOSAttrib & kAttrHidden) c = TTextColour::GrayText;
         }
-    } else if (column == kColAllocated && r.DoNotCountFlag) {
+    } else if ((column == kColAllocated && r.DoNotCountFlag) || (column == kColSize && r.IsExcluded())) {
         c = TTextColour::GrayText;
     }
     return static_cast<int>(c);

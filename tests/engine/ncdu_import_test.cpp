@@ -56,15 +56,19 @@ TEST(NcduImport, FilesAndFoldersKeepTheirSizesTimesAndAttributes) {
     ASSERT_FALSE(s->WasError) << s->ErrorMEssage;
     ExpectConsistentTable(*s);
     EXPECT_EQ(s->PathSeparator(), u'/');
+    // An excluded entry was listed but not entered: a folder of no size, marked so.
     EXPECT_EQ(Paths(*s), (std::vector<std::string>{"/srv/data", "/srv/data/.hidden", "/srv/data/.hidden/f",
-                                                    "/srv/data/sparse", "/srv/data/small", "/srv/data/link",
-                                                    "/srv/data/skipped"}));
+                                                    "/srv/data/skipped", "/srv/data/sparse", "/srv/data/small",
+                                                    "/srv/data/link"}));
+    const TMFT_RECORD* skipped = Find(*s, "/srv/data/skipped");
+    ASSERT_NE(skipped, nullptr);
+    EXPECT_TRUE(skipped->IsFolder() && skipped->IsExcluded());
     const TMFT_RECORD* root = s->Root();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->SubFoldersTotSize, 100u + 10485760 + 7 + 5000);  // a folder's own size is left out
     EXPECT_EQ(root->SubFoldersTotSizeAlloc, 512u + 8192);          // allocation as the export says
-    EXPECT_EQ(root->SubFoldersNumFiles, 5);
-    EXPECT_EQ(root->SubFoldersNumDirs, 1);
+    EXPECT_EQ(root->SubFoldersNumFiles, 4);
+    EXPECT_EQ(root->SubFoldersNumDirs, 2);
     const TMFT_RECORD* small = Find(*s, "/srv/data/small");
     ASSERT_NE(small, nullptr);
     EXPECT_EQ(small->ModifiedDate, UnixTimeToDateTime(1700000000, 0));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "exclude_rules.h"
 #include "name_match.h"
 #include "upcase.h"
 
@@ -74,6 +76,45 @@ TEST(NameMatcher, PatternRuleAndStarInFront) {
     EXPECT_EQ(TNameMatcher(u"plain").Text(), u"plain");
     EXPECT_TRUE(TNameMatcher(u"").Matches(u"anything"));
 }
+
+struct TExcludeCase {
+    std::vector<std::u16string> Patterns;
+    const char16_t* Folder;
+    bool Expected;
+};
+
+class ExcludeRulesTest : public ::testing::TestWithParam<TExcludeCase> {
+protected:
+    void SetUp() override { ResetUpcaseTable(); }
+};
+
+// Folder exclusion shares the wildcards, but a pattern is the whole name: nothing is put in
+// front, and plain text is no substring.
+TEST_P(ExcludeRulesTest, ExcludesAsTheTableSays) {
+    const TExcludeCase& c = GetParam();
+    const TExcludeRules rules(c.Patterns);
+    EXPECT_EQ(rules.Excludes(c.Folder), c.Expected);
+    const TFolderExclusion test = rules.Test();
+    EXPECT_EQ(test && test(c.Folder), c.Expected);
+}
+
+const TExcludeCase kExcludeCases[] = {
+    {{u"node_modules"}, u"node_modules", true},
+    {{u"node_modules"}, u"NODE_Modules", true},
+    {{u"node_modules"}, u"my_node_modules", false},
+    {{u"cache"}, u"ccache", false},
+    {{u"*.tmp"}, u"work.tmp", true},
+    {{u"*.tmp"}, u"work.tmp.d", false},
+    {{u"b?ild"}, u"build", true},
+    {{u"b?ild"}, u"rebuild", false},
+    {{u".cache; *.tmp ;"}, u".cache", true},
+    {{u".cache; *.tmp ;"}, u"x.tmp", true},
+    {{u"a", u"b;c"}, u"c", true},
+    {{u";", u" "}, u"", false},
+    {{}, u"anything", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, ExcludeRulesTest, ::testing::ValuesIn(kExcludeCases));
 
 }  // namespace
 }  // namespace dorvale::test

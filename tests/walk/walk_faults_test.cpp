@@ -256,7 +256,7 @@ TEST(WalkFaults, ListedEntryMapping) {
     cases.push_back({"not stated: type from the listing", e, kAttrDirectory, TEntryKind::FolderToEnter, 0});
     for (const TCase& c : cases) {
         std::vector<char16_t> names;
-        const TListedEntry out = MakeListedEntry(c.Entry, kDev, names);
+        const TListedEntry out = MakeListedEntry(c.Entry, kDev, {}, names);
         EXPECT_EQ(out.DOSAttrib, c.Attrib) << c.What;
         EXPECT_EQ(out.Kind, c.Kind) << c.What;
         EXPECT_EQ(out.AllocSize, c.Alloc) << c.What;
@@ -265,7 +265,7 @@ TEST(WalkFaults, ListedEntryMapping) {
     TFolderEntry linked = entry("hard", S_IFREG | 0644);
     linked.LinkCount = 2;
     std::vector<char16_t> names;
-    EXPECT_TRUE(MakeListedEntry(linked, kDev, names).HasOtherNames);
+    EXPECT_TRUE(MakeListedEntry(linked, kDev, {}, names).HasOtherNames);
 }
 
 }  // namespace

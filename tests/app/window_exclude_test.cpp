@@ -1,0 +1,87 @@
+// Options ▸ "Exclude Folders…": the saved patterns keep the window's walk out of matching
+// folders, which show as rows without a size; the dialog's patterns apply from the next scan
+// and are saved.
+#include <QAction>
+#include <QInputDialog>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "temp_dir.h"
+#include "tree_column_ids.h"
+#include "ui_text.h"
+#include "value_format.h"
+#include "window_support.h"
+
+namespace dorvale {
+namespace {
+
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+
+void FileOfSize(const std::string& path, uint64_t size) {
+    { std::ofstream create(path, std::ios::binary); }
+    std::filesystem::resize_file(path, size);
+}
+
+QModelIndex Child(const TFolderTreeModel& model, const QModelIndex& parent, const QString& name) {
+    for (int k = 0; k < model.rowCount(parent); ++k) {
+        const QModelIndex row = model.index(k, kColFolder, parent);
+        if (model.data(row, Qt::DisplayRole).toString() == name) return row;
+    }
+    return {};
+}
+
+QString SizeText(const TFolderTreeModel& model, const QModelIndex& row) {
+    return model.data(model.index(row.row(), kColSize, row.parent()), Qt::DisplayRole).toString();
+}
+
+bool Rescanned(TfrmDorvaleMain& window) {
+    return WaitForScan(window) && Status(window).startsWith("Scan completed in ");
+}
+
+TEST(WindowExclude, SavedPatternsLeaveFoldersUnenteredAndTheDialogChangesThemForTheNextScan) {
+    TTempDir dir;
+    const std::string tree = dir.Path() + "/tree";
+    for (const char* folder : {"/app/node_modules", "/work.tmp", "/keep"}) std::filesystem::create_directories(tree + folder);
+    FileOfSize(tree + "/app/node_modules/big", 3 * kMiB);
+    FileOfSize(tree + "/work.tmp/blob", 2 * kMiB);
+    FileOfSize(tree + "/keep/small", 1 * kMiB);
+    const std::string settings = dir.File("Dorvale3.ini");
+    std::ofstream(settings) << "[frmDorvaleMain]\nExcludePatterns=node_modules\n";
+    TFakeSystem system;
+    system.SettingsPath = settings;
+    TFormatContext format;
+    format.Locale = QLocale();
+    format.Translate = [](const QString& key) { return Tr(key.toStdString()); };
+    {
+        auto window = MakeWindow({"dorvale", tree}, system);
+        ShowActive(*window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->Scan() != nullptr; }, 20000)) << Status(*window).toStdString();
+        ASSERT_TRUE(Rescanned(*window)) << Status(*window).toStdString();
+        const TFolderTreeModel& model = window->TreeModel();
+        EXPECT_EQ(SizeText(model, model.TopIndex()), FormatSize(3 * kMiB, format));
+        const QModelIndex modules = Child(model, Child(model, model.TopIndex(), "app"), "node_modules");
+        ASSERT_TRUE(modules.isValid());
+        EXPECT_EQ(SizeText(model, modules), "excluded");
+        EXPECT_EQ(model.rowCount(modules), 0);
+
+        AnswerNextDialog<QInputDialog>([](QInputDialog& dialog) {
+            EXPECT_EQ(dialog.textValue(), "node_modules");
+            dialog.setTextValue("*.TMP");
+            dialog.accept();
+        });
+        Find<QAction>(*window, "actExcludeFolders")->trigger();
+        Find<QAction>(*window, "actScan")->trigger();
+        ASSERT_TRUE(window->ScanInProgress());
+        ASSERT_TRUE(Rescanned(*window)) << Status(*window).toStdString();
+        EXPECT_EQ(SizeText(model, model.TopIndex()), FormatSize(4 * kMiB, format));
+        EXPECT_EQ(SizeText(model, Child(model, model.TopIndex(), "work.tmp")), "excluded");
+        window->close();
+    }
+    std::ifstream in(settings);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("ExcludePatterns=*.TMP"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace dorvale
