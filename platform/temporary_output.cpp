@@ -23,6 +23,7 @@ constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
 // handler reads only live slots; the window may write a dump and a snapshot at once.
 struct TLiveName {
     std::atomic<int> Live{0};
+    int Folder = AT_FDCWD;
     char Name[4200];
 };
 static_assert(std::atomic<int>::is_always_lock_free);
@@ -37,7 +38,7 @@ int gTakenCount = 0;
 
 extern "C" void RemoveAndExit(int signal) {
     for (TLiveName& n : gNames)
-        if (n.Live.load(std::memory_order_acquire)) ::unlink(n.Name);
+        if (n.Live.load(std::memory_order_acquire)) ::unlinkat(n.Folder, n.Name, 0);
     ::_exit(128 + signal);
 }
 
@@ -74,23 +75,23 @@ void RestoreHandlers() {
     for (size_t i = 0; i < kEndingSignals.size(); ++i) ::sigaction(kEndingSignals[i], &gPrevious[i], nullptr);
 }
 
-bool Exists(const std::string& path) {
+bool Exists(int folder, const char* name) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    return ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Where the file system has neither RENAME_NOREPLACE nor hard links, the check cannot be
 // atomic; it is still made as late as possible.
-int MoveWithoutReplacing(const char* from, const char* to) {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+int MoveWithoutReplacing(int folder, const char* from, const char* to) {
+    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
-    if (::link(from, to) == 0) {
-        ::unlink(from);
+    if (::linkat(folder, from, folder, to, 0) == 0) {
+        ::unlinkat(folder, from, 0);
         return 0;
     }
     if (errno != EPERM && errno != EOPNOTSUPP) return errno;
-    if (Exists(to)) return EEXIST;
-    return ::rename(from, to) == 0 ? 0 : errno;
+    if (Exists(folder, to)) return EEXIST;
+    return ::renameat(folder, from, folder, to) == 0 ? 0 : errno;
 }
 
 // A slot for one live name, the handlers installed with the first; -1 when all are taken,
@@ -119,7 +120,8 @@ TTemporaryOutput::~TTemporaryOutput() {
     if (FSlot >= 0) GiveBackSlot(FSlot);
 }
 
-bool TTemporaryOutput::Create(const std::string& output) {
+bool TTemporaryOutput::Create(int folder, const std::string& output) {
+    static_assert(kCurrentFolder == AT_FDCWD);
     if (output.size() + 32 > sizeof gNames[0].Name) {
         errno = ENAMETOOLONG;
         return false;
@@ -130,10 +132,12 @@ bool TTemporaryOutput::Create(const std::string& output) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = output + ".partial-" + std::to_string(random() % 1000000);
         // Owner-only: a dump lists every name on a volume that only privileged users may read.
-        FFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        FFd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (FFd >= 0) {
             FName = name;
+            FFolder = folder;
             if (FSlot >= 0) {
+                gNames[FSlot].Folder = folder;
                 std::memcpy(gNames[FSlot].Name, name.c_str(), name.size() + 1);
                 gNames[FSlot].Live.store(1, std::memory_order_release);
             }
@@ -153,8 +157,8 @@ int TTemporaryOutput::SyncAndClose() {
 
 int TTemporaryOutput::Publish(const std::string& output, bool replace) {
     TEndingSignalsBlocked blocked;
-    const int error = replace ? (::rename(FName.c_str(), output.c_str()) == 0 ? 0 : errno)
-                              : MoveWithoutReplacing(FName.c_str(), output.c_str());
+    const int error = replace ? (::renameat(FFolder, FName.c_str(), FFolder, output.c_str()) == 0 ? 0 : errno)
+                              : MoveWithoutReplacing(FFolder, FName.c_str(), output.c_str());
     if (error == 0) {
         EndLive();
         FName.clear();
@@ -166,7 +170,7 @@ void TTemporaryOutput::Remove() {
     TEndingSignalsBlocked blocked;
     if (FFd >= 0) ::close(FFd);
     FFd = -1;
-    if (!FName.empty()) ::unlink(FName.c_str());
+    if (!FName.empty()) ::unlinkat(FFolder, FName.c_str(), 0);
     FName.clear();
     EndLive();
 }

@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
 #include "byte_source.h"
 #include "fd_output.h"
+#include "temporary_output.h"
 
 namespace dorvale {
 
@@ -83,26 +83,10 @@ mode_t ModeOf(int folder, const std::string& name) {
                : 0644;
 }
 
-// A name of its own per call, so two saves at once never write into one temporary file; one
-// left behind by a copy that died is passed over.
-int CreateTemporary(int folder, const std::string& name, std::string& temporary) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = name + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-// errno of the first failure, else 0; the descriptor is closed either way.
+// errno of the first failure, else 0.
 int WriteWhole(int fd, const std::string& text, mode_t mode, const std::optional<TFileOwner>& owner) {
-    int error = 0;
-    if (::fchmod(fd, mode) != 0 || (owner && ::fchown(fd, owner->Uid, owner->Gid) != 0)) error = errno;
-    if (error == 0) error = WriteFully(fd, text.data(), text.size());
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    return error;
+    if (::fchmod(fd, mode) != 0 || (owner && ::fchown(fd, owner->Uid, owner->Gid) != 0)) return errno;
+    return WriteFully(fd, text.data(), text.size());
 }
 
 }  // namespace
@@ -165,15 +149,12 @@ bool ReadUserFile(const std::string& path, const std::optional<TFileOwner>& owne
 bool ReplaceUserFile(const TFolderFd& folder, const std::string& name, const std::string& text,
                      std::optional<mode_t> mode, const std::optional<TFileOwner>& owner, std::string& error) {
     if (!OwnedBy(folder.Get(), owner)) return Fail(error, std::string("The folder: ") + kNotTheirs);
-    std::string temporary;
-    const int fd = CreateTemporary(folder.Get(), name, temporary);
-    if (fd < 0) return Fail(error, SystemMessage(errno));
-    int failure = WriteWhole(fd, text, mode ? *mode : ModeOf(folder.Get(), name), owner);
-    if (failure == 0 && ::renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0) failure = errno;
-    if (failure != 0) {
-        ::unlinkat(folder.Get(), temporary.c_str(), 0);
-        return Fail(error, SystemMessage(failure));
-    }
+    TTemporaryOutput file;
+    if (!file.Create(folder.Get(), name)) return Fail(error, SystemMessage(errno));
+    int failure = WriteWhole(file.Descriptor(), text, mode ? *mode : ModeOf(folder.Get(), name), owner);
+    if (failure == 0) failure = file.SyncAndClose();
+    if (failure == 0) failure = file.Publish(name, true);
+    if (failure != 0) return Fail(error, SystemMessage(failure));
     // The rename itself reaches the disk only with its folder.
     ::fsync(folder.Get());
     return true;

@@ -1,6 +1,7 @@
 // Files written whole while others are written too: the window may save a dump and a snapshot
 // at once, and an ending signal must still remove every unfinished file and nothing else.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,6 +61,52 @@ TEST(TemporaryOutput, AnEndingSignalRemovesEveryFileStillUnfinished) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
     EXPECT_EQ(UnfinishedFiles(dir.Path()), 0);
+}
+
+// The user's files are written through their folder's descriptor: the file, its publication
+// and its removal on an ending signal all follow that folder, not a path someone may swap.
+TEST(TemporaryOutput, AFileMadeThroughAFolderDescriptorStaysWithThatFolderWhenItsPathChanges) {
+    TTempDir dir;
+    const std::string old = dir.File("old"), moved = dir.File("moved");
+    const auto openMovedFolder = [&] {
+        fs::remove_all(old);
+        fs::remove_all(moved);
+        fs::create_directory(old);
+        const int folder = ::open(old.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return folder;
+    };
+    const int folder = openMovedFolder();
+    ASSERT_GE(folder, 0);
+    {
+        TTemporaryOutput file;
+        ASSERT_TRUE(file.Create(folder, "settings.ini"));
+        fs::rename(old, moved);
+        fs::create_directory(old);
+        ASSERT_EQ(::write(file.Descriptor(), "x", 1), 1);
+        ASSERT_EQ(file.SyncAndClose(), 0);
+        ASSERT_EQ(file.Publish("settings.ini", true), 0);
+    }
+    ::close(folder);
+    EXPECT_TRUE(fs::is_regular_file(moved + "/settings.ini"));
+    EXPECT_TRUE(fs::is_empty(old));
+
+    const int again = openMovedFolder();
+    ASSERT_GE(again, 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TTemporaryOutput file;
+        if (!file.Create(again, "settings.ini")) ::_exit(1);
+        fs::rename(old, moved);
+        ::raise(SIGTERM);
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(again);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_EQ(UnfinishedFiles(moved), 0);
 }
 
 }  // namespace
