@@ -9,6 +9,7 @@
 
 #include "fd_output.h"
 #include "ntfs_files.h"
+#include "output_overlap.h"
 #include "pkexec_user.h"
 
 namespace dorvale {
@@ -54,6 +55,8 @@ bool TMftDumpJob::Prepare(const std::string& mountPoint, const std::string& outp
     FScanner = TNTFS_FILES::Create(mountPoint, error);
     if (!FScanner) return false;
     if (!FScanner->Traits().CanBeDumped) return error = mountPoint + " is not an NTFS volume", false;
+    // Replacing the image behind a loop device, or the device, would lose the volume itself.
+    if (error = SourceOverlap(FScanner->Source(), output); !error.empty()) return false;
     if (!FFile.Create(output)) return error = "Could not create a file beside " + output + ": " + SystemText(errno), false;
     FOutput = output;
     return true;

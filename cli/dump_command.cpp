@@ -10,7 +10,7 @@
 
 #include "byte_source.h"
 #include "fd_output.h"
-#include "loop_device.h"
+#include "output_overlap.h"
 #include "ntfs_files.h"
 #include "progress_line.h"
 #include "scan_command.h"
@@ -27,21 +27,13 @@ int Fail(const std::string& message) {
 
 std::string ExistsMessage(const std::string& output) { return output + " exists; use --force to replace it"; }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-    if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
-    return S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode) && a.st_rdev == b.st_rdev;
-}
-
 // OUTPUT may be replaced only when asked, and never when it is SOURCE under any name (a hard
 // link, a symbolic link) or not a plain file (a device node would become a file).
 bool MayWrite(const TCliArgs& args, std::string& error) {
     struct stat out {};
     if (::lstat(args.Output.c_str(), &out) != 0) return true;
     if (!args.Force) return error = ExistsMessage(args.Output), false;
-    struct stat target {}, source {};
-    if (::stat(args.Output.c_str(), &target) == 0 && ::stat(args.Target.c_str(), &source) == 0 &&
-        SameFile(target, source))
-        return error = args.Output + " is " + args.Target + " itself; the dump would replace it", false;
+    if (error = SourceOverlap(args.Target, args.Output); !error.empty()) return false;
     if (!S_ISREG(out.st_mode) && !S_ISLNK(out.st_mode))
         return error = args.Output + " is not a regular file; it is not replaced", false;
     return true;
@@ -111,9 +103,8 @@ int RunDumpMft(const TCliArgs& args) {
     auto scanner = TNTFS_FILES::Create(args.Target, error);
     if (!scanner) return Fail(error);
     if (!scanner->Traits().CanBeDumped) return Fail(args.Target + " is not an NTFS volume");
-    // A loop device's image under another name is still the volume being read.
-    if (IsLoopBackingFile(scanner->Source(), args.Output))
-        return Fail(args.Output + " is the image behind " + scanner->Source() + "; the dump would replace it");
+    // A mount point's device, or a loop device's image under another name, is still the volume being read.
+    if (error = SourceOverlap(scanner->Source(), args.Output); !error.empty()) return Fail(error);
     TTemporaryOutput file;
     if (!file.Create(args.Output)) {
         const int e = errno;

@@ -36,9 +36,10 @@ std::shared_ptr<TAnswered> AnswerMessages(int count, QMessageBox::StandardButton
     return answered;
 }
 
-std::unique_ptr<TfrmDorvaleMain> WindowOnTheImage(const TFakeSystem& base = {}) {
+std::unique_ptr<TfrmDorvaleMain> WindowOnTheImage(const TFakeSystem& base = {},
+                                                  const std::string& image = Fixture("win10-4k.ntfs")) {
     TFakeSystem system = base;
-    system.Drives = {NtfsDrive(Fixture("win10-4k.ntfs"), "Windows")};
+    system.Drives = {NtfsDrive(image, "Windows")};
     auto window = MakeWindow({"dorvale"}, system);
     ShowActive(*window);
     Find<QComboBox>(*window, "cbDrive")->setCurrentIndex(0);
@@ -105,6 +106,22 @@ TEST(WindowDump, AnsweringYesReplacesTheFile) {
     AnswerMessages(2, QMessageBox::Yes);
     Dump(*window);
     EXPECT_TRUE(ReadText(dir.File("old.MFT")) == ReadText(Fixture("win10-4k.MFT")));
+}
+
+// Replacing the volume being read would lose it: the dump says so and leaves it whole.
+TEST(WindowDump, TheVolumeItselfIsNoOutputEvenWhenReplacingIsAllowed) {
+    SKIP_WITHOUT_NTFS_FIXTURES();
+    TTempDir dir;
+    const std::string image = dir.File("volume.ntfs");
+    fs::copy_file(Fixture("win10-4k.ntfs"), image);
+    auto window = WindowOnTheImage({}, image);
+    ChooseFileInNextDialog(image);
+    const auto answered = AnswerMessages(2, QMessageBox::Yes);
+    Dump(*window);
+    ASSERT_EQ(answered->Messages.size(), 2);
+    EXPECT_TRUE(answered->Messages[1].contains("itself; the dump would replace it")) << answered->Messages[1].toStdString();
+    EXPECT_TRUE(ReadText(image) == ReadText(Fixture("win10-4k.ntfs")));
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"volume.ntfs"});
 }
 
 TEST(WindowDump, ACancelledDialogWritesNothing) {
