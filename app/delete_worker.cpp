@@ -28,6 +28,15 @@ bool TrashOne(const TScannedItem& item, std::vector<TRemoveFailure>& failures) {
 
 QString ShownPath(const std::string& bytes) { return QString::fromStdU16String(BytesToUtf16(bytes)); }
 
+// The checks' own reasons in the user's language; the system's messages pass as they are.
+QString ShownReason(const std::string& why) {
+    if (why == "changed since the scan") return Tr("changed since the scan");
+    if (why == "replaced since the scan") return Tr("replaced since the scan");
+    if (why == "a mount point") return Tr("a mount point");
+    if (why == "not inside the scanned folder") return Tr("not inside the scanned folder");
+    return FromStd(why);
+}
+
 }  // namespace
 
 TDeleteReport DeleteItems(const std::vector<TScannedItem>& items, bool toTrash, TRemoveProgress& progress) {
@@ -60,7 +69,7 @@ void ReportDeleteFailures(QWidget* owner, const TDeleteReport& report) {
     if (report.Failures.empty()) return;
     QString text = Tr("以下项目未能删除:") + "\n";
     for (size_t i = 0; i < report.Failures.size() && i < kFailuresShown; ++i)
-        text += "\n" + ShownPath(report.Failures[i].Path) + ": " + FromStd(report.Failures[i].Why);
+        text += "\n" + ShownPath(report.Failures[i].Path) + ": " + ShownReason(report.Failures[i].Why);
     if (report.Failures.size() > kFailuresShown) text += "\n…";
     ShowTaskMessage(owner, text, TMsgDlgType::Warning, TMsgDlgBtn::OK);
 }
