@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "elevation.h"
 #include "ui_text.h"
 
 namespace dorvale {
@@ -96,7 +97,9 @@ TfrmDorvaleMain::~TfrmDorvaleMain() {
 // placed by the layout; from then on it hears captions, the busy state and the result.
 void TfrmDorvaleMain::CreateParts() {
     FSettings = std::make_unique<TSettingsHost>(*this, SettingsBindings());
-    FWarning = std::make_unique<TWarningPanel>(A, FServices.IsAdministrator(true));
+    FWarning = std::make_unique<TWarningPanel>(
+        A, FServices.IsAdministrator(true),
+        FServices.ListDrives ? AdministratorTestDevice(FServices.ListDrives()) : std::string());
     FUpdate = std::make_unique<TUpdateHost>(
         A, [this](const QString& text, TMsgDlgType kind) { ShowMessageDlg(text, kind, TMsgDlgBtn::OK); });
     FTop = std::make_unique<TTopPanel>(FServices, FFormat, FStart.ElevationFailed);

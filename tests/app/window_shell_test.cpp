@@ -1,5 +1,5 @@
-// The file-manager integration option, "Always Run as Administrator" and "Restart as
-// Administrator" in the window.
+// The file-manager integration option, "Always Start with Root Rights" and "Restart with Root
+// Rights" in the window.
 #include <QAction>
 #include <QMessageBox>
 #include <filesystem>
@@ -100,7 +100,7 @@ TEST(WindowShell, RestartAsAdministratorClosesTheWindowOnlyWhenTheElevatedCopyRu
         EXPECT_EQ(relaunches->Paths, std::vector<std::string>{window->CurrentDrive()});
         EXPECT_EQ(window->isVisible(), !elevates) << elevates;
         if (!elevates) {
-            EXPECT_EQ(Status(*window), "Not restarted as Administrator; running without administrator rights");
+            EXPECT_EQ(Status(*window), "Not restarted with root rights; running with your own rights");
         }
     }
 }
