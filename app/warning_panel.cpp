@@ -35,9 +35,11 @@ TWarningPanel::TWarningPanel(const TActions& actions, bool administrator, std::s
 
 void TWarningPanel::ApplyCaptions() {
     btnRestart->setText(Tr("以管理员身份重新启动"));
-    lblWarning->setText(Tr("Dorvale 需要 \"管理员\" 权限才能高速扫描 NTFS 硬盘并访问所有系统文件和文件夹。"
-                           "单击 \"以管理员身份重新启动\" 按钮以启用管理员权限。")
-                            .arg(FDevice.empty() ? Tr("n/a") : FromStd(FDevice)));
+    QString notice = Tr("Dorvale 需要 \"管理员\" 权限才能高速扫描 NTFS 硬盘并访问所有系统文件和文件夹。"
+                        "单击 \"以管理员身份重新启动\" 按钮以启用管理员权限。");
+    // A catalog whose text does not name the device is shown as it is.
+    if (notice.contains("%1")) notice = notice.arg(FDevice.empty() ? Tr("n/a") : FromStd(FDevice));
+    lblWarning->setText(notice);
     cbDontShowWarning->setText(Tr("不再显示"));
 }
 
