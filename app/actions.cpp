@@ -37,7 +37,7 @@ QAction* NewCheckAction(QObject* owner, const char* name, bool checked, const QK
 
 }  // namespace
 
-TActions TActions::Create(QObject* owner, bool runAsAdmin) {
+TActions TActions::Create(QObject* owner, bool runAsAdmin, bool fileManagerEntry) {
     TActions A;
     A.actSelectFolder = NewAction(owner, "actSelectFolder", Qt::Key_F3);
     A.actScan = NewAction(owner, "actScan", Qt::Key_F5);
@@ -63,7 +63,7 @@ TActions TActions::Create(QObject* owner, bool runAsAdmin) {
     A.actDisplayMB = NewCheckAction(A.DisplayGroup, "actDisplayMB", false);
     A.actDisplayGB = NewCheckAction(A.DisplayGroup, "actDisplayGB", false);
 
-    A.actWindowsContextMenu = NewCheckAction(owner, "actWindowsContextMenu", true);
+    A.actWindowsContextMenu = NewCheckAction(owner, "actWindowsContextMenu", fileManagerEntry);
     A.actRunAsAdmin = NewCheckAction(owner, "actRunAsAdmin", runAsAdmin);
     A.actRestartAsAdmin = NewAction(owner, "actRestartAsAdmin");
     A.actCheckForUpdates = NewCheckAction(owner, "actCheckForUpdates", true);

@@ -40,7 +40,8 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     auto* central = new QWidget;
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(4, 4, 4, 4);
-    A = TActions::Create(this, FStart.RunAsAdminAtStart);
+    // A copy run from where it was built would point the file manager into that folder.
+    A = TActions::Create(this, FStart.RunAsAdminAtStart, FServices.InstalledCopy);
     CreateParts();
     column->addWidget(FWarning->Widget());
     column->addWidget(FUpdate->Widget());

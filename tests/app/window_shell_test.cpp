@@ -51,6 +51,22 @@ TEST(WindowShell, EveryShowWritesTheIntegrationForTheProgramAndTurningItOffRemov
     EXPECT_TRUE(AllFilesThere());
 }
 
+// A copy run from its build folder writes nothing into the file manager until the user asks.
+TEST(WindowShell, APortableCopyWritesTheIntegrationOnlyOnceTurnedOn) {
+    for (const auto& file : IntegrationFiles(DataHomeOfThisRun())) fs::remove(file);
+    TFakeSystem system;
+    system.InstalledCopy = false;
+    auto window = MakeWindow({"dorvale"}, system);
+    QAction* option = Find<QAction>(*window, "actWindowsContextMenu");
+    EXPECT_FALSE(option->isChecked());
+    ShowActive(*window);
+    EXPECT_TRUE(NoFileThere());
+    option->trigger();
+    EXPECT_TRUE(AllFilesThere());
+    option->trigger();
+    EXPECT_TRUE(NoFileThere());
+}
+
 // A failure on the toggle is shown and the check mark keeps its new state; at a show it is silent.
 TEST(WindowShell, AnIntegrationThatCannotBeWrittenIsReportedOnlyWhenToggled) {
     TTempDir dir;
