@@ -34,7 +34,8 @@ void TfrmDorvaleMain::ChooseDriveScan(const std::string& mountPoint, const std::
         case TReaderChoice::Ask: break;
     }
     const QString question = Tr("Read the MFT with administrator rights") + "?\n\n" +
-                             Tr("The MFT read this way also holds the contents of small files, which NTFS stores inside the MFT.");
+                             Tr("The MFT read this way also holds the contents of small files, "
+                                "which NTFS stores inside the MFT.");
     const bool accepted =
         ShowMessageDlg(question, TMsgDlgType::Confirmation, TMsgDlgBtn::Yes | TMsgDlgBtn::No) == mrYes;
     FReaderRefused = accepted ? std::string() : device;

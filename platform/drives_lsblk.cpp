@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -55,7 +56,7 @@ void AppendUtf8(std::string& out, uint32_t c) {
     }
 }
 
-// Strict JSON of bounded depth; any fault makes the whole text unreadable.
+// JSON of bounded depth, numbers taken as they stand; any fault makes the whole text unreadable.
 class TJsonParser {
 public:
     explicit TJsonParser(std::string_view text) : FText(text) {}
@@ -68,8 +69,7 @@ public:
 
 private:
     void SkipBlanks() {
-        while (FPos < FText.size() && (FText[FPos] == ' ' || FText[FPos] == '\n' || FText[FPos] == '\r' || FText[FPos] == '\t'))
-            ++FPos;
+        while (FPos < FText.size() && std::string_view(" \n\r\t").find(FText[FPos]) != std::string_view::npos) ++FPos;
     }
 
     bool Take(char c) {
@@ -135,9 +135,9 @@ private:
         if (FPos + 4 > FText.size()) return false;
         out = 0;
         for (int i = 0; i < 4; ++i) {
-            const char c = FText[FPos++];
-            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-            if (digit < 0) return false;
+            const auto digit = std::string_view("0123456789abcdef").find(static_cast<char>(std::tolower(
+                static_cast<unsigned char>(FText[FPos++]))));
+            if (digit == std::string_view::npos) return false;
             out = out << 4 | static_cast<uint32_t>(digit);
         }
         return true;
@@ -220,7 +220,8 @@ std::optional<std::string> OutputOf(const std::vector<std::string>& argv) {
     bool complete = false;
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{pipeFds[0], POLLIN, 0};
         if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0) break;
         char buffer[16384];
