@@ -51,7 +51,8 @@ TEST(WindowShell, EveryShowWritesTheIntegrationForTheProgramAndTurningItOffRemov
     EXPECT_TRUE(AllFilesThere());
 }
 
-// A copy run from its build folder writes nothing into the file manager until the user asks.
+// A copy run from its build folder writes nothing into the file manager until the user asks,
+// and leaves alone what an installed copy wrote there.
 TEST(WindowShell, APortableCopyWritesTheIntegrationOnlyOnceTurnedOn) {
     for (const auto& file : IntegrationFiles(DataHomeOfThisRun())) fs::remove(file);
     TFakeSystem system;
@@ -65,6 +66,13 @@ TEST(WindowShell, APortableCopyWritesTheIntegrationOnlyOnceTurnedOn) {
     EXPECT_TRUE(AllFilesThere());
     option->trigger();
     EXPECT_TRUE(NoFileThere());
+
+    std::string error;
+    ASSERT_TRUE(UpdateFileManagerIntegration(true, "/usr/bin/dorvale", DataHomeOfThisRun(), error)) << error;
+    const std::string installed = ReadText(IntegrationFiles(DataHomeOfThisRun())[0]);
+    auto another = MakeWindow({"dorvale"}, system);
+    ShowActive(*another);
+    EXPECT_EQ(ReadText(IntegrationFiles(DataHomeOfThisRun())[0]), installed);
 }
 
 // A failure on the toggle is shown and the check mark keeps its new state; at a show it is silent.

@@ -6,9 +6,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <filesystem>
 
-#include "dorvale_application.h"
 #include "select_language.h"
 #include "translation.h"
 #include "window_support.h"
