@@ -98,9 +98,11 @@ TfrmDorvaleMain::~TfrmDorvaleMain() {
 // placed by the layout; from then on it hears captions, the busy state and the result.
 void TfrmDorvaleMain::CreateParts() {
     FSettings = std::make_unique<TSettingsHost>(*this, SettingsBindings());
+    const bool administrator = FServices.IsAdministrator(true);
+    // Only a shown notice names the device, so an administrator's start lists no drives for it.
     FWarning = std::make_unique<TWarningPanel>(
-        A, FServices.IsAdministrator(true),
-        FServices.ListDrives ? AdministratorTestDevice(FServices.ListDrives()) : std::string());
+        A, administrator,
+        administrator || !FServices.ListDrives ? std::string() : AdministratorTestDevice(FServices.ListDrives()));
     FUpdate = std::make_unique<TUpdateHost>(
         A, [this](const QString& text, TMsgDlgType kind) { ShowMessageDlg(text, kind, TMsgDlgBtn::OK); });
     FTop = std::make_unique<TTopPanel>(FServices, FFormat, FStart.ElevationFailed);
