@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QActionGroup>
 
+#include "font_coverage.h"
 #include "language_table.h"
 #include "ui_text.h"
 
@@ -12,7 +13,13 @@ namespace dorvale {
 
 namespace {
 
-QString Trimmed(const std::string& text) { return FromStd(text).trimmed(); }
+// The code and the language's own name, or the code alone where the fonts cannot draw the name,
+// so that the entry can be found even in a window of boxes.
+QString LanguageShown(const std::string& code, const QFont& font) {
+    const QString name = FromStd(NativeLanguageName(code)).trimmed();
+    if (name.isEmpty() || !FontDrawsText(font, name)) return FromStd(code);
+    return FromStd(code) + " " + name;
+}
 
 QAction* NewAction(QObject* owner, const char* name, const QKeySequence& shortcut = {}) {
     auto* action = new QAction(owner);
@@ -30,7 +37,7 @@ QAction* NewCheckAction(QObject* owner, const char* name, bool checked, const QK
 
 }  // namespace
 
-TActions TActions::Create(QObject* owner, bool runAsAdmin) {
+TActions TActions::Create(QObject* owner, bool runAsAdmin, bool fileManagerEntry) {
     TActions A;
     A.actSelectFolder = NewAction(owner, "actSelectFolder", Qt::Key_F3);
     A.actScan = NewAction(owner, "actScan", Qt::Key_F5);
@@ -56,10 +63,9 @@ TActions TActions::Create(QObject* owner, bool runAsAdmin) {
     A.actDisplayMB = NewCheckAction(A.DisplayGroup, "actDisplayMB", false);
     A.actDisplayGB = NewCheckAction(A.DisplayGroup, "actDisplayGB", false);
 
-    A.actWindowsContextMenu = NewCheckAction(owner, "actWindowsContextMenu", true);
+    A.actWindowsContextMenu = NewCheckAction(owner, "actWindowsContextMenu", fileManagerEntry);
     A.actRunAsAdmin = NewCheckAction(owner, "actRunAsAdmin", runAsAdmin);
     A.actRestartAsAdmin = NewAction(owner, "actRestartAsAdmin");
-    A.actRestartAsAdmin->setText("Restart as Administrator");
     A.actCheckForUpdates = NewCheckAction(owner, "actCheckForUpdates", true);
     A.actCheckForUpdatesNow = NewAction(owner, "actCheckForUpdatesNow");
     A.actShowFileTypes = NewCheckAction(owner, "actShowFileTypes", true, Qt::Key_F8);
@@ -96,7 +102,8 @@ void TActions::ApplyCaptions(const std::string& languageCode) {
     actDisplayGB->setText(Tr("显示 GB 值"));
     actWindowsContextMenu->setText(Tr("Windows 资源管理器上下文菜单"));
     actRunAsAdmin->setText(Tr("始终以管理员身份运行"));
-    actLanguage->setText(Tr("语言") + "... (" + Trimmed(languageCode + " " + GetLanguageName(languageCode)) + ")");
+    actRestartAsAdmin->setText(Tr("以管理员身份重新启动"));
+    actLanguage->setText(Tr("语言") + "... (" + LanguageShown(languageCode, actLanguage->font()) + ")");
     actCheckForUpdates->setText(Tr("检查更新"));
     actCheckForUpdatesNow->setText(Tr("立即检查更新"));
     actShowTreemap->setText(Tr("显示树图"));

@@ -11,8 +11,9 @@ class QObject;
 namespace dorvale {
 
 struct TActions {
-    // Object names, shortcuts and initial states as the window has always had them.
-    static TActions Create(QObject* owner, bool runAsAdmin);
+    // Object names, shortcuts and initial states as the window has always had them; the
+    // file-manager entry is on at first only where `fileManagerEntry` says so.
+    static TActions Create(QObject* owner, bool runAsAdmin, bool fileManagerEntry = true);
     void ApplyCaptions(const std::string& languageCode);
 
     QAction* actSelectFolder = nullptr;

@@ -26,7 +26,8 @@ int RowOfFolder(const std::string& folder) {
 
 }  // namespace
 
-TLanguageChoice BuildLanguageChoice(const std::vector<std::string>& folders, const std::string& code) {
+TLanguageChoice BuildLanguageChoice(const std::vector<std::string>& folders, const std::string& code,
+                                    const std::function<bool(const std::string&)>& canDraw) {
     TLanguageChoice choice;
     for (const std::string& folder : folders) {
         const int row = RowOfFolder(folder);
@@ -37,8 +38,10 @@ TLanguageChoice BuildLanguageChoice(const std::vector<std::string>& folders, con
         const std::string_view text = kLanguageTable[static_cast<size_t>(row)];
         const auto blank = text.find(' ');
         const std::string_view rowCode = text.substr(0, blank);
-        const std::string_view name = text.substr(blank + 1, kMaxNameLength);
-        choice.Entries.push_back({std::string(name) + " (" + std::string(rowCode) + ")", row});
+        const std::string name = NativeLanguageName(std::string(rowCode)).substr(0, kMaxNameLength);
+        // A name in boxes tells nothing; the code at least can be read.
+        const bool drawn = !canDraw || canDraw(name);
+        choice.Entries.push_back({(drawn ? name + " " : std::string()) + "(" + std::string(rowCode) + ")", row});
         if (SameText(rowCode, code)) choice.Selected = static_cast<int>(choice.Entries.size()) - 1;
     }
     const std::string shown = "(" + code + ")";

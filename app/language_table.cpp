@@ -1,5 +1,7 @@
 #include "language_table.h"
 
+#include <utility>
+
 namespace dorvale {
 
 // Some names end with a blank, as they always have.
@@ -203,6 +205,54 @@ const std::array<std::string_view, 198> kLanguageTable = {
     "zh_CHS Chinese - Simplified",
     "zh_CHT Chinese - Traditional",
 };
+
+namespace {
+
+// Names, not catalog keys: the Chinese and Japanese ones are written as escapes for that reason.
+constexpr std::pair<std::string_view, std::string_view> kNativeNames[] = {
+    {"bg", "Български"},
+    {"cs", "Čeština"},
+    {"da", "Dansk"},
+    {"de", "Deutsch"},
+    {"de_AT", "Österreichisches Deutsch"},
+    {"de_CH", "Schweizer Hochdeutsch"},
+    {"el", "Ελληνικά"},
+    {"en", "English"},
+    {"en_AU", "Australian English"},
+    {"en_CA", "Canadian English"},
+    {"en_GB", "British English"},
+    {"en_US", "American English"},
+    {"es", "Español"},
+    {"fi", "Suomi"},
+    {"fr", "Français"},
+    {"he", "עברית"},
+    {"hu", "Magyar"},
+    {"it", "Italiano"},
+    {"ja", "\u65e5\u672c\u8a9e"},
+    {"ko", "한국어"},
+    {"nb", "Norsk bokmål"},
+    {"nl", "Nederlands"},
+    {"nn", "Norsk nynorsk"},
+    {"no", "Norsk"},
+    {"pl", "Polski"},
+    {"pt", "Português"},
+    {"pt_BR", "Português do Brasil"},
+    {"ru", "Русский"},
+    {"sv", "Svenska"},
+    {"tr", "Türkçe"},
+    {"uk", "Українська"},
+    {"zh", "\u4e2d\u6587"},
+    {"zh_CHS", "\u7b80\u4f53\u4e2d\u6587"},
+    {"zh_CHT", "\u7e41\u9ad4\u4e2d\u6587"},
+};
+
+}  // namespace
+
+std::string NativeLanguageName(const std::string& code) {
+    for (const auto& [nameCode, name] : kNativeNames)
+        if (nameCode == code) return std::string(name);
+    return GetLanguageName(code);
+}
 
 std::string GetLanguageName(const std::string& code) {
     const std::string prefix = code + " ";

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "elevation.h"
 #include "ui_text.h"
 
 namespace dorvale {
@@ -39,7 +40,8 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
     auto* central = new QWidget;
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(4, 4, 4, 4);
-    A = TActions::Create(this, FStart.RunAsAdminAtStart);
+    // A copy run from where it was built would point the file manager into that folder.
+    A = TActions::Create(this, FStart.RunAsAdminAtStart, FServices.InstalledCopy);
     CreateParts();
     column->addWidget(FWarning->Widget());
     column->addWidget(FUpdate->Widget());
@@ -96,7 +98,11 @@ TfrmDorvaleMain::~TfrmDorvaleMain() {
 // placed by the layout; from then on it hears captions, the busy state and the result.
 void TfrmDorvaleMain::CreateParts() {
     FSettings = std::make_unique<TSettingsHost>(*this, SettingsBindings());
-    FWarning = std::make_unique<TWarningPanel>(A, FServices.IsAdministrator(true));
+    const bool administrator = FServices.IsAdministrator(true);
+    // Only a shown notice names the device, so an administrator's start lists no drives for it.
+    FWarning = std::make_unique<TWarningPanel>(
+        A, administrator,
+        administrator || !FServices.ListDrives ? std::string() : AdministratorTestDevice(FServices.ListDrives()));
     FUpdate = std::make_unique<TUpdateHost>(
         A, [this](const QString& text, TMsgDlgType kind) { ShowMessageDlg(text, kind, TMsgDlgBtn::OK); });
     FTop = std::make_unique<TTopPanel>(FServices, FFormat, FStart.ElevationFailed);

@@ -33,8 +33,11 @@ void TfrmDorvaleMain::ChooseDriveScan(const std::string& mountPoint, const std::
         case TReaderChoice::WalkRefused: FScanNote = NotAuthorisedNote(); return;
         case TReaderChoice::Ask: break;
     }
-    const bool accepted = ShowMessageDlg(Tr("Read the MFT with administrator rights") + "?", TMsgDlgType::Confirmation,
-                                         TMsgDlgBtn::Yes | TMsgDlgBtn::No) == mrYes;
+    const QString question = Tr("Read the MFT with administrator rights") + "?\n\n" +
+                             Tr("The MFT read this way also holds the contents of small files, "
+                                "which NTFS stores inside the MFT.");
+    const bool accepted =
+        ShowMessageDlg(question, TMsgDlgType::Confirmation, TMsgDlgBtn::Yes | TMsgDlgBtn::No) == mrYes;
     FReaderRefused = accepted ? std::string() : device;
     if (accepted) plan = PlanMftReaderScan(device, mountPoint, FMonitor->WhatToWatch);
 }

@@ -1,5 +1,6 @@
 #include "message_dialog.h"
 
+#include <QLabel>
 #include <QMessageBox>
 
 #include "ui_text.h"
@@ -53,6 +54,10 @@ int ShowTaskMessage(QWidget* owner, const QString& text, TMsgDlgType kind, TMsgD
                     StandardButtonsOf(buttons), owner);
     box.setObjectName("TaskMessage");
     box.setInformativeText(text);
+    // Whatever a message says (an address, a path, an error) can be selected and copied.
+    for (QLabel* label : box.findChildren<QLabel*>())
+        label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse |
+                                       Qt::TextSelectableByKeyboard);
     return ModalResultOf(box.exec());
 }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "catalog_folders.h"
+#include "font_coverage.h"
 #include "language_choice.h"
 #include "part_widgets.h"
 #include "ui_text.h"
@@ -38,10 +39,12 @@ TfrmSelectLanguage::TfrmSelectLanguage(const std::string& catalogDir, QWidget* o
     setWindowTitle(Tr("语言"));
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    CanDraw = [this](const QString& text) { return FontDrawsText(cbLanguage->font(), text); };
 }
 
 void TfrmSelectLanguage::SetupLanguages(const std::string& code) {
-    const TLanguageChoice choice = BuildLanguageChoice(ListCatalogFolders(FCatalogDir), code);
+    const TLanguageChoice choice = BuildLanguageChoice(
+        ListCatalogFolders(FCatalogDir), code, [this](const std::string& name) { return CanDraw(FromStd(name)); });
     cbLanguage->clear();
     for (const TLanguageEntry& entry : choice.Entries) cbLanguage->addItem(FromStd(entry.Caption), entry.TableRow);
     cbLanguage->setCurrentIndex(choice.Selected);

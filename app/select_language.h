@@ -3,6 +3,7 @@
 // it returned Accepted. Lives for one command. UI thread.
 #pragma once
 #include <QDialog>
+#include <functional>
 #include <string>
 
 class QComboBox;
@@ -21,6 +22,9 @@ public:
 
     // The code chosen when the dialog closed with OK; empty when no entry was selected.
     std::string SelectedLanguageCode;
+    // Whether the list's font, with the system's fallbacks, draws a name; tests replace it
+    // before SetupLanguages.
+    std::function<bool(const QString&)> CanDraw;
 
 private:
     void btnOKClick();

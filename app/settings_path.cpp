@@ -52,6 +52,12 @@ void MakeSettingsFolders(const std::string& configHome, const std::string& below
     OpenUserFolder(configHome, below, true, ElevatedForUser(), ignored);
 }
 
+bool IsInstalledProgram(const std::string& exe) {
+    for (const auto& prefix : kInstallPrefixes)
+        if (LiesUnder(exe, prefix)) return true;
+    return false;
+}
+
 std::string GetSettingsFilePath() {
     const std::string configHome = UserConfigHome();
     const std::string path = SettingsFilePathFor(ProgramPath(), kInstallPrefixes, configHome);

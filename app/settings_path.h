@@ -16,6 +16,11 @@ std::string SettingsFilePathFor(const std::string& exe, const std::vector<std::s
 std::string UserConfigHome();
 std::string GetSettingsFilePath();
 
+// Installed: `exe` (absolute) lies below /usr, /usr/local or /opt, where packages and
+// `cmake --install` put it; a copy anywhere else (its build folder, an unpacked archive) is
+// portable.
+bool IsInstalledProgram(const std::string& exe);
+
 // Creates `configHome`/`below` and its missing parents; below the configuration folder a link
 // is not followed. An elevated copy makes folders only inside folders of the invoking user and
 // gives them to that user.

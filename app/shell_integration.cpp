@@ -31,7 +31,11 @@ TShellIntegration::TShellIntegration(const TActions& actions, TTopPanel& top, TB
     QObject::connect(actions.actRestartAsAdmin, &QAction::triggered, context, [this] { actRestartAsAdminExecute(); });
 }
 
-void TShellIntegration::WindowShown() { UpdateExplorerContextMenu(FActions.actWindowsContextMenu->isChecked()); }
+// A portable copy whose option is off leaves alone the entries an installed copy wrote.
+void TShellIntegration::WindowShown() {
+    const bool on = FActions.actWindowsContextMenu->isChecked();
+    if (on || FServices.InstalledCopy) UpdateExplorerContextMenu(on);
+}
 
 bool TShellIntegration::UpdateExplorerContextMenu(bool enable) const {
     std::string error;

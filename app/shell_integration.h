@@ -29,7 +29,8 @@ public:
                       TShowMessage showMessage, std::function<std::string()> currentDrive,
                       std::function<void()> closeWindow, QObject* context);
 
-    // Every show rewrites the files for the program's present path; failures stay silent.
+    // Every show rewrites the files for the program's present path, or removes them when the
+    // option is off in an installed copy; failures stay silent.
     void WindowShown();
 
 private:

@@ -135,8 +135,12 @@ void TUpdateHost::ShowAnnouncement() {
 }
 
 // Only a page that passed WebUrl is ever opened, and by the desktop's handler, not a shell.
+// Without a browser the address is shown for the user to copy.
 void TUpdateHost::ViewUpdate() {
-    if (FInfoUrl.isValid()) QDesktopServices::openUrl(FInfoUrl);
+    if (!FInfoUrl.isValid() || QDesktopServices::openUrl(FInfoUrl)) return;
+    FReport(Tr("No web browser could be started. Open this address yourself:") + "\n" +
+                FInfoUrl.toString(QUrl::FullyEncoded),
+            TMsgDlgType::Warning);
 }
 
 }  // namespace dorvale

@@ -1,6 +1,8 @@
-// The notice shown without administrator rights, with its restart button and the box that
-// hides the text.
+// The notice shown without the right to read devices, naming the device that decides it, with
+// its restart button and the box that hides the text.
 #pragma once
+#include <string>
+
 #include "window_part.h"
 
 class QCheckBox;
@@ -14,7 +16,8 @@ struct TActions;
 
 class TWarningPanel : public TWindowPart {
 public:
-    TWarningPanel(const TActions& actions, bool administrator);
+    // `device`: the one whose opening failed (empty when none could be named).
+    TWarningPanel(const TActions& actions, bool administrator, std::string device);
     QFrame* Widget() const { return panWarning; }
     void ApplyCaptions() override;
     void BusyChanged(bool busy) override;
@@ -27,6 +30,7 @@ private:
     QLabel* imWarning = nullptr;
     QPushButton* btnRestart = nullptr;
     QCheckBox* cbDontShowWarning = nullptr;
+    std::string FDevice;
 };
 
 }  // namespace dorvale

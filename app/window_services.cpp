@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include "elevation.h"
+#include "process_launch.h"
 #include "program_dir.h"
 #include "scan_history.h"
 #include "settings_path.h"
@@ -34,6 +35,7 @@ TWindowServices SystemWindowServices(const TArguments& args) {
     s.StateHome = UserStateHome();
     s.RestartAsAdministrator = [args](const std::string& path) { return RestartAsAdministrator(path, args); };
     s.MftReaderProgram = ReaderProgram();
+    s.InstalledCopy = IsInstalledProgram(ProgramPath());
     return s;
 }
 

@@ -30,6 +30,9 @@ struct TWindowServices {
     std::string MftReaderProgram;
     // The system calls of folder walks; null: the real ones. Must outlive the window.
     TDirCalls* WalkCalls = nullptr;
+    // An installed copy (IsInstalledProgram) offers itself in the file manager unless the user
+    // turned that off; any other copy only once the user turns it on.
+    bool InstalledCopy = true;
 };
 
 TWindowServices SystemWindowServices(const TArguments& args);

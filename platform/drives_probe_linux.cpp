@@ -1,6 +1,7 @@
 // The system's view of block devices: sysfs for the disk and its removable flag, the udev
-// database and /dev/disk/by-label for labels and types (libblkid where udev's links are
-// missing); for an ntfs-3g mount udev's type, else its NTFS attribute, else the boot sector.
+// database and /dev/disk/by-label for labels and types (where udev's links are missing, lsblk,
+// asked once per listing, then libblkid); for an ntfs-3g mount udev's type, else its NTFS
+// attribute, else the boot sector.
 #include <blkid/blkid.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,9 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <optional>
 
 #include "drives.h"
+#include "drives_lsblk.h"
 
 namespace dorvale {
 
@@ -126,13 +129,22 @@ public:
         ReadUdev(*dev, info);
         if (info.Label.empty()) {
             const auto linked = LabelFromByLabel(*dev);
-            info.Label = linked ? *linked : FileSystemLabel(m.Source);
+            info.Label = linked ? *linked : LabelWithoutLinks(*dev, m.Source);
         }
         if (info.FsType.empty() && m.FsType.rfind("fuseblk", 0) == 0 &&
             (HasNtfsAttributes(m.MountPoint) || HasNtfsBootSector(m.Source)))
             info.FsType = "ntfs";
         return info;
     }
+
+private:
+    std::string LabelWithoutLinks(dev_t dev, const std::string& source) const {
+        if (!FLsblkLabels) FLsblkLabels = LsblkLabels();
+        const auto found = FLsblkLabels->find(DevName(dev));
+        return found != FLsblkLabels->end() ? found->second : FileSystemLabel(source);
+    }
+
+    mutable std::optional<std::map<std::string, std::string>> FLsblkLabels;
 };
 
 }  // namespace

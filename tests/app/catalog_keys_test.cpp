@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 
 #include "catalog_keys.h"
 #include "po_catalog.h"
@@ -92,6 +93,16 @@ TEST(CatalogKeys, EveryShownKeyHasATextInEveryCatalog) {
             list += "\n  \"" + key + "\"";
         EXPECT_TRUE(list.empty()) << "shown keys without a text in locale/" << language << "/default.po:" << list;
     }
+}
+
+// The texts of messages and dialogs too, which no window walk reaches, speak as Linux desktops do.
+TEST(CatalogKeys, TheEnglishAndGermanTextsNameNoWindowsNotion) {
+    const std::regex windowsWords("Recycle Bin|Command Prompt|Explorer|Administrator|Run as|Windows|Eingabeaufforderung|"
+                                  "ausführen|\\b[A-Z]:\\\\");
+    const std::filesystem::path locale = std::filesystem::path(DORVALE_SOURCE_DIR) / "locale";
+    for (const char* language : {"en", "de"})
+        for (const auto& [key, text] : ReadCatalog(ReadText(locale / language / "default.po")))
+            EXPECT_FALSE(std::regex_search(text, windowsWords)) << language << ": " << text;
 }
 
 }  // namespace

@@ -415,9 +415,9 @@ TEST(ItemActions, TheMenuComesFromEveryViewAndRunsTheOwnItems) {
         Choose(menu, EntryNamed(menu, "Copy Path"));
     });
     emit w.Tree->customContextMenuRequested(w.Tree->visualRect(note).center());
-    EXPECT_EQ(texts.mid(0, 4), QStringList({"Explore Folder", "Command Prompt Here", "Copy Path", ""}));
-    EXPECT_EQ(texts.mid(4), QStringList({"Open file or folder", "Open With", "Delete (to Recycle Bin)",
-                                         "Delete (No undelete possible)", "Properties"}));
+    EXPECT_EQ(texts.mid(0, 4), QStringList({"Show in File Manager", "Open Terminal Here", "Copy Path", ""}));
+    EXPECT_EQ(texts.mid(4), QStringList({"Open file or folder", "Open With", "Move to Trash",
+                                         "Delete Permanently", "Properties"}));
     EXPECT_TRUE(viewerOffered);
     EXPECT_EQ(QApplication::clipboard()->text(), Q(dir.File("note.txt")) + "\n");
 

@@ -31,6 +31,18 @@ TEST(SettingsPath, InstalledCopiesUseTheUserFolderPortableOnesTheirOwn) {
     for (const auto& c : cases) EXPECT_EQ(SettingsFilePathFor(c.Exe, prefixes, home), c.Expected) << c.Exe;
 }
 
+// The same places decide whether a copy offers itself in the file manager at first.
+TEST(SettingsPath, OnlyACopyBelowAnInstallPrefixCountsAsInstalled) {
+    struct TCase {
+        const char* Exe;
+        bool Installed;
+    };
+    for (const TCase& c : {TCase{"/usr/bin/dorvale", true}, TCase{"/usr/local/bin/dorvale", true},
+                           TCase{"/opt/dorvale/bin/dorvale", true}, TCase{"/work/dorvale/build/app/dorvale", false},
+                           TCase{"/usr2/bin/dorvale", false}, TCase{"/usr", false}, TCase{"/home/ann/usr/dorvale", false}})
+        EXPECT_EQ(IsInstalledProgram(c.Exe), c.Installed) << c.Exe;
+}
+
 TEST(SettingsPath, UnknownUserFolderFallsBackToThePortableFile) {
     EXPECT_EQ(SettingsFilePathFor("/usr/bin/dorvale", {"/usr"}, ""), "/usr/bin/Dorvale3.ini");
 }

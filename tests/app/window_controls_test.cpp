@@ -54,20 +54,20 @@ TEST(WindowControls, CommandsHaveTheirNamesCaptionsAndShortcuts) {
         {"actSelectParent", "Select Parent", Qt::Key_F6},
         {"actReselectChild", "Reselect Child", Qt::Key_F7},
         {"actOpen", "Open file or folder", Qt::Key_Return},
-        {"actExplorerHere", "Explore Folder", QKeySequence("Ctrl+E")},
-        {"actCommandPromptHere", "Command Prompt Here", QKeySequence("Ctrl+P")},
+        {"actExplorerHere", "Show in File Manager", QKeySequence("Ctrl+E")},
+        {"actCommandPromptHere", "Open Terminal Here", QKeySequence("Ctrl+P")},
         {"actCopyPath", "Copy Path", QKeySequence("Ctrl+C")},
-        {"actDeleteRecycle", "Delete (to Recycle Bin)", Qt::Key_Delete},
-        {"actDeleteNoRecycle", "Delete (No undelete possible)", QKeySequence("Shift+Del")},
+        {"actDeleteRecycle", "Move to Trash", Qt::Key_Delete},
+        {"actDeleteNoRecycle", "Delete Permanently", QKeySequence("Shift+Del")},
         {"actProperties", "Properties", {}},
         {"actDisplayDynamic", "Display Dynamic values", {}},
         {"actDisplayBytes", "Display Byte values", {}},
         {"actDisplayKB", "Display KB values", {}},
         {"actDisplayMB", "Display MB values", {}},
         {"actDisplayGB", "Display GB values", {}},
-        {"actWindowsContextMenu", "Windows Explorer context menu", {}},
-        {"actRunAsAdmin", "Always Run as Administrator", {}},
-        {"actRestartAsAdmin", "Restart as Administrator", {}},
+        {"actWindowsContextMenu", "Folder entry in the file manager", {}},
+        {"actRunAsAdmin", "Always Start with Root Rights", {}},
+        {"actRestartAsAdmin", "Restart with Root Rights", {}},
         {"actCheckForUpdates", "Check for updates", {}},
         {"actCheckForUpdatesNow", "Check for updates now", {}},
         {"actShowFileTypes", "Show File Types", Qt::Key_F8},
@@ -254,7 +254,7 @@ TEST(WindowControls, AFailedElevationAtStartIsSaidInTheStatus) {
     start.ElevationFailed = true;
     auto window = MakeWindow({"dorvale"}, system, start);
     window->show();
-    EXPECT_EQ(Status(*window), "Not restarted as Administrator; running without administrator rights");
+    EXPECT_EQ(Status(*window), "Not restarted with root rights; running with your own rights");
     EXPECT_TRUE(Find<QWidget>(*window, "panWarning")->isVisible());
     EXPECT_EQ(Status(*MakeWindow({"dorvale"}, system)), "Ready...");
 }

@@ -173,7 +173,7 @@ TEST(WindowDump, TheChecksComeBeforeTheDialog) {
         bool NtfsEntry;
         QString Message;
     } cases[] = {
-        {false, true, "Warning|Please restart Dorvale as Administrator to dump the MFT file"},
+        {false, true, "Warning|Please restart Dorvale with root rights to dump the MFT file"},
         {true, false, "Warning|Please select an NTFS formatted drive."},
     };
     for (const auto& c : cases) {

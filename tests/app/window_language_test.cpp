@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -54,6 +55,9 @@ QString Header(const QObject& window, const char* view, int column) {
     return Find<QTreeView>(window, view)->model()->headerData(column, Qt::Horizontal).toString();
 }
 
+// Told by the font database's writing systems, not by the glyph lookup the window uses.
+bool ChineseFontInstalled() { return !QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(); }
+
 QString QtCancelText() {
     QDialogButtonBox box(QDialogButtonBox::Cancel);
     return box.button(QDialogButtonBox::Cancel)->text();
@@ -88,11 +92,11 @@ TEST_F(WindowLanguage, SwitchingChangesEveryCaptionAndStoresTheCode) {
     };
     const std::vector<TCase> cases = {
         {"de",
-         {"&Datei", "Ordner wählen...", "Sprache... (de German)", "Datei oder Ordner öffnen", "Eigenschaften", "Scannen", "Laufwerk wählen:", "Bereit...", "k. A.",
+         {"&Datei", "Ordner wählen...", "Sprache... (de Deutsch)", "Datei oder Ordner öffnen", "Eigenschaften", "Scannen", "Laufwerk wählen:", "Bereit...", "k. A.",
           "(Warnung: kann langsam sein!)", "ALLE", "Baumansicht", "Ordner", "Anteil am Laufwerk", "Dateityp",
           "Dorvale v3.10"}},
         {"zh_CHS",
-         {"文件(&F)", "选择文件夹...", "语言... (zh_CHS Chinese - Simplified)", "打开文件或文件夹", "属性", "扫描", "选择驱动器:", "就绪...",
+         {"文件(&F)", "选择文件夹...", ChineseFontInstalled() ? "语言... (zh_CHS 简体中文)" : "语言... (zh_CHS)", "打开文件或文件夹", "属性", "扫描", "选择驱动器:", "就绪...",
           "不适用", "(警告: 可能很慢!)", "全部", "树视图", "目录", "占驱动器百分比", "文件类型", "Dorvale v3.10"}},
         {"en",
          {"&File", "Select Folder...", "Language... (en English)", "Open file or folder", "Properties", "Scan", "Select Drive:", "Ready...", "n/a",
@@ -136,8 +140,8 @@ QStringList ShownTexts(const TfrmDorvaleMain& window) {
 
 TEST_F(WindowLanguage, AChineseStartShowsNoEnglishCaption) {
     auto window = Window("zh_CHS");
-    // Names that stay as they are in every language; the language's own name is the table's English one.
-    const QRegularExpression names("Dorvale|NTFS|MFT|USB|Windows|KB|MB|GB|\\(zh_CHS Chinese - Simplified\\)");
+    // Names that stay as they are in every language: the language's code, a command, a user and a group among them.
+    const QRegularExpression names("Dorvale|NTFS|MFT|USB|Windows|KB|MB|GB|zh_CHS|sudo adduser \\$USER disk|root|disk");
     const QRegularExpression english("[A-Za-z]{2,}");
     int chinese = 0;
     for (QString text : ShownTexts(*window)) {
@@ -161,14 +165,15 @@ TEST_F(WindowLanguage, TheDialogListsTheCatalogsAndSwitchesToTheChosenOne) {
         selected = list->currentIndex();
         captions << dialog.windowTitle() << Find<QLabel>(dialog, "lblLanguage")->text()
                  << Find<QPushButton>(dialog, "btnOK")->text() << Find<QPushButton>(dialog, "btnCancel")->text();
-        list->setCurrentIndex(list->findText("German (de)"));
+        list->setCurrentIndex(list->findText("Deutsch (de)"));
         Find<QPushButton>(dialog, "btnOK")->click();
     });
     Find<QAction>(*window, "actLanguage")->trigger();
-    EXPECT_EQ(entries, (QStringList{"German (de)", "English (en)", "Chinese - Simplified (zh_CHS)"}));
+    EXPECT_EQ(entries, (QStringList{"Deutsch (de)", "English (en)",
+                                    ChineseFontInstalled() ? "简体中文 (zh_CHS)" : "(zh_CHS)"}));
     EXPECT_EQ(selected, 1);
     EXPECT_EQ(captions, (QStringList{"Language", "Language", "OK", "Cancel"}));
-    EXPECT_EQ(Find<QAction>(*window, "actLanguage")->text(), "Sprache... (de German)");
+    EXPECT_EQ(Find<QAction>(*window, "actLanguage")->text(), "Sprache... (de Deutsch)");
     EXPECT_EQ(Find<QPushButton>(*window, "btnScan")->text(), "Scannen");
     EXPECT_EQ(StoredLanguage(), "de");
     if (QtCancelText() == "Cancel") GTEST_SKIP() << "Qt's German catalog is missing (qt6-translations-l10n)";

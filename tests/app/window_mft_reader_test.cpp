@@ -42,7 +42,8 @@ std::vector<std::string> Starts(const TTempDir& programs) {
 
 void AnswerTheReaderOffer(QMessageBox::StandardButton answer) {
     AnswerNextDialog<QMessageBox>([answer](QMessageBox& box) {
-        EXPECT_EQ(box.informativeText(), "Read the MFT with administrator rights?");
+        EXPECT_EQ(box.informativeText(), "Read the MFT with root rights?\n\nThe MFT read this way also holds the contents "
+                                         "of small files, which NTFS stores inside the MFT.");
         box.button(answer)->click();
     });
 }

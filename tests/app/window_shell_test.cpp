@@ -1,5 +1,5 @@
-// The file-manager integration option, "Always Run as Administrator" and "Restart as
-// Administrator" in the window.
+// The file-manager integration option, "Always Start with Root Rights" and "Restart with Root
+// Rights" in the window.
 #include <QAction>
 #include <QMessageBox>
 #include <filesystem>
@@ -51,6 +51,30 @@ TEST(WindowShell, EveryShowWritesTheIntegrationForTheProgramAndTurningItOffRemov
     EXPECT_TRUE(AllFilesThere());
 }
 
+// A copy run from its build folder writes nothing into the file manager until the user asks,
+// and leaves alone what an installed copy wrote there.
+TEST(WindowShell, APortableCopyWritesTheIntegrationOnlyOnceTurnedOn) {
+    for (const auto& file : IntegrationFiles(DataHomeOfThisRun())) fs::remove(file);
+    TFakeSystem system;
+    system.InstalledCopy = false;
+    auto window = MakeWindow({"dorvale"}, system);
+    QAction* option = Find<QAction>(*window, "actWindowsContextMenu");
+    EXPECT_FALSE(option->isChecked());
+    ShowActive(*window);
+    EXPECT_TRUE(NoFileThere());
+    option->trigger();
+    EXPECT_TRUE(AllFilesThere());
+    option->trigger();
+    EXPECT_TRUE(NoFileThere());
+
+    std::string error;
+    ASSERT_TRUE(UpdateFileManagerIntegration(true, "/usr/bin/dorvale", DataHomeOfThisRun(), error)) << error;
+    const std::string installed = ReadText(IntegrationFiles(DataHomeOfThisRun())[0]);
+    auto another = MakeWindow({"dorvale"}, system);
+    ShowActive(*another);
+    EXPECT_EQ(ReadText(IntegrationFiles(DataHomeOfThisRun())[0]), installed);
+}
+
 // A failure on the toggle is shown and the check mark keeps its new state; at a show it is silent.
 TEST(WindowShell, AnIntegrationThatCannotBeWrittenIsReportedOnlyWhenToggled) {
     TTempDir dir;
@@ -100,7 +124,7 @@ TEST(WindowShell, RestartAsAdministratorClosesTheWindowOnlyWhenTheElevatedCopyRu
         EXPECT_EQ(relaunches->Paths, std::vector<std::string>{window->CurrentDrive()});
         EXPECT_EQ(window->isVisible(), !elevates) << elevates;
         if (!elevates) {
-            EXPECT_EQ(Status(*window), "Not restarted as Administrator; running without administrator rights");
+            EXPECT_EQ(Status(*window), "Not restarted with root rights; running with your own rights");
         }
     }
 }

@@ -32,6 +32,7 @@ struct TFakeSystem {
     std::string Pkexec = "/bin/sh";      // any program: pkexec is there, yet no reader to offer
     std::string MftReaderProgram;        // the one-shot MFT reader pkexec runs; empty: none
     TDirCalls* WalkCalls = nullptr;      // the walks' system calls; null: the real ones
+    bool InstalledCopy = true;           // false: a copy run from its build folder
 };
 
 inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const TFakeSystem& system = {},
@@ -44,6 +45,7 @@ inline std::unique_ptr<TfrmDorvaleMain> MakeWindow(const TArguments& args, const
     services.StateHome = system.StateHome;
     services.RestartAsAdministrator = system.RestartAsAdministrator;
     services.WalkCalls = system.WalkCalls;
+    services.InstalledCopy = system.InstalledCopy;
     if (system.ShiftQueries)
         services.ShiftHeld = [queries = system.ShiftQueries] {
             ++*queries;

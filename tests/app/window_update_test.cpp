@@ -37,6 +37,28 @@ TEST(WindowUpdate, ANewerVersionShowsTheNoticeUntilDismissed) {
     EXPECT_FALSE(panel->isVisible());
 }
 
+// The offscreen platform starts no browser, as a desktop without one would not.
+TEST(WindowUpdate, WithoutABrowserViewUpdateShowsTheAddressToCopy) {
+    THttpTestServer server({{"/update.txt", {.Body = "VERSION=3.11\nINFOURL=https://example.org/new?v=3.11\n"}}});
+    auto window = MakeWindow({"dorvale"});
+    ShowActive(*window);
+    window->Update().SetUpdateEndpoint(server.Url("/update.txt"));
+    QSignalSpy finished(&window->Update(), &TUpdateHost::CheckFinished);
+    Find<QAction>(*window, "actCheckForUpdatesNow")->trigger();
+    ASSERT_TRUE(finished.wait(20000));
+    QString text;
+    bool selectable = false;
+    AnswerNextDialog<QMessageBox>([&](QMessageBox& box) {
+        text = box.informativeText();
+        for (const QLabel* label : box.findChildren<QLabel*>())
+            if (label->text() == text) selectable = label->textInteractionFlags() & Qt::TextSelectableByMouse;
+        box.button(QMessageBox::Ok)->click();
+    });
+    Find<QPushButton>(*window, "btnViewUpdate")->click();
+    EXPECT_EQ(text, "No web browser could be started. Open this address yourself:\nhttps://example.org/new?v=3.11");
+    EXPECT_TRUE(selectable);
+}
+
 TEST(WindowUpdate, NothingNewerIsReportedWhenAsked) {
     THttpTestServer server({{"/update.txt", {.Body = "VERSION=3.9\nINFOURL=https://example.org/new\n"}}});
     auto window = MakeWindow({"dorvale"});

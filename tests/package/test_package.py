@@ -91,6 +91,7 @@ class Package(unittest.TestCase):
         for line in body:  # two blanks would make a line preformatted
             self.assertRegex(line, r"^ \S")
         self.assertIn("pkexec", self.field("Recommends"))
+        self.assertIn("fonts-noto-cjk | fonts-wqy-microhei", self.field("Recommends"))
 
     def test_the_desktop_entry_and_the_metainfo_pass_their_validators(self):
         for argv in (["desktop-file-validate", self.path("usr/share/applications/dorvale.desktop")],
@@ -132,6 +133,8 @@ class Package(unittest.TestCase):
         self.assertEqual(notes["org.freedesktop.policykit.exec.path"], "/usr/bin/dorvale-cli")
         self.assertEqual(notes["org.freedesktop.policykit.exec.argv1"], "dump-mft")
         self.assertEqual(action.find("defaults/allow_active").text, "auth_admin_keep")
+        # The prompt says that the contents of small files come along.
+        self.assertIn("small files", action.find("message").text)
 
     def test_the_bash_completion_offers_the_commands_and_options(self):
         script = self.path("usr/share/bash-completion/completions/dorvale-cli")

@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <map>
 
 #include "drives.h"
+#include "drives_lsblk.h"
 #include "command_output.h"
 #include "temp_dir.h"
 
@@ -166,6 +168,82 @@ TEST(DriveLabels, ALoopDeviceWithoutUdevLinksStillShowsItsLabel) {
     CommandOutput("losetup -d " + loop);
     EXPECT_TRUE(info.IsBlock);
     EXPECT_EQ(info.Label, "Backup");
+}
+
+TEST(DriveLabels, LsblkJsonGivesTheLabelsByDeviceNumber) {
+    using TLabels = std::map<std::string, std::string>;
+    struct TCase {
+        const char* Name;
+        const char* Json;
+        TLabels Labels;
+    };
+    const std::vector<TCase> cases = {
+        {"flat list",
+         R"({"blockdevices": [{"maj:min": "8:1", "label": "Windows"}, {"maj:min": "8:2", "label": null},
+            {"maj:min": "8:3", "label": ""}, {"maj:min": "8:4"}]})",
+         {{"8:1", "Windows"}}},
+        {"partitions as children",
+         R"({"blockdevices":[{"maj:min":"8:16","label":null,"children":[{"maj:min":"8:17","label":"Backup"},
+            {"maj:min":"8:18","label":"Data","children":[{"maj:min":"253:1","label":"Inner"}]}]}]})",
+         {{"8:17", "Backup"}, {"8:18", "Data"}, {"253:1", "Inner"}}},
+        {"escapes and raw UTF-8",
+         R"({"blockdevices":[{"maj:min":"7:0","label":"My\u0020Photos \"2024\" \ud83d\udcf7"},
+            {"maj:min":"7:1","label":"Données\/Été"}]})",
+         {{"7:0", "My Photos \"2024\" \xF0\x9F\x93\xB7"}, {"7:1", "Données/Été"}}},
+        {"other members and values are passed over",
+         R"({"version": 2.5e1, "ok": true, "blockdevices": [{"size": -12, "rm": false, "maj:min": "8:1",
+            "label": "A", "mountpoints": [null, "/mnt/a"]}]})",
+         {{"8:1", "A"}}},
+        {"cut short", R"({"blockdevices": [{"maj:min": "8:1", "label": "A"})", {}},
+        {"trailing text", R"({"blockdevices": []} x)", {}},
+        {"lone low surrogate", R"({"blockdevices": [{"maj:min": "8:1", "label": "\udc00"}]})", {}},
+        {"control character in a string", "{\"blockdevices\": [{\"maj:min\": \"8:1\", \"label\": \"a\tb\"}]}", {}},
+        {"not an object", R"([{"maj:min": "8:1", "label": "A"}])", {}},
+        {"empty", "", {}},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(ParseLsblkLabels(c.Json), c.Labels) << c.Name;
+    // Nesting far beyond any device tree is refused rather than followed.
+    EXPECT_EQ(ParseLsblkLabels(std::string(100000, '[') + std::string(100000, ']')), TLabels{});
+}
+
+std::string Program(const TTempDir& dir, const char* name, const std::string& body) {
+    const std::string path = dir.File(name);
+    WriteText(path, "#!/bin/sh\n" + body + "\n");
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+// lsblk is started by its path with a fixed argument vector; what does not end well gives nothing.
+TEST(DriveLabels, LsblkIsStartedByItsPathAndOnlyASuccessCounts) {
+    TTempDir dir;
+    const std::string json = R"({"blockdevices": [{"maj:min": "8:1", "label": "Windows"}]})";
+    const std::string good = Program(dir, "lsblk", "printf '%s\\n' \"$*\" > '" + dir.File("args") + "'\necho '" + json + "'");
+    EXPECT_EQ(LsblkLabels(good), (std::map<std::string, std::string>{{"8:1", "Windows"}}));
+    EXPECT_EQ(ReadText(dir.File("args")), "--json --list --output MAJ:MIN,LABEL\n");
+    for (const std::string& failing : {Program(dir, "fails", "echo '" + json + "'; exit 1"),
+                                       Program(dir, "killed", "echo '" + json + "'; kill -9 $$"),
+                                       dir.File("missing"), std::string("lsblk"), std::string()})
+        EXPECT_TRUE(LsblkLabels(failing).empty()) << failing;
+}
+
+TEST(DriveLabels, LsblkNamesTheLabelOfALoopDevice) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a loop device";
+    if (!std::filesystem::exists("/usr/bin/lsblk")) GTEST_SKIP() << "lsblk is missing";
+    TTempDir dir;
+    const std::string image = LabelledImage(dir, "Holiday 2024");
+    if (image.empty()) GTEST_SKIP() << "mke2fs is missing";
+    const std::string loop = CommandOutput("losetup -f --show " + image + " 2>/dev/null");
+    if (loop.empty()) GTEST_SKIP() << "no loop device available";
+    struct stat st {};
+    ASSERT_EQ(::stat(loop.c_str(), &st), 0);
+    const auto labels = LsblkLabels();
+    // Without udev's database lsblk may know no label either; its plain output tells.
+    const std::string plain = CommandOutput("/usr/bin/lsblk --noheadings --nodeps --output LABEL " + loop);
+    CommandOutput("losetup -d " + loop);
+    if (plain != "Holiday 2024") GTEST_SKIP() << "lsblk itself knows no label of the loop device here";
+    const auto found = labels.find(std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)));
+    ASSERT_NE(found, labels.end());
+    EXPECT_EQ(found->second, "Holiday 2024");
 }
 
 // An ntfs-3g mount of a fresh NTFS image over a loop device, unmounted and detached afterwards;

@@ -81,7 +81,7 @@ TEST_F(Translation, TheEnglishCatalogTranslatesTheWindowTexts) {
     SetTranslationCatalogDir(DORVALE_CATALOG_DIR);
     SetTranslationLanguage("en");
     EXPECT_EQ(Translate("正在扫描..."), "Scanning...");
-    EXPECT_EQ(Translate("以管理员身份重新启动"), "Restart as Administrator");
+    EXPECT_EQ(Translate("以管理员身份重新启动"), "Restart with Root Rights");
     EXPECT_EQ(Translate("字节"), "Bytes");
     EXPECT_EQ(Translate("n/a"), "n/a");
 }
