@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -107,6 +108,8 @@ private:
     TNodeId AddRow(TNodeId parent, TMFT_RECORD* rec, uint32_t source) const;
     TNodeId AddFileGroup(TNodeId parent, uint32_t firstFile, uint32_t endFile) const;
     void AddRemovedChildren(TNodeId node) const;
+    std::unordered_map<std::u16string_view, const TMFT_RECORD*> MarkedRemovedIn(TNodeId node) const;
+    int64_t ChangeOf(const TMFT_RECORD* rec) const;
     const TMFT_RECORD* RemovedKey(TNodeId node) const;
     void ShowRemovedUnder(TNodeId node);
     uint64_t ChildChangeSum(TNodeId node) const;
@@ -130,6 +133,9 @@ private:
         int64_t Change = 0;
     };
     mutable std::vector<TRemovedRow> FRemovedRows;
+    // Entries marked removed since the scan that a compared scan had: their changes, taken
+    // from the removed entries the rows then need not show again.
+    mutable std::unordered_map<const TMFT_RECORD*, int64_t> FMarkedChanges;
     mutable std::unordered_map<TNodeId, uint64_t> FChangeSums;
     mutable std::unordered_map<TNodeId, int64_t> FGroupChanges;
     size_t FLiveRowLimit = 0;

@@ -1,6 +1,6 @@
 // The rows of a comparison: each row's change and its share among its siblings', and the rows
 // of the entries only the compared scan had.
-#include <cstdlib>
+#include <algorithm>
 
 #include "tree_column_ids.h"
 #include "tree_rows.h"
@@ -24,13 +24,35 @@ const TMFT_RECORD* TTreeRows::RemovedKey(TNodeId node) const {
     return d.Rec;
 }
 
+// The folder's own entries marked removed since its scan, by name: a compared scan's entry of
+// that name is the one the row already shows struck through.
+std::unordered_map<std::u16string_view, const TMFT_RECORD*> TTreeRows::MarkedRemovedIn(TNodeId node) const {
+    std::unordered_map<std::u16string_view, const TMFT_RECORD*> marked;
+    const TNodeData& d = FNodes[node];
+    if (d.IsRemoved || !d.Rec->IsFolder() || d.Source >= FSubtreeEnd.size()) return marked;
+    const auto& list = FScan->FileList();
+    for (uint32_t j = d.Source + 1; j < FSubtreeEnd[d.Source];) {
+        const TMFT_RECORD* r = list[j];
+        if (r && r->Deleted && r->ParentMFTRec == d.Rec && r->Filename) marked.emplace(std::u16string_view(r->Filename, r->FilenameLen), r);
+        j = r && r->IsFolder() ? std::max(FSubtreeEnd[j], j + 1) : j + 1;
+    }
+    return marked;
+}
+
 void TTreeRows::AddRemovedChildren(TNodeId node) const {
     const TMFT_RECORD* key = RemovedKey(node);
     const auto found = key ? FChanges.Removed.find(key) : FChanges.Removed.end();
     if (found == FChanges.Removed.end()) return;
+    const auto marked = MarkedRemovedIn(node);
     for (const TRemovedEntry& removed : found->second) {
+        const TMFT_RECORD& was = *removed.Rec;
+        if (const auto same = was.Filename ? marked.find(std::u16string_view(was.Filename, was.FilenameLen)) : marked.end();
+            same != marked.end()) {
+            FMarkedChanges[same->second] = removed.Size;
+            continue;
+        }
         TRemovedRow row;
-        row.Copy = std::make_unique<TMFT_RECORD>(CopyRecord(*removed.Rec));
+        row.Copy = std::make_unique<TMFT_RECORD>(CopyRecord(was));
         row.Copy->Deleted = true;
         row.Entry = removed.Rec;
         row.Change = removed.Size;
@@ -42,6 +64,12 @@ void TTreeRows::AddRemovedChildren(TNodeId node) const {
     }
 }
 
+int64_t TTreeRows::ChangeOf(const TMFT_RECORD* rec) const {
+    if (const auto found = FChanges.Current.find(rec); found != FChanges.Current.end()) return found->second.Size;
+    const auto marked = FMarkedChanges.find(rec);
+    return marked == FMarkedChanges.end() ? 0 : marked->second;
+}
+
 void TTreeRows::SetChanges(TTreeChanges changes) {
     for (TRemovedRow& row : FRemovedRows) {
         row.Entry = nullptr;
@@ -50,6 +78,7 @@ void TTreeRows::SetChanges(TTreeChanges changes) {
         row.Copy->ParentMFTRec = nullptr;
     }
     FChanges = std::move(changes);
+    FMarkedChanges.clear();
     FChangeSums.clear();
     FGroupChanges.clear();
     if (FNodes.empty()) return;
@@ -100,14 +129,11 @@ int64_t TTreeRows::RowChange(TNodeId node) const {
         if (const auto known = FGroupChanges.find(node); known != FGroupChanges.end()) return known->second;
         const TFileGroup& g = FGroups[d.Source];
         int64_t sum = 0;
-        for (uint32_t j = g.FirstFile; j < g.EndFile; ++j)
-            if (const auto found = FChanges.Current.find(FScan->FileList()[j]); found != FChanges.Current.end())
-                sum += found->second.Size;
+        for (uint32_t j = g.FirstFile; j < g.EndFile; ++j) sum += ChangeOf(FScan->FileList()[j]);
         FGroupChanges.emplace(node, sum);
         return sum;
     }
-    const auto found = FChanges.Current.find(d.Rec);
-    return found == FChanges.Current.end() ? 0 : found->second.Size;
+    return ChangeOf(d.Rec);
 }
 
 uint64_t TTreeRows::ChildChangeSum(TNodeId node) const {

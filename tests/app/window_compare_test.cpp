@@ -206,5 +206,32 @@ TEST(WindowCompare, RemovedRowsAreStruckThroughAndRefusedAddedRowsMarked) {
     EXPECT_EQ(ChangeText(model, model.TopIndex()), "");
 }
 
+// A file removed while the comparison shows (the folder monitor marks it) is counted again: the
+// diff is made anew once the totals are, and the file shows once, struck through, with its
+// change.
+TEST(WindowCompare, ARemovalWhileComparedMakesTheDiffAgain) {
+    TComparedWindow w;
+    ASSERT_TRUE(w.StartComparing());
+    ASSERT_TRUE(w.Compared());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Window->Monitor().FolderMon().Watching(); }, 20000));
+    const TFolderTreeModel& model = w.Model();
+    const TFormatContext format = EnglishFormat();
+    const QModelIndex same = ChildNamed(model, model.TopIndex(), "same");
+    Find<QTreeView>(*w.Window, "vst")->expand(same);
+    const int refreshes = w.Window->Monitor().RefreshCount();
+    std::filesystem::remove(w.Tree + "/same/stays.bin");
+    const QString shrunk = "-" + FormatSize(5 * kMiB, format);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Window->Monitor().RefreshCount() > refreshes; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ChangeText(model, model.TopIndex()) == shrunk; }, 20000))
+        << ChangeText(model, model.TopIndex()).toStdString();
+    EXPECT_TRUE(Status(*w.Window).endsWith(": " + shrunk + ", 1 file added, 2 removed")) << Status(*w.Window).toStdString();
+    const QModelIndex sameNow = ChildNamed(model, model.TopIndex(), "same");
+    ASSERT_EQ(model.rowCount(sameNow), 1);
+    const QModelIndex stays = model.index(0, kColFolder, sameNow);
+    EXPECT_TRUE(FontOf(model, stays).strikeOut());
+    EXPECT_EQ(ChangeText(model, stays), "-" + FormatSize(8 * kMiB, format) + " (removed)");
+    EXPECT_TRUE(Find<QAction>(*w.Window, "actCompareWith")->isEnabled());
+}
+
 }  // namespace
 }  // namespace dorvale

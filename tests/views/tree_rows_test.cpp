@@ -352,6 +352,34 @@ TEST(TreeRowsCompared, ChangesSetAgainReplaceTheRemovedRows) {
     EXPECT_EQ(T.Names(kTopNode).size(), 4u) << "nothing reaches the compared scan once it is gone";
 }
 
+// Entries marked removed in the current scan since it ran (the folder monitor) are gone for the
+// diff too: their own struck-through rows take the change instead of a second row each, also
+// inside a file-group row.
+TEST(TreeRowsCompared, EntriesMarkedRemovedSinceTheScanShowOnce) {
+    TComparedFixture T;
+    for (TNodeId n = 0; n < T.Rows.NodeCount(); ++n) T.Rows.ChildCount(n);
+    TFileTable& table = T.Now.Scan().Table();
+    for (const std::u16string_view name : {u"x.doc", u"a.txt"}) {
+        const auto& list = table.FileList();
+        const auto at = std::find_if(list.begin(), list.end(), [&](const TMFT_RECORD* r) {
+            return r && std::u16string_view(r->Filename, r->FilenameLen) == name;
+        });
+        ASSERT_TRUE(table.MarkRemoved(static_cast<size_t>(at - list.begin())));
+    }
+    table.RecountRemoved();
+    T.Rows.SetChanges(T.Changes());
+    const TNodeId small = T.Named(kTopNode, u"Small");
+    EXPECT_EQ(T.Names(small), (std::vector<std::u16string>{u"x.doc", u"y.doc"}));
+    const TNodeId x = T.Named(small, u"x.doc");
+    EXPECT_FALSE(T.Rows.RowRemoved(x));
+    EXPECT_TRUE(T.Rows.Node(x).Rec->Deleted);
+    EXPECT_EQ(T.Rows.RowChange(x), -10);
+    EXPECT_EQ(T.Rows.RowChange(small), -30);
+    const TNodeId big = T.Named(kTopNode, u"Big");
+    EXPECT_EQ(T.Names(big), (std::vector<std::u16string>{u"Sub", u"[files]"}));
+    EXPECT_EQ(T.Rows.RowChange(T.Rows.Child(big, 1)), 50 - 100);
+}
+
 // The keys the catalogs translate (the English catalog gives Folder, Percent of Parent, ...).
 TEST(TreeRows, ColumnKeysAreTheCatalogKeys) {
     const std::vector<std::string> keys{"目录", "占父级百分比", "大小", "文件", "修改时间",
