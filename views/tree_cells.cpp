@@ -66,7 +66,7 @@ QString TFolderTreeModel::ChangeText(TNodeId node) const {
     if (!FRows->Compared()) return {};
     const int64_t change = FRows->RowChange(node);
     const QString size = change != 0 ? SignedSizeText(change, FFormat) : QString();
-    if (FRows->RowRemoved(node) || FRows->Node(node).Rec->Deleted) return Tr(FFormat, "%1 (removed)").arg(size).trimmed();
+    if (FRows->Node(node).Rec->Deleted) return Tr(FFormat, "%1 (removed)").arg(size).trimmed();
     if (FRows->RowAdded(node)) return Tr(FFormat, "%1 (new)").arg(size).trimmed();
     return size;
 }

@@ -33,7 +33,8 @@ std::unordered_map<std::u16string_view, const TMFT_RECORD*> TTreeRows::MarkedRem
     const auto& list = FScan->FileList();
     for (uint32_t j = d.Source + 1; j < FSubtreeEnd[d.Source];) {
         const TMFT_RECORD* r = list[j];
-        if (r && r->Deleted && r->ParentMFTRec == d.Rec && r->Filename) marked.emplace(std::u16string_view(r->Filename, r->FilenameLen), r);
+        if (r && r->Deleted && r->ParentMFTRec == d.Rec && r->Filename)
+            marked.emplace(std::u16string_view(r->Filename, r->FilenameLen), r);
         j = r && r->IsFolder() ? std::max(FSubtreeEnd[j], j + 1) : j + 1;
     }
     return marked;
@@ -46,8 +47,8 @@ void TTreeRows::AddRemovedChildren(TNodeId node) const {
     const auto marked = MarkedRemovedIn(node);
     for (const TRemovedEntry& removed : found->second) {
         const TMFT_RECORD& was = *removed.Rec;
-        if (const auto same = was.Filename ? marked.find(std::u16string_view(was.Filename, was.FilenameLen)) : marked.end();
-            same != marked.end()) {
+        const auto same = was.Filename ? marked.find(std::u16string_view(was.Filename, was.FilenameLen)) : marked.end();
+        if (same != marked.end()) {
             FMarkedChanges[same->second] = removed.Size;
             continue;
         }

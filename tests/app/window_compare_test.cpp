@@ -142,7 +142,8 @@ TEST(WindowCompare, AnEarlierScanFromTheHistoryGivesTheGrowthInTheStatusAndTheTr
 
     const TFormatContext format = EnglishFormat();
     const QString expected = ": +" + FormatSize(3 * kMiB, format) + ", 1 file added, 1 removed";
-    EXPECT_TRUE(Status(*w.Window).endsWith(expected)) << Status(*w.Window).toStdString() << " / " << expected.toStdString();
+    EXPECT_TRUE(Status(*w.Window).endsWith(expected))
+        << Status(*w.Window).toStdString() << " / " << expected.toStdString();
     EXPECT_TRUE(compare->isEnabled());
 
     EXPECT_EQ(ChangeText(model, model.TopIndex()), "+" + FormatSize(3 * kMiB, format));
@@ -224,7 +225,8 @@ TEST(WindowCompare, ARemovalWhileComparedMakesTheDiffAgain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.Window->Monitor().RefreshCount() > refreshes; }, 20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ChangeText(model, model.TopIndex()) == shrunk; }, 20000))
         << ChangeText(model, model.TopIndex()).toStdString();
-    EXPECT_TRUE(Status(*w.Window).endsWith(": " + shrunk + ", 1 file added, 2 removed")) << Status(*w.Window).toStdString();
+    EXPECT_TRUE(Status(*w.Window).endsWith(": " + shrunk + ", 1 file added, 2 removed"))
+        << Status(*w.Window).toStdString();
     const QModelIndex sameNow = ChildNamed(model, model.TopIndex(), "same");
     ASSERT_EQ(model.rowCount(sameNow), 1);
     const QModelIndex stays = model.index(0, kColFolder, sameNow);

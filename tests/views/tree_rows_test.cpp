@@ -244,7 +244,8 @@ TEST(TreeRowsCompared, RemovedEntriesShowUnderTheirOldFolder) {
         if (openedFirst)
             for (TNodeId n = 0; n < T.Rows.NodeCount(); ++n) T.Rows.ChildCount(n);
         T.Rows.SetChanges(T.Changes());
-        EXPECT_EQ(T.Names(kTopNode), (std::vector<std::u16string>{u"Big", u"Fresh", u"Small", u"Emptied", u"Gone", u"old.log"}));
+        EXPECT_EQ(T.Names(kTopNode),
+                  (std::vector<std::u16string>{u"Big", u"Fresh", u"Small", u"Emptied", u"Gone", u"old.log"}));
         const TNodeId small = T.Named(kTopNode, u"Small");
         EXPECT_EQ(T.Names(small), (std::vector<std::u16string>{u"x.doc", u"y.doc"}));
         const TNodeId emptied = T.Named(kTopNode, u"Emptied");
