@@ -6,7 +6,8 @@ namespace dorvale {
 
 size_t TTreeRows::RowMemoryBytes() const {
     return FNodes.size() * sizeof(TNodeData) + FChildIds.size() * sizeof(TNodeId) + FSubtreeEnd.size() * sizeof(uint32_t) +
-           FGroups.size() * (sizeof(TFileGroup) + sizeof(TMFT_RECORD));
+           FGroups.size() * (sizeof(TFileGroup) + sizeof(TMFT_RECORD)) +
+           FRemovedRows.size() * (sizeof(TRemovedRow) + sizeof(TMFT_RECORD));
 }
 
 TRowKind TTreeRows::Kind(TNodeId node) const {

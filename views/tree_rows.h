@@ -61,7 +61,8 @@ public:
 
     const TNodeData& Node(TNodeId node) const { return FNodes[node]; }
     size_t NodeCount() const { return FNodes.size(); }
-    // Memory of the rows made so far: row data, child tables, subtree ends, file-group copies.
+    // Memory of the rows made so far: row data, child tables, subtree ends, file-group copies
+    // and removed entries' copies.
     size_t RowMemoryBytes() const;
     TRowKind Kind(TNodeId node) const;
     TMFT_RECORD* BasisRec(TNodeId node) const;
