@@ -142,6 +142,7 @@ void TTreeRows::ReleaseRows() {
     std::vector<TFileGroup>().swap(FGroups);
     std::vector<uint32_t>().swap(FSubtreeEnd);
     std::vector<TRemovedRow>().swap(FRemovedRows);
+    FMarkedChanges.clear();
     FChangeSums.clear();
     FGroupChanges.clear();
 }
