@@ -7,11 +7,14 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
+#include <algorithm>
 
 #include "diff_options.h"
 #include "scan_status.h"
 #include "ui_text.h"
 #include "value_format.h"
+#include "work_while_events_run.h"
 
 namespace dorvale {
 
@@ -36,13 +39,6 @@ QString ComparedStatus(const TScanDiff& diff, int64_t scanTimeMs, const TFormatC
              TrPlural(format, "%1 removed", "%1 removed", removed).arg(CountText(removed, format.Locale)));
 }
 
-TRecordChanges SizeChanges(const TScanDiff& diff) {
-    TRecordChanges changes;
-    for (const TDiffEntry& entry : diff.Entries())
-        if (entry.After && entry.SizeDelta != 0) changes.emplace(entry.After, entry.SizeDelta);
-    return changes;
-}
-
 TComparePart::TComparePart(TActions& actions, TBusyState& busy, const TFormatContext& format, TCompareLinks links)
     : A(actions), FBusy(busy), FFormat(format), FLinks(std::move(links)) {
     QObject::connect(A.actCompareWith, &QAction::triggered, &FWakeups, [this] { actCompareWithExecute(); });
@@ -57,24 +53,36 @@ void TComparePart::EndRun() {
 void TComparePart::ApplyCaptions() { A.actCompareWith->setText(Tr("Compare with…")); }
 
 void TComparePart::BusyChanged(bool busy) {
-    (void)busy;
     UpdateEnabled();
+    if (!busy && FAgainWanted) QMetaObject::invokeMethod(&FWakeups, [this] { CompareAgain(); }, Qt::QueuedConnection);
 }
 
 void TComparePart::UpdateEnabled() { A.actCompareWith->setEnabled(FResult && !FBusy.Busy()); }
 
 void TComparePart::ResultChanged(const TNTFS_FILES* result) {
+    EndRun();
     FDiff.reset();
     FBefore.reset();
+    FAgainWanted = false;
     FResult = result;
     UpdateEnabled();
 }
 
 // Marking removals changes the current table under the diff; it is made again with the totals.
-void TComparePart::ItemsRemoved() { FDiff.reset(); }
+void TComparePart::ItemsRemoved() {
+    FDiff.reset();
+    if (FComparing) FStale = true;
+}
 
+// Not within the result's notice: the diff lets window events run while it is made.
 void TComparePart::TotalsChanged() {
-    if (FBefore && FResult) Compare();
+    if (FBefore && FResult) QMetaObject::invokeMethod(&FWakeups, [this] { CompareAgain(); }, Qt::QueuedConnection);
+}
+
+void TComparePart::CompareAgain() {
+    if (!FBefore || !FResult) return;
+    FAgainWanted = FBusy.Busy();
+    if (!FAgainWanted) Compare();
 }
 
 void TComparePart::actCompareWithExecute() {
@@ -102,10 +110,11 @@ void TComparePart::CompareWith(const TCompareTarget& target) {
         FLinks.Status->setText(ErrorStatus(error));
         return;
     }
-    FDiff.reset();
-    FBefore.reset();
-    FLinks.ShowChanges(nullptr);
+    DropCompared();
     FRunTimeMs = target.ScanTimeMs;
+    FLinks.Progress->setMaximum(100);
+    FLinks.Progress->setValue(0);
+    FThrottle = TProgressThrottle();
     FRunBusy = std::make_unique<TBusyState::TGuard>(FBusy, [this] {
         if (FRun) FRun->Cancel();
     });
@@ -115,8 +124,36 @@ void TComparePart::CompareWith(const TCompareTarget& target) {
     FRun->Start(TScanSequence());
 }
 
+// The rows let go of the compared scan's records before it goes.
+void TComparePart::DropCompared() {
+    FDiff.reset();
+    if (FBefore) FLinks.ShowChanges({});
+    FBefore.reset();
+}
+
+void TComparePart::ShowProgress(const TScanSnapshot& now) {
+    switch (now.Stage) {
+        case TScanStage::Reading:
+            if (!FThrottle.Pass(now.Percent, FLinks.Progress->value(), TProgressThrottle::TClock::now())) return;
+            FLinks.Progress->setValue(std::clamp(now.Percent, 0, 100));
+            FLinks.Status->setText(ScanningStatus(now.Folders, now.Files, FFormat.Locale));
+            return;
+        case TScanStage::Read: FLinks.Progress->setValue(100); return;
+        case TScanStage::Sorting:
+            FLinks.Progress->setValue(100);
+            FLinks.Status->setText(Tr("正在排序文件列表..."));
+            return;
+        case TScanStage::Ended: return;
+    }
+}
+
 void TComparePart::RunChanged() {
-    if (!FRun || FRun->Take().Stage != TScanStage::Ended) return;
+    if (!FRun) return;
+    const TScanSnapshot now = FRun->Take();
+    if (now.Stage != TScanStage::Ended) {
+        ShowProgress(now);
+        return;
+    }
     TScanEnd end = FRun->Finish();
     FRun.reset();
     if (!end.Failure.empty()) FLinks.Status->setText(ErrorStatus(end.Failure));
@@ -126,26 +163,56 @@ void TComparePart::RunChanged() {
         FBefore = std::move(end.Scan);
         FBeforeTimeMs = FRunTimeMs;
     }
-    if (FBefore && FResult) ShowCompared();
+    if (FBefore && FResult) Compare();
     // Last: the busy state's end may start what waited for it, a new scan among them.
     FRunBusy.reset();
 }
 
-// False, the comparison dropped and the status saying why, when the diff could not be made.
-bool TComparePart::Compare() {
-    FDiff.reset();
+namespace {
+
+struct TDiffMade {
+    std::unique_ptr<TScanDiff> Diff;
+    TTreeChanges Changes;
+    std::string Error;
+};
+
+// On the diff's helper thread: it only reads the two tables.
+TDiffMade MakeDiff(const TNTFS_FILES& before, const TNTFS_FILES& after) {
+    TDiffMade made;
     try {
-        FDiff = std::make_unique<TScanDiff>(FBefore->Table(), FResult->Table(), DiffOptionsFor(*FBefore, *FResult));
+        made.Diff = std::make_unique<TScanDiff>(before.Table(), after.Table(), DiffOptionsFor(before, after));
+        made.Changes = TreeChangesOf(*made.Diff);
     } catch (const std::exception& e) {
-        FBefore.reset();
-        FLinks.Status->setText(ErrorStatus(e.what()));
+        made.Error = e.what();
+    } catch (...) {
+        made.Error = "unknown failure";
     }
-    FLinks.ShowChanges(FDiff.get());
-    return FDiff != nullptr;
+    return made;
 }
 
-void TComparePart::ShowCompared() {
-    if (Compare()) FLinks.Status->setText(ComparedStatus(*FDiff, FBeforeTimeMs, FFormat));
+}  // namespace
+
+// Under the busy state, so neither side goes while the helper reads them. A diff that could not
+// be made drops the comparison and says why.
+void TComparePart::Compare() {
+    const TBusyState::TGuard busy(FBusy, [] {});
+    FDiff.reset();
+    FLinks.Status->setText(Tr("Comparing the scans…"));
+    FComparing = true;
+    FStale = false;
+    const TNTFS_FILES& before = *FBefore;
+    const TNTFS_FILES& after = *FResult;
+    TDiffMade made = RunWhileEventsRun([&before, &after] { return MakeDiff(before, after); });
+    FComparing = false;
+    if (!made.Error.empty()) {
+        DropCompared();
+        FLinks.Status->setText(ErrorStatus(made.Error));
+        return;
+    }
+    if (FStale) return;
+    FDiff = std::move(made.Diff);
+    FLinks.ShowChanges(std::move(made.Changes));
+    FLinks.Status->setText(ComparedStatus(*FDiff, FBeforeTimeMs, FFormat));
 }
 
 }  // namespace dorvale

@@ -1,27 +1,32 @@
 // TComparePart: "Compare with…": the current result against an earlier scan of its target
 // (from the history of scans) or any other scan target (a dump, an export, a snapshot). The
 // other side is scanned on a thread of its own (TScanRun) while the window holds the busy
-// state; then the two tables are compared (TScanDiff) and the status says what changed.
+// state and the status shows the scan's progress; then the two tables are compared (TScanDiff)
+// on a helper thread while window events run, still under the busy state, and the status says
+// what changed. Removals marked meanwhile make that diff stale: it is dropped and made again
+// once they reach the totals.
 //
 // Call order: construct -> told the result -> actCompareWith ... -> told null before the result
 // goes. The compared scan and its diff live until the next comparison or the result's end.
-// UI thread, but for the run's own thread, which only posts wake-ups.
+// UI thread, but for the run's own thread, which only posts wake-ups, and the diff's helper.
 #pragma once
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "actions.h"
 #include "busy_state.h"
 #include "scan_diff.h"
 #include "scan_run.h"
+#include "scan_status.h"
+#include "tree_changes.h"
 #include "window_part.h"
 
 class QLabel;
+class QProgressBar;
 class QWidget;
 
 namespace dorvale {
@@ -35,12 +40,14 @@ struct TCompareTarget {
 struct TCompareLinks {
     QWidget* DialogOwner = nullptr;
     QLabel* Status = nullptr;
+    QProgressBar* Progress = nullptr;
     // The history's earlier scans of the current result's target, newest first.
     std::function<std::vector<TCompareTarget>()> EarlierScans;
     // Any other scan target, chosen by the user; an empty path when none was chosen.
     std::function<TCompareTarget()> OtherTarget;
-    // The tree shows these changes of the current result's entries (null: no comparison).
-    std::function<void(const TScanDiff* diff)> ShowChanges;
+    // The tree shows these changes of the current result against the compared scan (those of
+    // no comparison, before the compared scan goes).
+    std::function<void(TTreeChanges changes)> ShowChanges;
 };
 
 class TComparePart : public TWindowPart {
@@ -63,8 +70,10 @@ public:
 
 private:
     void RunChanged();
-    bool Compare();
-    void ShowCompared();
+    void ShowProgress(const TScanSnapshot& now);
+    void Compare();
+    void CompareAgain();
+    void DropCompared();
     void UpdateEnabled();
 
     TActions& A;
@@ -79,11 +88,11 @@ private:
     std::unique_ptr<TNTFS_FILES> FBefore;
     int64_t FBeforeTimeMs = 0;
     std::unique_ptr<TScanDiff> FDiff;
+    TProgressThrottle FThrottle;
+    bool FComparing = false;   // a diff is being made
+    bool FStale = false;       // removals were marked while it was made
+    bool FAgainWanted = false; // the totals changed while the window was busy
 };
-
-using TRecordChanges = std::unordered_map<const TMFT_RECORD*, int64_t>;
-// The size change of every entry of the current side that changed, by its record.
-TRecordChanges SizeChanges(const TScanDiff& diff);
 
 // "Compared with the scan of 14 Dec 2026 10:11: +3.2 GB, 1,204 files added, 87 removed".
 QString ComparedStatus(const TScanDiff& diff, int64_t scanTimeMs, const TFormatContext& format);

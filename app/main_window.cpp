@@ -136,12 +136,10 @@ void TfrmDorvaleMain::CreateParts() {
     TCompareLinks compare;
     compare.DialogOwner = this;
     compare.Status = FTop->lblStatus;
+    compare.Progress = FTop->ProgressBar1;
     compare.EarlierScans = [this] { return EarlierScans(); };
     compare.OtherTarget = [this] { return OtherScanTarget(); };
-    compare.ShowChanges = [this](const TScanDiff* diff) {
-        FResult.Rows().SetChanges(diff != nullptr, diff ? SizeChanges(*diff) : TRecordChanges());
-        FTree->ChangesShown();
-    };
+    compare.ShowChanges = [this](TTreeChanges changes) { FTree->ShowChanges(std::move(changes)); };
     FCompare = std::make_unique<TComparePart>(A, FBusy, FFormat, std::move(compare));
     FTop->btnCompareWith->setDefaultAction(A.actCompareWith);
     FExclude = std::make_unique<TExcludePart>(A, this);

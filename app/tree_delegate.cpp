@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
+#include <cmath>
 
 #include "row_icons.h"
 #include "share_bar.h"
@@ -62,10 +63,11 @@ void TTreeDelegate::PaintCell(QPainter& painter, const QStyleOptionViewItem& opt
     if (column == kColPercent)
         DrawShareBar(painter, cell, index.data(ShareRole).toFloat(), index.data(BarIndentRole).toInt(),
                      index.data(BarPaletteRole).toInt());
+    if (column == kColChange) PaintChangeBar(painter, cell, index);
     if (column == kColFolder) text.setLeft(text.left() + PaintIcon(painter, text, index));
 
-    QFont font = option.font;
-    font.setStrikeOut(index.data(StruckOutRole).toBool());
+    const QVariant cellFont = index.data(Qt::FontRole);
+    const QFont font = cellFont.isValid() ? cellFont.value<QFont>().resolve(option.font) : option.font;
     painter.setFont(font);
     painter.setPen(TextColour(option, index.data(TextColourRole).toInt()));
     const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
@@ -73,6 +75,14 @@ void TTreeDelegate::PaintCell(QPainter& painter, const QStyleOptionViewItem& opt
     const QString shown =
         QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), option.textElideMode, text.width());
     painter.drawText(text, horizontal | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+// Framed like the percent bar only where something changed, so an unchanged tree stays plain.
+void TTreeDelegate::PaintChangeBar(QPainter& painter, const QRect& cell, const QModelIndex& index) const {
+    const float share = index.data(ChangeShareRole).toFloat();
+    if (share == 0) return;
+    DrawShareBar(painter, cell, std::abs(share), index.data(BarIndentRole).toInt(),
+                 share > 0 ? kGrowthBarColour : kShrinkBarColour);
 }
 
 int TTreeDelegate::PaintIcon(QPainter& painter, const QRect& text, const QModelIndex& index) const {

@@ -1,5 +1,6 @@
-// TTreeDelegate paints the folder tree's cells: share bars, row icons, colours and the
-// struck-through red of deleted rows, from the roles of TFolderTreeModel.
+// TTreeDelegate paints the folder tree's cells: share bars (of the parent's size, and of the
+// siblings' changes in the Change column), row icons, colours, the struck-through red of
+// removed rows and the bold of added ones, from the roles of TFolderTreeModel.
 // Create with the view as parent; UI thread only.
 #pragma once
 #include <QColor>
@@ -27,6 +28,7 @@ public:
 
 private:
     void PaintCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void PaintChangeBar(QPainter& painter, const QRect& cell, const QModelIndex& index) const;
     // Draws the column-0 icon and returns how far the text moves right.
     int PaintIcon(QPainter& painter, const QRect& text, const QModelIndex& index) const;
     QPixmap FileIcon(const QString& extension, bool dimmed) const;

@@ -150,7 +150,8 @@ std::vector<TItemRef> TTreePage::SelectedItems(const TSelectOptions& options) co
 
 void TTreePage::ItemsRemoved() { vst->viewport()->update(); }
 
-void TTreePage::ChangesShown() {
+void TTreePage::ShowChanges(TTreeChanges changes) {
+    FModel->ShowChanges(std::move(changes));
     FModel->SortTree(TViewState(*vst));
     vst->viewport()->update();
 }

@@ -41,8 +41,9 @@ public:
     void DisplayUnitChanged(TDisplayUnit unit) override;
     // Shows the result's rows, filled by their owner, with the top folder open.
     void ShowRows(TTreeRows& rows);
-    // The rows' changes against a compared scan are new: shown, and sorted by when the tree is.
-    void ChangesShown();
+    // The changes against a compared scan (none: not compared), shown in the rows and sorted
+    // by when the tree is.
+    void ShowChanges(TTreeChanges changes);
     std::vector<TItemRef> SelectedItems(const TSelectOptions& options) const override;
     void ShowSelectionInfo();
     // The window's splitters around the tree view go above the status bar.

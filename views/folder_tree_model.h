@@ -62,6 +62,11 @@ public:
     void SetDisplayUnit(TDisplayUnit unit) { FFormat.Unit = unit; }
     const TFormatContext& Format() const { return FFormat; }
 
+    // Shows the changes against a compared scan (TTreeRows::SetChanges) as one layout change:
+    // rows stay expanded and selected, the rows of an earlier comparison's removed entries go.
+    // SortTree should follow.
+    void ShowChanges(TTreeChanges changes);
+
     // Sort state; SetSortState restores it (from the settings) without sorting.
     int SortColumn() const { return FRows->SortColumn(); }
     Qt::SortOrder SortOrder() const;
@@ -108,6 +113,8 @@ public:
 private:
     void CollectStale(TNodeId node, const TTreeViewState& view, std::vector<TNodeId>& out) const;
     void SortChildren(const std::vector<TNodeId>& parents);
+    QString ChangeText(TNodeId node) const;
+    QVariant CellFont(TNodeId node) const;
     QVariant CellColour(TNodeId node, int column) const;
     QVariant CellIcon(TNodeId node) const;
 

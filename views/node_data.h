@@ -31,6 +31,7 @@ struct TNodeData {
     bool IsFilesNode = false;   // a file-group row
     bool ChildrenMade = false;  // children materialised
     uint8_t SortKey = 0;        // the sort order the children are in (see TTreeRows)
+    bool IsRemoved = false;     // an entry only a compared scan had; Source indexes its copy
 };
 
 }  // namespace dorvale

@@ -21,7 +21,7 @@ QColor ShareBarColour(int paletteIndex) {
     return QColor(kBarColours[static_cast<size_t>(((paletteIndex % n) + n) % n)]);
 }
 
-TShareBarGeometry ShareBarGeometry(const QRect& cell, float percent, int indentSteps, int paletteIndex) {
+TShareBarGeometry ShareBarGeometry(const QRect& cell, float percent, int indentSteps, const QColor& fill) {
     const int width = cell.width();
     const int indent = (width / 12) * indentSteps;
     const int bar = static_cast<int>(std::trunc((width - indent) * (static_cast<double>(percent) / 100.0)));
@@ -30,12 +30,20 @@ TShareBarGeometry ShareBarGeometry(const QRect& cell, float percent, int indentS
     TShareBarGeometry g;
     g.Fill = QRect(left, cell.top(), bar, height);
     g.Frame = QRect(left, cell.top(), cell.left() + width - left, height);
-    g.FillColour = ShareBarColour(paletteIndex);
+    g.FillColour = fill;
     return g;
 }
 
+TShareBarGeometry ShareBarGeometry(const QRect& cell, float percent, int indentSteps, int paletteIndex) {
+    return ShareBarGeometry(cell, percent, indentSteps, ShareBarColour(paletteIndex));
+}
+
 void DrawShareBar(QPainter& painter, const QRect& cell, float percent, int indentSteps, int paletteIndex) {
-    const TShareBarGeometry g = ShareBarGeometry(cell, percent, indentSteps, paletteIndex);
+    DrawShareBar(painter, cell, percent, indentSteps, ShareBarColour(paletteIndex));
+}
+
+void DrawShareBar(QPainter& painter, const QRect& cell, float percent, int indentSteps, const QColor& fill) {
+    const TShareBarGeometry g = ShareBarGeometry(cell, percent, indentSteps, fill);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     if (g.Fill.width() > 0 && g.Fill.height() > 0) painter.fillRect(g.Fill, g.FillColour);

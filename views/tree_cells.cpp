@@ -1,4 +1,5 @@
 // What each cell shows: texts, colours, icons and the share bar's values.
+#include <QFont>
 #include <algorithm>
 
 #include "attrib_text.h"
@@ -58,12 +59,28 @@ QString TFolderTreeModel::CellText(TNodeId node, int column) const {
             const QString text = FormatSize(FRows->RowAllocSize(node), FFormat);
             return r.DoNotCountFlag ? QLatin1Char('(') + text + QLatin1Char(')') : text;
         }
-        case kColChange: {
-            const int64_t change = FRows->Compared() ? FRows->RowChange(node) : 0;
-            return change != 0 ? SignedSizeText(change, FFormat) : QString();
-        }
+        case kColChange: return ChangeText(node);
         default: return {};
     }
+}
+
+// Signed, and saying so where an entry came or went: the strike-through alone is not read out.
+QString TFolderTreeModel::ChangeText(TNodeId node) const {
+    if (!FRows->Compared()) return {};
+    const int64_t change = FRows->RowChange(node);
+    const QString size = change != 0 ? SignedSizeText(change, FFormat) : QString();
+    if (FRows->Node(node).Rec->Deleted) return Tr(FFormat, "%1 (removed)").arg(size).trimmed();
+    if (FRows->RowAdded(node)) return Tr(FFormat, "%1 (new)").arg(size).trimmed();
+    return size;
+}
+
+// Removed rows are struck through, added ones bold; the delegate lays this over its font.
+QVariant TFolderTreeModel::CellFont(TNodeId node) const {
+    QFont font;
+    if (FRows->Node(node).Rec->Deleted) font.setStrikeOut(true);
+    else if (FRows->RowAdded(node)) font.setBold(true);
+    else return {};
+    return font;
 }
 
 QVariant TFolderTreeModel::CellColour(TNodeId node, int column) const {
@@ -112,6 +129,8 @@ QVariant TFolderTreeModel::data(const QModelIndex& index, int role) const {
         case BarPaletteRole: return d.Level;
         case TextColourRole: return CellColour(node, column);
         case StruckOutRole: return d.Rec->Deleted;
+        case Qt::FontRole: return CellFont(node);
+        case ChangeShareRole: return FRows->Compared() ? FRows->ChangeShare(node) : 0.0f;
         case IconRole: return column == kColFolder ? CellIcon(node) : QVariant();
         case IconDimmedRole: return Kind(node) != TRowKind::Top && (d.Rec->DOSAttrib & kAttrHidden) != 0;
         case ExtensionRole: return Kind(node) == TRowKind::File ? UpperExtension(*d.Rec) : QString();

@@ -23,7 +23,7 @@ inline constexpr std::array<TTreeColumnInfo, kTreeColumnCount> kTreeColumns{{
     {Qt::AlignRight, 6, 60},
     {Qt::AlignRight, 4, 60},
     {Qt::AlignRight, 3, 90},
-    {Qt::AlignRight, 9, 90},
+    {Qt::AlignRight, 9, 130},
 }};
 
 inline constexpr Qt::SortOrder kInitialSortOrder =

@@ -10,11 +10,12 @@ enum TTreeRole : int {
     BarIndentRole,                   // int: indent steps of the share bar (column 1)
     BarPaletteRole,                  // int: palette index of the share bar (column 1)
     TextColourRole,                  // int: TTextColour of this cell
-    StruckOutRole,                   // bool: the record is Deleted (red, struck through)
+    StruckOutRole,                   // bool: the record is Deleted, or a compared scan's alone (red, struck through)
     IconRole,                        // int: TRowIcon (column 0)
     IconDimmedRole,                  // bool: hidden item, draw the icon faded/grey (column 0)
     ExtensionRole,                   // QString: upper-cased extension with its dot (file rows)
-    NodeIdRole                       // uint: the row's TNodeId
+    NodeIdRole,                      // uint: the row's TNodeId
+    ChangeShareRole                  // float: share among the siblings' changes, negative: shrunk (Change column)
 };
 
 // Colours named by their meaning; the delegate maps them onto its palette.

@@ -6,7 +6,8 @@ namespace dorvale {
 
 size_t TTreeRows::RowMemoryBytes() const {
     return FNodes.size() * sizeof(TNodeData) + FChildIds.size() * sizeof(TNodeId) + FSubtreeEnd.size() * sizeof(uint32_t) +
-           FGroups.size() * (sizeof(TFileGroup) + sizeof(TMFT_RECORD));
+           FGroups.size() * (sizeof(TFileGroup) + sizeof(TMFT_RECORD)) +
+           FRemovedRows.size() * (sizeof(TRemovedRow) + sizeof(TMFT_RECORD));
 }
 
 TRowKind TTreeRows::Kind(TNodeId node) const {
@@ -36,21 +37,6 @@ uint64_t TTreeRows::RowAllocSize(TNodeId node) const {
     return r->DoNotCountFlag ? r->AllocSize : r->SubFoldersTotSizeAlloc;
 }
 
-void TTreeRows::SetChanges(bool compared, std::unordered_map<const TMFT_RECORD*, int64_t> changes) {
-    FCompared = compared;
-    FChanges = std::move(changes);
-    // Siblings sorted by their changes are out of order now.
-    if (FSortColumn == kColChange)
-        for (TNodeData& d : FNodes) d.SortKey = 0;
-}
-
-// A file-group row stands for no one entry.
-int64_t TTreeRows::RowChange(TNodeId node) const {
-    if (FNodes[node].IsFilesNode) return 0;
-    const auto found = FChanges.find(FNodes[node].Rec);
-    return found == FChanges.end() ? 0 : found->second;
-}
-
 float TTreeRows::Share(TNodeId node) const {
     if (FNodes[node].Rec->Deleted) return 0;
     const TMFT_RECORD* basis = BasisRec(node);
@@ -60,7 +46,16 @@ float TTreeRows::Share(TNodeId node) const {
                               static_cast<double>(basis->SubFoldersTotSize) * 100.0);
 }
 
-std::u16string TTreeRows::FullPath(TNodeId node) const { return FScan->GetFullPath(FNodes[node].Rec); }
+// A removed entry's path is its old name in the place its row shows it.
+std::u16string TTreeRows::FullPath(TNodeId node) const {
+    const TNodeData& d = FNodes[node];
+    if (!d.IsRemoved) return FScan->GetFullPath(d.Rec);
+    std::u16string path = FullPath(d.Parent);
+    const char16_t separator = FScan->PathSeparator();
+    if (path.empty() || path.back() != separator) path.push_back(separator);
+    if (d.Rec->Filename) path.append(d.Rec->Filename, d.Rec->FilenameLen);
+    return path;
+}
 
 bool TTreeRows::Before(TNodeId a, TNodeId b) const {
     if (a == b) return false;

@@ -46,6 +46,7 @@ bool TTreeRows::Fill(const TNTFS_FILES* scan) {
     // Every entry and at most one file-group row per folder: rows never move once made, and
     // the reserved pages cost nothing until folders are opened.
     const size_t maxRows = list.size() + scan->DirList().size() + 1;
+    FLiveRowLimit = maxRows;
     FNodes.reserve(maxRows);
     FChildIds.reserve(maxRows);
     TNodeData top;
@@ -73,7 +74,7 @@ void TTreeRows::Clear() {
     ReleaseRows();
     FScan = nullptr;
     FRoot = nullptr;
-    SetChanges(false, {});
+    SetChanges({});
 }
 
 void TTreeRows::SetSortState(int column, bool descending) {
@@ -140,6 +141,10 @@ void TTreeRows::ReleaseRows() {
     std::vector<TNodeId>().swap(FChildIds);
     std::vector<TFileGroup>().swap(FGroups);
     std::vector<uint32_t>().swap(FSubtreeEnd);
+    std::vector<TRemovedRow>().swap(FRemovedRows);
+    FMarkedChanges.clear();
+    FChangeSums.clear();
+    FGroupChanges.clear();
 }
 
 TNodeId TTreeRows::AddRow(TNodeId parent, TMFT_RECORD* rec, uint32_t source) const {
@@ -216,8 +221,9 @@ void TTreeRows::MakeChildren(TNodeId node) const {
     FNodes[node].FirstChild = static_cast<uint32_t>(FChildIds.size());
     if (FNodes[node].IsFilesNode)
         AddFileGroupChildren(node);
-    else if (FNodes[node].Rec->IsFolder())
+    else if (FNodes[node].Rec->IsFolder() && !FNodes[node].IsRemoved)
         AddFolderChildren(node);
+    AddRemovedChildren(node);
     FNodes[node].ChildCount = static_cast<uint32_t>(FChildIds.size()) - FNodes[node].FirstChild;
 }
 
@@ -235,7 +241,8 @@ bool TTreeRows::MayHaveChildren(TNodeId node) const {
     const TNodeData& d = FNodes[node];
     if (d.ChildrenMade) return d.ChildCount > 0;
     if (d.IsFilesNode) return true;
-    return d.Rec->IsFolder() && d.Source < FSubtreeEnd.size() && FSubtreeEnd[d.Source] > d.Source + 1;
+    if (const TMFT_RECORD* key = RemovedKey(node); key && FChanges.Removed.count(key)) return true;
+    return !d.IsRemoved && d.Rec->IsFolder() && d.Source < FSubtreeEnd.size() && FSubtreeEnd[d.Source] > d.Source + 1;
 }
 
 }  // namespace dorvale

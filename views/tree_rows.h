@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "node_data.h"
 #include "ntfs_files.h"
+#include "tree_changes.h"
 
 namespace dorvale {
 
@@ -59,7 +61,8 @@ public:
 
     const TNodeData& Node(TNodeId node) const { return FNodes[node]; }
     size_t NodeCount() const { return FNodes.size(); }
-    // Memory of the rows made so far: row data, child tables, subtree ends, file-group copies.
+    // Memory of the rows made so far: row data, child tables, subtree ends, file-group copies
+    // and removed entries' copies.
     size_t RowMemoryBytes() const;
     TRowKind Kind(TNodeId node) const;
     TMFT_RECORD* BasisRec(TNodeId node) const;
@@ -67,12 +70,22 @@ public:
     float Share(TNodeId node) const;
     uint64_t RowSize(TNodeId node) const;
     uint64_t RowAllocSize(TNodeId node) const;
-    // Each entry's size change against a compared scan, by its record (entries missing did not
-    // change); until the rows are cleared or `compared` is false. Sorting by the changes must
-    // follow (SortChildrenOf the expanded rows).
-    void SetChanges(bool compared, std::unordered_map<const TMFT_RECORD*, int64_t> changes);
-    bool Compared() const { return FCompared; }
+    // The changes against a compared scan (TreeChangesOf), until the rows are cleared or
+    // others are set. Entries the compared scan alone had become rows of their own, struck
+    // through (their records are copies marked Deleted, so nothing counts or acts on them),
+    // among the children of their old folder's place; rows of an earlier comparison leave
+    // their parents' children (Shown is false for them). The compared scan's table must
+    // outlive the changes. Sorting by the changes must follow (SortChildrenOf the expanded rows).
+    void SetChanges(TTreeChanges changes);
+    bool Compared() const { return FChanges.Compared; }
+    // Signed; a file-group row's is the sum of its files'.
     int64_t RowChange(TNodeId node) const;
+    bool RowAdded(TNodeId node) const;
+    bool RowRemoved(TNodeId node) const { return FNodes[node].IsRemoved; }
+    bool Shown(TNodeId node) const;
+    // The row's change in percent of the changes of it and its siblings taken without their
+    // signs, negative for a shrink: siblings that grew and shrank never reach past 100 together.
+    float ChangeShare(TNodeId node) const;
     // Children in sibling order, made on first use.
     uint32_t ChildCount(TNodeId node) const;
     TNodeId Child(TNodeId node, uint32_t k) const;
@@ -95,19 +108,38 @@ private:
     void AddFileGroupChildren(TNodeId node) const;
     TNodeId AddRow(TNodeId parent, TMFT_RECORD* rec, uint32_t source) const;
     TNodeId AddFileGroup(TNodeId parent, uint32_t firstFile, uint32_t endFile) const;
+    void AddRemovedChildren(TNodeId node) const;
+    std::unordered_map<std::u16string_view, const TMFT_RECORD*> MarkedRemovedIn(TNodeId node) const;
+    int64_t ChangeOf(const TMFT_RECORD* rec) const;
+    const TMFT_RECORD* RemovedKey(TNodeId node) const;
+    void ShowRemovedUnder(TNodeId node);
+    uint64_t ChildChangeSum(TNodeId node) const;
     uint8_t CurrentSortKey() const;
 
     const TNTFS_FILES* FScan = nullptr;
     TMFT_RECORD* FRoot = nullptr;
     bool FEverBuilt = false;
-    bool FCompared = false;
-    std::unordered_map<const TMFT_RECORD*, int64_t> FChanges;
+    TTreeChanges FChanges;
     int FSortColumn;
     bool FSortDescending;
     // Rows and child ids grow as folders are opened; mutable because readers ask through const calls.
     mutable std::vector<TNodeData> FNodes;
     mutable std::vector<TNodeId> FChildIds;
     mutable std::vector<TFileGroup> FGroups;
+    // The removed entries' rows: a copy of each record, marked Deleted; an earlier
+    // comparison's rows keep theirs, emptied, so nothing reaches its table through them.
+    struct TRemovedRow {
+        std::unique_ptr<TMFT_RECORD> Copy;
+        const TMFT_RECORD* Entry = nullptr;  // null once an earlier comparison's
+        int64_t Change = 0;
+    };
+    mutable std::vector<TRemovedRow> FRemovedRows;
+    // Entries marked removed since the scan that a compared scan had: their changes, taken
+    // from the removed entries the rows then need not show again.
+    mutable std::unordered_map<const TMFT_RECORD*, int64_t> FMarkedChanges;
+    mutable std::unordered_map<TNodeId, uint64_t> FChangeSums;
+    mutable std::unordered_map<TNodeId, int64_t> FGroupChanges;
+    size_t FLiveRowLimit = 0;
     // Per file-table entry of a folder with children: one past the last entry of its subtree.
     std::vector<uint32_t> FSubtreeEnd;
 };

@@ -41,6 +41,20 @@ void TFolderTreeModel::SortChildren(const std::vector<TNodeId>& parents) {
     emit layoutChanged(changed, QAbstractItemModel::VerticalSortHint);
 }
 
+void TFolderTreeModel::ShowChanges(TTreeChanges changes) {
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    FRows->SetChanges(std::move(changes));
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before) {
+        const TNodeId node = NodeOf(i);
+        after.append(FRows->Shown(node) ? IndexOf(node, i.column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
 void TFolderTreeModel::SortTree(const TTreeViewState& view) {
     if (!HasTree()) return;
     std::vector<TNodeId> stale;

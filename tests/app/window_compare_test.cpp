@@ -1,5 +1,8 @@
 // "Compare with…" in the window: the current result against an earlier scan of its target.
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFont>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTest>
@@ -10,6 +13,7 @@
 #include "menu_support.h"
 #include "temp_dir.h"
 #include "tree_column_ids.h"
+#include "tree_roles.h"
 #include "ui_text.h"
 #include "value_format.h"
 #include "window_support.h"
@@ -47,67 +51,188 @@ QString ChangeText(const TFolderTreeModel& model, const QModelIndex& row) {
     return model.data(model.index(row.row(), kColChange, row.parent()), Qt::DisplayRole).toString();
 }
 
-// Two scans of one folder, files grown, shrunk, added and removed in between: the second
-// result compared with the first, kept in the history, shows the difference of the totals in
-// the status and each folder's change in the tree, which sorts by them.
-TEST(WindowCompare, AnEarlierScanFromTheHistoryGivesTheGrowthInTheStatusAndTheTree) {
-    TTempDir dir, state;
-    const std::string tree = dir.Path() + "/tree";
-    for (const char* folder : {"/sub", "/same", "/other"}) std::filesystem::create_directories(tree + folder);
-    FileOfSize(tree + "/sub/grows.bin", 1 * kMiB);
-    FileOfSize(tree + "/goes.bin", 1 * kMiB);
-    FileOfSize(tree + "/same/stays.bin", 8 * kMiB);
-    FileOfSize(tree + "/other/shrinks.bin", 2 * kMiB);
-    TFakeSystem system;
-    system.StateHome = state.Path();
-    auto window = MakeWindow({"dorvale", tree}, system);
-    ShowActive(*window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Scan() != nullptr; }, 20000)) << Status(*window).toStdString();
-    ASSERT_TRUE(Rescanned(*window)) << Status(*window).toStdString();
+QModelIndex ChildNamed(const TFolderTreeModel& model, const QModelIndex& parent, const QString& name) {
+    for (int k = 0; k < model.rowCount(parent); ++k)
+        if (model.data(model.index(k, kColFolder, parent), Qt::DisplayRole).toString() == name)
+            return model.index(k, kColFolder, parent);
+    return {};
+}
 
-    FileOfSize(tree + "/sub/grows.bin", 4 * kMiB);
-    FileOfSize(tree + "/sub/new.bin", 2 * kMiB);
-    std::filesystem::remove(tree + "/goes.bin");
-    FileOfSize(tree + "/other/shrinks.bin", 1 * kMiB);
-    QTest::keyClick(window.get(), Qt::Key_F5);
-    ASSERT_TRUE(Rescanned(*window)) << Status(*window).toStdString();
+QFont FontOf(const TFolderTreeModel& model, const QModelIndex& row) {
+    return model.data(row, Qt::FontRole).value<QFont>();
+}
 
-    size_t offered = 0;
-    AnswerNextMenu([&offered](QMenu& menu) {
-        const std::vector<QAction*> scans = ScanEntries(menu);
-        offered = scans.size();
-        if (scans.empty()) menu.close();
-        else Choose(menu, scans.front());
-    });
-    auto* compare = Find<QAction>(*window, "actCompareWith");
-    ASSERT_TRUE(compare->isEnabled());
-    compare->trigger();
-    // The current scan is in the history too, yet only the earlier one is offered.
-    ASSERT_EQ(offered, 1u);
-    const TFolderTreeModel& model = window->TreeModel();
-    EXPECT_EQ(ChangeText(model, model.TopIndex()), "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Status(*window).startsWith("Compared with the scan of "); }, 20000))
-        << Status(*window).toStdString();
-    ASSERT_TRUE(WaitForScan(*window));
-
+TFormatContext EnglishFormat() {
     TFormatContext format;
     format.Locale = QLocale();
     format.Translate = [](const QString& key) { return Tr(key.toStdString()); };
+    return format;
+}
+
+// A folder scanned twice with files grown, shrunk, added and removed in between, then the
+// second result compared with the first from the history of scans.
+class TComparedWindow {
+public:
+    TComparedWindow() : Tree(Dir.Path() + "/tree") {
+        for (const char* folder : {"/sub", "/same", "/other"}) std::filesystem::create_directories(Tree + folder);
+        FileOfSize(Tree + "/sub/grows.bin", 1 * kMiB);
+        FileOfSize(Tree + "/goes.bin", 1 * kMiB);
+        FileOfSize(Tree + "/same/stays.bin", 8 * kMiB);
+        FileOfSize(Tree + "/other/shrinks.bin", 2 * kMiB);
+        System.StateHome = State.Path();
+        Window = MakeWindow({"dorvale", Tree}, System);
+    }
+
+    // Scans, changes the tree, scans again and picks the earlier scan to compare with; returns
+    // once the comparison started.
+    testing::AssertionResult StartComparing() {
+        ShowActive(*Window);
+        if (!QTest::qWaitFor([&] { return Window->Scan() != nullptr; }, 20000) || !Rescanned(*Window))
+            return testing::AssertionFailure() << "first scan: " << Status(*Window).toStdString();
+        FileOfSize(Tree + "/sub/grows.bin", 4 * kMiB);
+        FileOfSize(Tree + "/sub/new.bin", 2 * kMiB);
+        std::filesystem::remove(Tree + "/goes.bin");
+        FileOfSize(Tree + "/other/shrinks.bin", 1 * kMiB);
+        QTest::keyClick(Window.get(), Qt::Key_F5);
+        if (!Rescanned(*Window)) return testing::AssertionFailure() << "second scan: " << Status(*Window).toStdString();
+        AnswerNextMenu([this](QMenu& menu) {
+            const std::vector<QAction*> scans = ScanEntries(menu);
+            Offered = scans.size();
+            if (scans.empty()) menu.close();
+            else Choose(menu, scans.front());
+        });
+        QAction* compare = Find<QAction>(*Window, "actCompareWith");
+        if (!compare->isEnabled()) return testing::AssertionFailure() << "Compare with… disabled";
+        compare->trigger();
+        return testing::AssertionSuccess();
+    }
+
+    testing::AssertionResult Compared() {
+        if (!QTest::qWaitFor([&] { return Status(*Window).startsWith("Compared with the scan of "); }, 20000))
+            return testing::AssertionFailure() << Status(*Window).toStdString();
+        if (!WaitForScan(*Window)) return testing::AssertionFailure() << "still scanning";
+        return testing::AssertionSuccess();
+    }
+
+    const TFolderTreeModel& Model() const { return Window->TreeModel(); }
+
+    TTempDir Dir, State;
+    std::string Tree;
+    TFakeSystem System;
+    std::unique_ptr<TfrmDorvaleMain> Window;
+    size_t Offered = 0;
+};
+
+// The diff of the second result against the first gives the difference of the totals in the
+// status and each folder's change in the tree, which sorts by them.
+TEST(WindowCompare, AnEarlierScanFromTheHistoryGivesTheGrowthInTheStatusAndTheTree) {
+    TComparedWindow w;
+    ASSERT_TRUE(w.StartComparing());
+    // The current scan is in the history too, yet only the earlier one is offered.
+    ASSERT_EQ(w.Offered, 1u);
+    const TFolderTreeModel& model = w.Model();
+    auto* compare = Find<QAction>(*w.Window, "actCompareWith");
+    // The comparison runs while the window goes on: nothing shown yet, long work held off.
+    EXPECT_EQ(ChangeText(model, model.TopIndex()), "");
+    EXPECT_FALSE(compare->isEnabled());
+    const TNTFS_FILES* current = w.Window->Scan();
+    QTest::keyClick(w.Window.get(), Qt::Key_F5);
+    ASSERT_TRUE(w.Compared());
+    EXPECT_EQ(w.Window->Scan(), current) << "no scan replaced the result under the comparison";
+
+    const TFormatContext format = EnglishFormat();
     const QString expected = ": +" + FormatSize(3 * kMiB, format) + ", 1 file added, 1 removed";
-    EXPECT_TRUE(Status(*window).endsWith(expected)) << Status(*window).toStdString() << " / " << expected.toStdString();
+    EXPECT_TRUE(Status(*w.Window).endsWith(expected))
+        << Status(*w.Window).toStdString() << " / " << expected.toStdString();
     EXPECT_TRUE(compare->isEnabled());
 
     EXPECT_EQ(ChangeText(model, model.TopIndex()), "+" + FormatSize(3 * kMiB, format));
-    ASSERT_EQ(ChildNames(model), (QStringList{"same", "sub", "other"}));
+    ASSERT_EQ(ChildNames(model), (QStringList{"same", "sub", "other", "goes.bin"}));
     const auto change = [&](int k) { return ChangeText(model, model.index(k, 0, model.TopIndex())); };
     EXPECT_EQ(change(0), "");
     EXPECT_EQ(change(1), "+" + FormatSize(5 * kMiB, format));
     EXPECT_EQ(change(2), "-" + FormatSize(1 * kMiB, format));
-    QHeaderView* header = Find<QTreeView>(*window, "vst")->header();
+    QHeaderView* header = Find<QTreeView>(*w.Window, "vst")->header();
     emit header->sectionClicked(kColChange);
-    EXPECT_EQ(ChildNames(model), (QStringList{"sub", "same", "other"}));
+    EXPECT_EQ(ChildNames(model), (QStringList{"sub", "same", "other", "goes.bin"}));
     emit header->sectionClicked(kColChange);
-    EXPECT_EQ(ChildNames(model), (QStringList{"other", "same", "sub"}));
+    EXPECT_EQ(ChildNames(model), (QStringList{"goes.bin", "other", "same", "sub"}));
+}
+
+// The removed file shows struck through where it was, the new one marked; item commands
+// refuse the removed row even where a file of its name exists again; a new scan ends the
+// comparison.
+TEST(WindowCompare, RemovedRowsAreStruckThroughAndRefusedAddedRowsMarked) {
+    TComparedWindow w;
+    ASSERT_TRUE(w.StartComparing());
+    ASSERT_TRUE(w.Compared());
+    const TFolderTreeModel& model = w.Model();
+    const TFormatContext format = EnglishFormat();
+    auto* view = Find<QTreeView>(*w.Window, "vst");
+
+    const QModelIndex gone = ChildNamed(model, model.TopIndex(), "goes.bin");
+    ASSERT_TRUE(gone.isValid());
+    EXPECT_EQ(gone.parent(), model.TopIndex());
+    EXPECT_TRUE(FontOf(model, gone).strikeOut());
+    EXPECT_EQ(ChangeText(model, gone), "-" + FormatSize(1 * kMiB, format) + " (removed)");
+    const QModelIndex sub = ChildNamed(model, model.TopIndex(), "sub");
+    view->expand(sub);
+    const QModelIndex added = ChildNamed(model, sub, "new.bin");
+    ASSERT_TRUE(added.isValid());
+    EXPECT_EQ(ChangeText(model, added), "+" + FormatSize(2 * kMiB, format) + " (new)");
+    EXPECT_TRUE(FontOf(model, added).bold());
+    EXPECT_FALSE(FontOf(model, added).strikeOut());
+    const QModelIndex grown = ChildNamed(model, sub, "grows.bin");
+    EXPECT_FALSE(model.data(grown, Qt::FontRole).isValid()) << "a changed entry is neither";
+    EXPECT_GT(model.data(model.index(gone.row(), kColChange, gone.parent()), ChangeShareRole).toFloat(), -100.0f);
+    EXPECT_LT(model.data(model.index(gone.row(), kColChange, gone.parent()), ChangeShareRole).toFloat(), 0.0f);
+    EXPECT_GT(model.data(model.index(sub.row(), kColChange, sub.parent()), ChangeShareRole).toFloat(), 0.0f);
+
+    FileOfSize(w.Tree + "/goes.bin", 1 * kMiB);
+    view->setCurrentIndex(gone);
+    view->selectionModel()->select(gone, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QApplication::clipboard()->clear();
+    for (const char* command : {"actDeleteNoRecycle", "actDeleteRecycle", "actCopyPath", "actOpen", "actProperties"})
+        Find<QAction>(*w.Window, command)->trigger();
+    EXPECT_TRUE(std::filesystem::exists(w.Tree + "/goes.bin"));
+    EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+    view->selectionModel()->select(added, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Find<QAction>(*w.Window, "actCopyPath")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(w.Tree + "/sub/new.bin") + "\n");
+
+    QTest::keyClick(w.Window.get(), Qt::Key_F5);
+    ASSERT_TRUE(Rescanned(*w.Window));
+    EXPECT_EQ(ChildNames(model), (QStringList{"same", "sub", "other", "goes.bin"})) << "the file is there again";
+    EXPECT_FALSE(FontOf(model, ChildNamed(model, model.TopIndex(), "goes.bin")).strikeOut());
+    EXPECT_EQ(ChangeText(model, model.TopIndex()), "");
+}
+
+// A file removed while the comparison shows (the folder monitor marks it) is counted again: the
+// diff is made anew once the totals are, and the file shows once, struck through, with its
+// change.
+TEST(WindowCompare, ARemovalWhileComparedMakesTheDiffAgain) {
+    TComparedWindow w;
+    ASSERT_TRUE(w.StartComparing());
+    ASSERT_TRUE(w.Compared());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Window->Monitor().FolderMon().Watching(); }, 20000));
+    const TFolderTreeModel& model = w.Model();
+    const TFormatContext format = EnglishFormat();
+    const QModelIndex same = ChildNamed(model, model.TopIndex(), "same");
+    Find<QTreeView>(*w.Window, "vst")->expand(same);
+    const int refreshes = w.Window->Monitor().RefreshCount();
+    std::filesystem::remove(w.Tree + "/same/stays.bin");
+    const QString shrunk = "-" + FormatSize(5 * kMiB, format);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Window->Monitor().RefreshCount() > refreshes; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ChangeText(model, model.TopIndex()) == shrunk; }, 20000))
+        << ChangeText(model, model.TopIndex()).toStdString();
+    EXPECT_TRUE(Status(*w.Window).endsWith(": " + shrunk + ", 1 file added, 2 removed"))
+        << Status(*w.Window).toStdString();
+    const QModelIndex sameNow = ChildNamed(model, model.TopIndex(), "same");
+    ASSERT_EQ(model.rowCount(sameNow), 1);
+    const QModelIndex stays = model.index(0, kColFolder, sameNow);
+    EXPECT_TRUE(FontOf(model, stays).strikeOut());
+    EXPECT_EQ(ChangeText(model, stays), "-" + FormatSize(8 * kMiB, format) + " (removed)");
+    EXPECT_TRUE(Find<QAction>(*w.Window, "actCompareWith")->isEnabled());
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QFont>
 #include <cstdlib>
+#include <functional>
 
+#include "scan_diff.h"
 #include "tree_columns.h"
 #include "tree_fixture.h"
 #include "tree_roles.h"
@@ -213,7 +216,8 @@ TEST_F(FolderTree, RowsAreMadeOnlyWhenAFolderIsOpened) {
     EXPECT_EQ(T.Model.NodeCount(), 7u);
 }
 
-TEST_F(FolderTree, IsAConsistentItemModel) {
+// What Qt's model tester reports while `work` runs on the model.
+QList<QString> TesterProblems(TFolderTreeModel& model, const std::function<void()>& work) {
     QList<QString> problems;
     static QList<QString>* sink;
     sink = &problems;
@@ -221,15 +225,71 @@ TEST_F(FolderTree, IsAConsistentItemModel) {
         if (type != QtDebugMsg) sink->append(m);
     });
     {
-        QAbstractItemModelTester tester(&T.Model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        work();
+    }
+    qInstallMessageHandler(previous);
+    return problems;
+}
+
+TEST_F(FolderTree, IsAConsistentItemModel) {
+    const QList<QString> problems = TesterProblems(T.Model, [&] {
         T.Expand(T.Row(kBig));
         T.Expand(T.Group(kBig));
         T.Model.HeaderClick(kColFolder, T.View);
         T.Model.HeaderClick(kColFolder, T.View);
         T.Model.FillTree(&T.Table.Scan());
         T.Model.Clear();
-    }
-    qInstallMessageHandler(previous);
+    });
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+}
+
+// The fixture's tree compared with an earlier one that also had Small\w.doc and Gone\g.bin:
+// the changes arrive as one layout change that keeps open and selected rows where they are,
+// shows the removed rows struck through with their marker, and takes them out again with the
+// next changes, dropping what pointed at them.
+TEST_F(FolderTree, ComparedChangesKeepOpenRowsAndTakeEarlierRemovedOnesOut) {
+    TTableBuilder old;
+    TMFT_RECORD* big = old.Folder(old.Root(), u"Big");
+    old.File(old.Folder(big, u"Sub"), u"s1.iso", 5000);
+    for (const auto& [name, size] : {std::pair{u"a.txt", 100}, {u"b.txt", 300}, {u"c.dat", 200}, {u"d.bin", 400}})
+        old.File(big, name, size);
+    TMFT_RECORD* small = old.Folder(old.Root(), u"Small");
+    for (const auto& [name, size] : {std::pair{u"x.doc", 10}, {u"y.doc", 20}, {u"z.doc", 30}, {u"w.doc", 40}})
+        old.File(small, name, size);
+    old.File(old.Folder(old.Root(), u"Gone"), u"g.bin", 70);
+    old.File(old.Root(), u"r1.sys", 50);
+    old.File(old.Root(), u"r2.log", 60);
+    old.Finish();
+    const TScanDiff diff(old.Scan().Table(), T.Table.Scan().Table(), TDiffOptions{});
+
+    const TNodeId smallRow = T.Row(kSmall);
+    T.Expand(smallRow);
+    const QPersistentModelIndex openRow(T.Index(smallRow));
+    QPersistentModelIndex removedRow;
+    const QList<QString> problems = TesterProblems(T.Model, [&] {
+        T.Model.ShowChanges(TreeChangesOf(diff));
+        T.Model.SortTree(T.View);
+        EXPECT_EQ(openRow.internalId(), smallRow);
+        EXPECT_EQ(openRow.row(), static_cast<int>(T.Model.Node(smallRow).Row));
+        EXPECT_EQ(T.ChildNames(smallRow), (std::vector<QString>{"w.doc", "z.doc", "y.doc", "x.doc"}));
+        const TNodeId w = T.Model.Child(smallRow, 0);
+        removedRow = QPersistentModelIndex(T.Index(w));
+        EXPECT_TRUE(T.Model.data(T.Index(w), Qt::FontRole).value<QFont>().strikeOut());
+        const QString change = T.Model.CellText(w, kColChange);
+        EXPECT_TRUE(change.startsWith("-") && change.endsWith(" (removed)")) << change.toStdString();
+        EXPECT_EQ(T.Model.HotPathText(T.Index(w)), QStringLiteral("C:\\Small\\w.doc"));
+        const TNodeId gone = T.Row("C:\\Gone");
+        ASSERT_NE(gone, kNoNode);
+        EXPECT_EQ(T.ChildNames(gone), (std::vector<QString>{"g.bin"}));
+        EXPECT_LT(T.Model.data(T.Index(gone), ChangeShareRole).toFloat(), 0.0f);
+
+        T.Model.ShowChanges({});
+        EXPECT_FALSE(removedRow.isValid());
+        EXPECT_TRUE(openRow.isValid());
+        EXPECT_EQ(T.ChildNames(smallRow), (std::vector<QString>{"z.doc", "y.doc", "x.doc"}));
+        EXPECT_EQ(T.Row("C:\\Gone"), kNoNode);
+    });
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 
