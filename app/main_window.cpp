@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "ui_text.h"
+#include "window_placement.h"
 
 namespace dorvale {
 
@@ -75,8 +76,7 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
 
     setMinimumSize(865, 250);
     resize(1264, 601 + menuBar()->sizeHint().height());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnPrimaryScreen(*this);
 }
 
 TfrmDorvaleMain::~TfrmDorvaleMain() {
