@@ -15,6 +15,7 @@
 
 #include "elevation.h"
 #include "ui_text.h"
+#include "window_placement.h"
 
 namespace dorvale {
 
@@ -77,8 +78,7 @@ TfrmDorvaleMain::TfrmDorvaleMain(const TArguments& args, const TStartState& star
 
     setMinimumSize(865, 250);
     resize(1264, 601 + menuBar()->sizeHint().height());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnPrimaryScreen(*this);
 }
 
 TfrmDorvaleMain::~TfrmDorvaleMain() {

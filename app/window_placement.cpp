@@ -117,4 +117,10 @@ void ApplyPlacement(QWidget& window, const TWindowPlacement& placement) {
     window.setWindowState(placement.Maximized ? state | Qt::WindowMaximized : state);
 }
 
+void CentreOnPrimaryScreen(QWidget& window) {
+    if (OnWayland()) return;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+}
+
 }  // namespace dorvale

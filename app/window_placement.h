@@ -35,5 +35,8 @@ TWindowPlacement ReadPlacement(TSettingsReader& reader, QSize desktop);
 void WritePlacement(TSettingsWriter& writer, const QWidget& window, QSize desktop);
 // On Wayland, where a window cannot place itself, only the size and the state.
 void ApplyPlacement(QWidget& window, const TWindowPlacement& placement);
+// The first placement, before any is restored: the centre of the primary screen, except on
+// Wayland, where the compositor places windows.
+void CentreOnPrimaryScreen(QWidget& window);
 
 }  // namespace dorvale

@@ -8,8 +8,8 @@ const char* const kUsage =
     "usage: dorvale-cli scan TARGET [--format=summary|csv|ncdu] [--top=N] [--record-query]\n"
     "                          [--walk|--mft] [--threads=N] [--no-progress]\n"
     "                          [--find=PATTERN [--path]] [--save=FILE] [--exclude=PATTERN]...\n"
-    "       dorvale-cli diff OLD NEW [--format=summary|csv|ncdu] [--top=N] [--no-progress]\n"
-    "                          [--exclude=PATTERN]...\n"
+    "       dorvale-cli diff OLD NEW [--format=summary|csv|ncdu] [--top=N] [--walk|--mft]\n"
+    "                                [--no-progress] [--exclude=PATTERN]...\n"
     "       dorvale-cli dump-mft SOURCE OUTPUT [--force]\n"
     "       dorvale-cli dump-mft DEVICE -\n"
     "\n"
@@ -30,7 +30,8 @@ const char* const kUsage =
     "NEW: added, removed, grown, shrunk and moved entries, folders with the changes below\n"
     "them, largest change first. The summary shows the totals and the --top=N largest\n"
     "changes; csv has one row per changed entry; ncdu writes NEW's changed entries and the\n"
-    "folders above them. Exit status: 0 done, 1 failure, 2 usage, 3 a scan was incomplete.\n";
+    "folders above them. --walk and --mft choose how both OLD and NEW are read, as for scan.\n"
+    "Exit status: 0 done, 1 failure, 2 usage, 3 a scan was incomplete.\n";
 
 namespace {
 
@@ -71,9 +72,9 @@ bool ParseOption(const std::string& a, TCliArgs& out, std::string& error) {
             return error = "--threads needs a positive number", false;
     } else if (scan && a == "--record-query") {
         out.RecordQuery = true;
-    } else if (scan && a == "--walk") {
+    } else if (reads && a == "--walk") {
         out.Mode = TSourceChoice::Walk;
-    } else if (scan && a == "--mft") {
+    } else if (reads && a == "--mft") {
         out.Mode = TSourceChoice::Mft;
     } else if (reads && a == "--no-progress") {
         out.NoProgress = true;

@@ -12,8 +12,7 @@ bool NtfsNames(const TNTFS_FILES& scan) { return !scan.Traits().PosixNames; }
 bool SameSource(const TNTFS_FILES& before, const TNTFS_FILES& after) {
     if (NtfsNames(before) != NtfsNames(after)) return false;
     if (NtfsNames(after))
-        return after.VolData().VolumeSerialNumber != 0 &&
-               before.VolData().VolumeSerialNumber == after.VolData().VolumeSerialNumber;
+        return after.Traits().VolumeSerial != 0 && before.Traits().VolumeSerial == after.Traits().VolumeSerial;
     return before.Root() && after.Root() && before.GetFullPath(before.Root()) == after.GetFullPath(after.Root());
 }
 

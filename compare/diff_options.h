@@ -5,7 +5,8 @@
 
 namespace dorvale {
 
-// One volume (by its serial number) or one folder (by its root path) on both sides.
+// One volume (by its serial number, which volumes, dumps with their volume data and their
+// snapshots keep) or one folder (by its root path) on both sides.
 bool SameSource(const TNTFS_FILES& before, const TNTFS_FILES& after);
 
 // Names compare by the rules of the newer scan's source; identities only within one source

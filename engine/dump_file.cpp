@@ -103,6 +103,7 @@ std::unique_ptr<TNTFS_FILES> TNTFS_FILES::CreateDump(std::unique_ptr<TByteSource
         }
         // The real cluster size is known, so allocations need no correction.
         s->FTraits.ApplyUpcaseFactor = false;
+        s->FTraits.VolumeSerial = s->FVolData.VolumeSerialNumber;
     } else if (!failure.empty()) {
         error = "Could not open " + source + ", Error: " + failure;
         return nullptr;

@@ -1,10 +1,11 @@
 // The one decision from a target to its source, for the window and the command line alike.
 #include "scan_source.h"
 
-#include <sys/statvfs.h>
+#include <optional>
 
 #include "file_kind.h"
 #include "platform/byte_source.h"
+#include "platform/file_system_space.h"
 #include "platform/folder_target.h"
 #include "platform/mountinfo.h"
 #include "platform/names.h"
@@ -81,11 +82,9 @@ std::unique_ptr<TMftSource> TMftSource::OpenMount(const TMountEntry& mount, cons
     auto scanner = TNTFS_FILES::CreateVolume(std::move(volume), mount.Source, BytesToUtf16(mount.MountPoint), u'/',
                                              error, options);
     if (!scanner) return nullptr;
-    struct statvfs vfs {};
     const uint32_t cluster = scanner->FVolData.BytesPerCluster;
-    if (::statvfs(mount.MountPoint.c_str(), &vfs) == 0 && cluster > 0)
-        scanner->FVolData.FreeClusters =
-            static_cast<int64_t>(static_cast<uint64_t>(vfs.f_bfree) * vfs.f_frsize / cluster);
+    const std::optional<TFileSystemSpace> space = QueryFileSystemSpace(mount.MountPoint);
+    if (space && cluster > 0) scanner->FVolData.FreeClusters = static_cast<int64_t>(space->Free / cluster);
     return std::make_unique<TMftSource>(std::move(scanner));
 }
 

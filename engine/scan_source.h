@@ -37,6 +37,7 @@ struct TScanTraits {
     bool Walked = false;        // listed from a live file system: sizes and times can be checked again
     bool PosixNames = false;    // names and links as POSIX has them (a walk, an export, their snapshots)
     bool ApplyUpcaseFactor = false;  // the totals must scale allocations (a raw MFT copy)
+    int64_t VolumeSerial = 0;   // the NTFS volume's serial number, 0 where unknown: one volume on both sides
 };
 
 // One scan's exchange with its caller.

@@ -9,11 +9,12 @@ namespace dorvale::snapshot {
 
 // The file: kMagic, the format version and the length of the description's frame (u32 LE
 // each), the description (what the snapshot says of its scan: entries, flags, separator, root
-// name, target, time) as one zstd frame, then the columns (snapshot_columns.h) as another;
-// both frames carry their checksums.
+// name, target, time; from format 2 on the NTFS volume's serial number) as one zstd frame,
+// then the columns (snapshot_columns.h) as another; both frames carry their checksums.
 constexpr char kMagic[8] = {'D', 'O', 'R', 'V', 'S', 'N', 'A', 'P'};
 constexpr size_t kHeadSize = sizeof kMagic + 8;
-constexpr uint32_t kFormatVersion = 1;
+constexpr uint32_t kFormatVersion = 2;
+constexpr uint32_t kFirstWithSerial = 2;
 // A root name and a target path; far less in practice.
 constexpr uint32_t kMaxDescriptionBytes = 1 << 20;
 

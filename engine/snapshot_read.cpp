@@ -35,8 +35,8 @@ struct TDescription {
 };
 
 // The head of `bytes` (at least kHeadSize): false with `error` for another format version.
-bool CheckHead(const uint8_t* head, uint32_t& descriptionBytes, std::string& error) {
-    const uint32_t version = GetU32(head + sizeof kMagic);
+bool CheckHead(const uint8_t* head, uint32_t& version, uint32_t& descriptionBytes, std::string& error) {
+    version = GetU32(head + sizeof kMagic);
     if (version == 0) return error = kDamaged, false;
     if (version > kFormatVersion) {
         error = "the snapshot has format " + std::to_string(version) +
@@ -58,7 +58,7 @@ bool Decompress(std::string_view frame, std::string& content) {
     return !ZSTD_isError(n) && n == size;
 }
 
-bool ReadDescription(std::string_view frame, TDescription& out) {
+bool ReadDescription(std::string_view frame, uint32_t version, TDescription& out) {
     std::string bytes;
     if (!Decompress(frame, bytes)) return false;
     TColumnReader r(bytes);
@@ -74,6 +74,7 @@ bool ReadDescription(std::string_view frame, TDescription& out) {
     const uint64_t targetBytes = r.Number();
     out.Info.Target = std::string(r.Take(targetBytes));
     out.Info.ScanTimeMs = Unzigzag(r.Number());
+    if (version >= kFirstWithSerial) traits.VolumeSerial = static_cast<int64_t>(r.Number());
     return !r.Bad && r.AtEnd() && out.Count > 0;
 }
 
@@ -159,11 +160,12 @@ private:
 bool Decode(std::string_view bytes, TFileTable& table, TSnapshotInfo& info, std::string& error) {
     const auto* head = reinterpret_cast<const uint8_t*>(bytes.data());
     if (!StartsLikeSnapshot(head, bytes.size())) return error = kDamaged, false;
+    uint32_t version = 0;
     uint32_t descriptionBytes = 0;
-    if (!CheckHead(head, descriptionBytes, error)) return false;
+    if (!CheckHead(head, version, descriptionBytes, error)) return false;
     TDescription description;
     if (bytes.size() - kHeadSize < descriptionBytes ||
-        !ReadDescription(bytes.substr(kHeadSize, descriptionBytes), description))
+        !ReadDescription(bytes.substr(kHeadSize, descriptionBytes), version, description))
         return error = kDamaged, false;
     std::string content;
     TSnapshotDecoder decoder(description, table);
@@ -182,6 +184,7 @@ public:
         FTraits.Separator = info.Traits.Separator;
         FTraits.RootName = info.Traits.RootName;
         FTraits.PosixNames = info.Traits.PosixNames;
+        FTraits.VolumeSerial = info.Traits.VolumeSerial;
     }
     const TScanTraits& Traits() const override { return FTraits; }
     const std::string& Target() const override { return FTarget; }
@@ -231,8 +234,9 @@ std::unique_ptr<TScanSource> OpenSnapshotSource(std::unique_ptr<TByteSource> fil
                                                 std::string& error) {
     uint8_t head[kHeadSize];
     std::string failure;
+    uint32_t version = 0;
     uint32_t descriptionBytes = 0;
-    if (!ReadWhole(*file, head, sizeof head, 0, failure) || !CheckHead(head, descriptionBytes, error)) {
+    if (!ReadWhole(*file, head, sizeof head, 0, failure) || !CheckHead(head, version, descriptionBytes, error)) {
         if (error.empty()) error = failure.empty() ? kDamaged : failure;
         error = "Cannot read the snapshot " + target + ": " + error;
         return nullptr;
@@ -240,7 +244,7 @@ std::unique_ptr<TScanSource> OpenSnapshotSource(std::unique_ptr<TByteSource> fil
     std::string bytes(descriptionBytes, '\0');
     TDescription description;
     if (!ReadWhole(*file, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), kHeadSize, failure) ||
-        !ReadDescription(bytes, description)) {
+        !ReadDescription(bytes, version, description)) {
         error = "Cannot read the snapshot " + target + ": " + (failure.empty() ? kDamaged : failure);
         return nullptr;
     }

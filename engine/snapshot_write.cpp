@@ -183,6 +183,7 @@ std::string Description(const TSnapshotInfo& info, uint64_t count, bool numbered
     PutNumber(out, info.Target.size());
     out += info.Target;
     PutNumber(out, Zigzag(info.ScanTimeMs));
+    PutNumber(out, static_cast<uint64_t>(info.Traits.VolumeSerial));
     return out;
 }
 

@@ -112,6 +112,7 @@ bool TNTFS_FILES::OpenVolume(std::string& error) {
                 (failure.empty() ? "not an NTFS volume" : failure);
         return false;
     }
+    FTraits.VolumeSerial = FVolData.VolumeSerialNumber;
     const uint32_t R = FVolData.BytesPerFileRecordSegment;
     const uint32_t C = FVolData.BytesPerCluster;
     std::vector<uint8_t> first(static_cast<size_t>(kFirstRecords) * R, 0);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "memory_source.h"
+#include "ncdu_import.h"
 #include "ntfs_files.h"
 #include "table_checks.h"
 
@@ -13,7 +14,7 @@ using namespace dorvale;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto s = TNTFS_FILES::CreateNcdu(std::make_unique<test::TMemorySource>(std::vector<uint8_t>(data, data + size)),
                                      "fuzz.json");
-    fuzz::ScanAndCheck(*s);
+    fuzz::ScanAndCheck(*s, TNcduImport::kMaxDepth);
     s->CalculateDirSizes(true);
     return 0;
 }

@@ -6,7 +6,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "ncdu_import.h"
 #include "ntfs_files.h"
 #include "scan_sequence.h"
 
@@ -27,21 +26,13 @@ void Expect(bool ok, const char* what) {
 
 }  // namespace
 
-// An export (of the targets' results the only POSIX one not walked) nests folders no deeper
-// than its import allows; any other scan keeps every chain that ends, however deep, so only a
-// cycle could make one longer than the table.
-size_t DeepestChain(const TNTFS_FILES& s, size_t entries) {
-    const TScanTraits& traits = s.Traits();
-    return traits.PosixNames && !traits.Walked ? TNcduImport::kMaxDepth : entries;
-}
-
-void CheckTable(const TNTFS_FILES& s) {
+void CheckTable(const TNTFS_FILES& s, size_t deepestChain) {
     std::unordered_set<const TMFT_RECORD*> files;
     for (const TMFT_RECORD* r : s.FileList())
         if (r) files.insert(r);
     for (const TMFT_RECORD* d : s.DirList())
         if (d) Expect(files.count(d) == 1, "a folder of the folder list is not in the file list");
-    const size_t deepest = DeepestChain(s, files.size());
+    const size_t deepest = deepestChain != 0 ? deepestChain : files.size();
     // Steps from each record to its chain's end, worked out once per record.
     std::unordered_map<const TMFT_RECORD*, size_t> steps;
     std::vector<const TMFT_RECORD*> path;
@@ -87,10 +78,10 @@ void BuildAllPaths(const TNTFS_FILES& s) {
     Expect(total < (size_t{1} << 40), "absurd path lengths");
 }
 
-void ScanAndCheck(TNTFS_FILES& s) {
+TScanOutcome ScanAndCheck(TNTFS_FILES& s, size_t deepestChain) {
     TScanSequence sequence;
-    sequence.After(TScanPhase::Read, [](TNTFS_FILES& scan) {
-        CheckTable(scan);
+    sequence.After(TScanPhase::Read, [deepestChain](TNTFS_FILES& scan) {
+        CheckTable(scan, deepestChain);
         return true;
     });
     sequence.After(TScanPhase::Ordered, [](TNTFS_FILES& scan) {
@@ -98,7 +89,7 @@ void ScanAndCheck(TNTFS_FILES& s) {
         BuildAllPaths(scan);
         return true;
     });
-    sequence.Run(s);
+    return sequence.Run(s);
 }
 
 }  // namespace dorvale::fuzz

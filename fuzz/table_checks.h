@@ -1,16 +1,16 @@
 // Checks a fuzz target makes on a finished table; a violation aborts, which libFuzzer
 // reports as a crash with the input that caused it. Called on the fuzzing thread only.
 #pragma once
+#include <cstddef>
 
-namespace dorvale {
-class TNTFS_FILES;
-}
+#include "scan_sequence.h"
 
 namespace dorvale::fuzz {
 
 // After ProcessMFTRecords: folders of FDirList are entries of FFileList, parents are live
-// folders, every chain ends: an ncdu export's within the import's nesting limit.
-void CheckTable(const TNTFS_FILES& s);
+// folders, every chain ends within `deepestChain` entries (an ncdu export's nesting limit; 0:
+// the table's size, which only a cycle could exceed).
+void CheckTable(const TNTFS_FILES& s, size_t deepestChain = 0);
 
 // After SortTreeSizeOrder: empty slots last, and every entry in order under CompareTreeSizeOrder
 // (pairwise for small tables, neighbours for large ones).
@@ -21,6 +21,6 @@ void BuildAllPaths(const TNTFS_FILES& s);
 
 // A scanner's whole life after creation through the scan sequence, with the checks above:
 // the table after reading, the tree order and the paths after sorting.
-void ScanAndCheck(TNTFS_FILES& s);
+TScanOutcome ScanAndCheck(TNTFS_FILES& s, size_t deepestChain = 0);
 
 }  // namespace dorvale::fuzz

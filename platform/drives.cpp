@@ -1,9 +1,9 @@
 #include "drives.h"
 
-#include <sys/statvfs.h>
-
 #include <algorithm>
 #include <array>
+
+#include "file_system_space.h"
 
 namespace dorvale {
 
@@ -80,12 +80,10 @@ std::vector<TDrive> ListDrives(const std::vector<TMountEntry>& mounts, const TDr
 }
 
 TDriveSpace QueryDriveSpace(const std::string& mountPoint) {
-    struct statvfs vfs {};
-    if (::statvfs(mountPoint.c_str(), &vfs) != 0) return {};
-    const auto unit = static_cast<uint64_t>(vfs.f_frsize);
-    const auto blocks = static_cast<uint64_t>(vfs.f_blocks);
-    return {static_cast<int64_t>(static_cast<uint64_t>(vfs.f_bavail) * unit), static_cast<int64_t>(blocks * unit),
-            static_cast<int64_t>((blocks - std::min<uint64_t>(vfs.f_bfree, blocks)) * unit)};
+    const std::optional<TFileSystemSpace> space = QueryFileSystemSpace(mountPoint);
+    if (!space) return {};
+    return {static_cast<int64_t>(space->Available), static_cast<int64_t>(space->Total),
+            static_cast<int64_t>(space->Total - std::min(space->Free, space->Total))};
 }
 
 }  // namespace dorvale

@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config xz-utils qt6-base-dev libboost-locale-dev gettext libblkid-dev
                 qt6-translations-l10n libglib2.0-dev libzstd-dev)
-test_packages=(libgtest-dev python3 ntfs-3g sleuthkit clang libclang-rt-14-dev fuse3 libfuse3-dev ncdu gdu xvfb xauth openbox imagemagick shared-mime-info
+test_packages=(libgtest-dev python3 ntfs-3g sleuthkit clang libclang-rt-14-dev fuse3 libfuse3-dev ncdu gdu xvfb xauth openbox weston qt6-wayland imagemagick shared-mime-info
                xdg-utils libglib2.0-bin dpkg-dev file desktop-file-utils appstream man-db fonts-dejavu-core)
 package_packages=(dpkg-dev file)
 bench_packages=(hyperfine time libbenchmark-dev linux-source-6.1 ncdu gdu)

@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TArgsCase{{"diff", "old.json"}, false},
                       TArgsCase{{"diff", "a", "b", "c"}, false},
                       TArgsCase{{"diff", "a", "b", "--find=x"}, false},
-                      TArgsCase{{"diff", "a", "b", "--walk"}, false},
+                      TArgsCase{{"diff", "a", "b", "--threads=2"}, false},
+                      TArgsCase{{"diff", "a", "b", "--save=x.dvsnap"}, false},
                       TArgsCase{{"diff", "a", "b", "--force"}, false},
                       TArgsCase{{"frobnicate"}, false}, TArgsCase{{}, false}));
 
@@ -67,6 +68,11 @@ TEST(CliArgs, DiffKeepsOldAndNew) {
     EXPECT_EQ(args.Target, "before.MFT");
     EXPECT_EQ(args.NewTarget, "--new");
     EXPECT_EQ(args.Format, TFormat::Ncdu);
+    EXPECT_EQ(args.Mode, TSourceChoice::Auto);
+    for (const auto& [option, mode] : {std::pair{"--walk", TSourceChoice::Walk}, std::pair{"--mft", TSourceChoice::Mft}}) {
+        ASSERT_TRUE(ParseCliArgs({"diff", "a", option, "b"}, args, error)) << option;
+        EXPECT_EQ(args.Mode, mode) << option;
+    }
 }
 
 TEST(CliArgs, FindKeepsPatternAndWhetherTopWasGiven) {

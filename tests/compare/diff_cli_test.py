@@ -189,6 +189,21 @@ class CommandLine(unittest.TestCase):
 
     def test_help_names_the_command(self):
         self.assertIn(b"dorvale-cli diff OLD NEW", ns.cli_ok("--help"))
+        self.assertIn(b"--walk and --mft choose how both OLD and NEW are read", ns.cli_ok("--help"))
+
+    def test_walk_and_mft_apply_to_both_sides(self):
+        snapshot = os.path.join(self.tmp, "one.dvsnap")
+        ns.cli_ok("scan", self.one, "--save=" + snapshot, "--no-progress")
+        cases = [
+            ([self.one, snapshot, "--walk"], f"Cannot walk {snapshot}"),
+            ([snapshot, self.one, "--walk"], f"Cannot walk {snapshot}"),
+            ([snapshot, self.one, "--mft"], f"Could not open volume {self.one}"),
+        ]
+        for argv, message in cases:
+            with self.subTest(argv=argv):
+                p = ns.cli("diff", *argv, "--no-progress")
+                self.assertEqual((p.returncode, p.stdout), (1, b""), p.stderr)
+                self.assertIn(message.encode(), p.stderr)
 
 
 class SnapshotAgainstFolder(unittest.TestCase):
@@ -283,6 +298,24 @@ class NtfsVolumeChanged(unittest.TestCase):
         changes = {row[0]: row[1] for row in csv.reader(io.StringIO(p.stdout.decode()))}
         self.assertEqual(changes.get("C:\\Projects\\beta"), "removed")
         self.assertNotIn("C:\\$UpCase", changes, "system files pair by path")
+
+    def test_walk_and_mft_choose_how_both_mounted_volumes_are_read(self):
+        """Walked, the two mounts are two folders compared by path; read by their MFTs, they
+        are one volume (the copy kept its serial number), so the renamed folder is a move."""
+        old_mnt = os.path.join(self.tmp, "old-mnt")
+        os.makedirs(old_mnt, exist_ok=True)
+        with ns.Mount(self.old, old_mnt, read_only=True), ns.Mount(self.new, self.mnt, read_only=True):
+            walked = ns.cli("diff", old_mnt, self.mnt, "--walk", "--format=csv", "--no-progress")
+            read = ns.cli("diff", old_mnt, self.mnt, "--mft", "--format=csv", "--no-progress")
+        for p in (walked, read):
+            self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn(b"different volumes or folders", walked.stderr)
+        self.assertNotIn(b"different volumes or folders", read.stderr)
+        walked_changes = {row[0]: row[1] for row in csv.reader(io.StringIO(walked.stdout.decode()))}
+        read_changes = {row[0]: row[1] for row in csv.reader(io.StringIO(read.stdout.decode()))}
+        self.assertEqual(walked_changes.get(f"{self.mnt}/Projects/beta"), "added")
+        self.assertEqual(walked_changes.get(f"{old_mnt}/Projects/alpha"), "removed")
+        self.assertEqual(read_changes.get(f"{self.mnt}/Projects/beta"), "moved")
 
     def walk_export(self, image, name):
         """The image's tree walked through ntfs-3g (case-sensitive names), kept as an export."""

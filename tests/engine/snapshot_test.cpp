@@ -2,6 +2,7 @@
 // totals, times, attributes, identities, hard links); a snapshot cut short, damaged or of a
 // newer format is refused and leaves nothing in the table.
 #include <gtest/gtest.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -74,6 +75,7 @@ void ExpectRoundTrip(TNTFS_FILES& original) {
     EXPECT_EQ(kept->PathSeparator(), original.PathSeparator());
     EXPECT_EQ(kept->Traits().RootName, original.Traits().RootName);
     EXPECT_EQ(kept->Traits().PosixNames, original.Traits().PosixNames);
+    EXPECT_EQ(kept->Traits().VolumeSerial, original.Traits().VolumeSerial);
     EXPECT_FALSE(kept->Traits().MountedHere);
     EXPECT_FALSE(kept->Traits().CanBeDumped);
 }
@@ -120,6 +122,7 @@ TEST(Snapshot, AnMftResultReadsBackTheSame) {
     const TMFT_RECORD* reused = Find(*s, "C:\\Users\\\U0001F600 smile\\a.txt");
     ASSERT_TRUE(reused);
     EXPECT_EQ(s->Table().IdentityOf(*reused).Id, 32u | uint64_t{7} << 48);
+    EXPECT_NE(s->Traits().VolumeSerial, 0) << "the dump's volume data names its volume";
 }
 
 TEST(Snapshot, AnExportWithHardLinksReadsBackTheSame) {
@@ -196,7 +199,37 @@ TEST(Snapshot, ANewerFormatIsRefusedWhenOpenedSayingSo) {
     std::string error;
     EXPECT_FALSE(OpenSnapshot(bytes, error));
     EXPECT_NE(error.find("newer"), std::string::npos) << error;
-    EXPECT_NE(error.find("format 2"), std::string::npos) << error;
+    EXPECT_NE(error.find("format " + std::to_string(snapshot::kFormatVersion + 1)), std::string::npos) << error;
+}
+
+// The first format ended its description with the scan time: such a snapshot still reads,
+// its volume unknown.
+TEST(Snapshot, AFirstFormatSnapshotReadsWithoutAVolumeSerial) {
+    auto s = MftResult();
+    const std::vector<uint8_t> current = Encode(*s);
+    const uint32_t described = snapshot::GetU32(current.data() + sizeof snapshot::kMagic + 4);
+    std::string description(ZSTD_getFrameContentSize(current.data() + snapshot::kHeadSize, described), '\0');
+    ASSERT_EQ(ZSTD_decompress(description.data(), description.size(), current.data() + snapshot::kHeadSize, described),
+              description.size());
+    std::string serial;
+    snapshot::PutNumber(serial, static_cast<uint64_t>(s->Traits().VolumeSerial));
+    ASSERT_TRUE(description.ends_with(serial));
+    description.resize(description.size() - serial.size());
+    std::vector<uint8_t> first(current.begin(), current.begin() + snapshot::kHeadSize);
+    first[sizeof snapshot::kMagic] = 1;
+    first.resize(snapshot::kHeadSize + ZSTD_compressBound(description.size()));
+    const size_t frame = ZSTD_compress(first.data() + snapshot::kHeadSize, first.size() - snapshot::kHeadSize,
+                                       description.data(), description.size(), 1);
+    ASSERT_FALSE(ZSTD_isError(frame));
+    first.resize(snapshot::kHeadSize + frame);
+    for (int i = 0; i < 4; ++i) first[sizeof snapshot::kMagic + 4 + i] = static_cast<uint8_t>(frame >> (8 * i));
+    first.insert(first.end(), current.begin() + snapshot::kHeadSize + described, current.end());
+    std::string error;
+    auto kept = OpenSnapshot(first, error);
+    ASSERT_TRUE(kept) << error;
+    Finish(*kept);
+    EXPECT_EQ(Rows(*kept), Rows(*s));
+    EXPECT_EQ(kept->Traits().VolumeSerial, 0);
 }
 
 TEST(Snapshot, AnEntryBeforeItsFolderIsNotKept) {

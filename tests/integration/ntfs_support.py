@@ -48,6 +48,23 @@ def skip_without_fixtures(reason):
     raise unittest.SkipTest(reason)
 
 
+def unpack_fixture(fixtures, name, into):
+    """Unpacks NAME.ntfs.xz sparsely: the volumes are a gigabyte of mostly zeros. Skips the
+    calling class (from setUpClass) where the fixture or xz is missing."""
+    packed = os.path.join(fixtures, name + ".ntfs.xz")
+    if not os.path.isfile(packed):
+        skip_without_fixtures(f"the NTFS fixtures are missing (looked in {fixtures!r})")
+    if shutil.which("xz") is None:
+        skip_without_fixtures("xz is missing, so the NTFS fixtures cannot be unpacked")
+    out = os.path.join(into, name + ".ntfs")
+    with subprocess.Popen(["xz", "-dc", packed], stdout=subprocess.PIPE) as xz:
+        cp = subprocess.run(["cp", "--sparse=always", "/dev/stdin", out], stdin=xz.stdout)
+        xz.stdout.close()
+    if xz.returncode != 0 or cp.returncode != 0:
+        raise AssertionError(f"could not unpack {name}")
+    return out
+
+
 # --- running the tool -------------------------------------------------------------------
 
 def run(argv, timeout=60, **kw):

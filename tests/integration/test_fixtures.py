@@ -4,7 +4,6 @@ usage: test_fixtures.py DORVALE_CLI FIXTURES_DIR
 """
 import os
 import shutil
-import subprocess
 import sys
 import unittest
 
@@ -14,32 +13,16 @@ MiB2 = 2 * 1024 * 1024
 ROOT = "C:\\"
 
 
-def unpack(fixtures, name, into):
-    """Unpacks NAME.ntfs.xz sparsely: the volumes are a gigabyte of mostly zeros."""
-    out = os.path.join(into, name + ".ntfs")
-    with subprocess.Popen(["xz", "-dc", os.path.join(fixtures, name + ".ntfs.xz")],
-                          stdout=subprocess.PIPE) as xz:
-        cp = subprocess.run(["cp", "--sparse=always", "/dev/stdin", out], stdin=xz.stdout)
-        xz.stdout.close()
-    if xz.returncode != 0 or cp.returncode != 0:
-        raise AssertionError(f"could not unpack {name}")
-    return out
-
-
 class WindowsVolumes(unittest.TestCase):
     longMessage = False
 
     @classmethod
     def setUpClass(cls):
         fixtures = ns.ARGS[0] if ns.ARGS else ""
-        if not os.path.isfile(os.path.join(fixtures, "win10-4k.ntfs.xz")):
-            ns.skip_without_fixtures(f"the NTFS fixtures are missing (looked in {fixtures!r})")
-        if shutil.which("xz") is None:
-            ns.skip_without_fixtures("xz is missing, so the NTFS fixtures cannot be unpacked")
         cls.tmp = ns.scratch_dir(cls, "dorvale-fixtures-")
         cls.listing = os.path.join(fixtures, "win10-4k.listing.tsv")
-        cls.vol4k = unpack(fixtures, "win10-4k", cls.tmp)
-        cls.vol2m = unpack(fixtures, "win10-2m-clusters", cls.tmp)
+        cls.vol4k = ns.unpack_fixture(fixtures, "win10-4k", cls.tmp)
+        cls.vol2m = ns.unpack_fixture(fixtures, "win10-2m-clusters", cls.tmp)
         cls.order4k, cls.table4k = ns.scan_table(cls.vol4k)
         cls.order2m, cls.table2m = ns.scan_table(cls.vol2m)
 

@@ -1,6 +1,7 @@
 """Snapshots through dorvale-cli: `scan TARGET --save=FILE`, then `scan FILE`, gives the very
 same CSV and ncdu output for a walked tree and for NTFS volumes; a snapshot cut short, damaged
-or of a newer format is refused with one line and no output.
+or of a newer format is refused with one line and no output; a snapshot of a Windows volume is
+of the same source as the volume, so a diff against it pairs files by their references.
 
 usage: test_snapshot.py DORVALE_CLI [FIXTURES_DIR]
 """
@@ -119,6 +120,46 @@ class Snapshots(unittest.TestCase):
         self.assertEqual(p.returncode, 1, p.stderr)
         self.assertEqual(p.stdout, b"")
         self.assertIn("no-such-folder", p.stderr.decode(errors="replace"))
+
+
+class SnapshotAgainstItsVolume(unittest.TestCase):
+    """The snapshot keeps the volume's serial number, so `diff SNAPSHOT VOLUME` compares one
+    source: no note, and files renamed or moved since are moves, not removals and additions."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = ns.scratch_dir(cls, "dorvale-snapshot-volume-")
+        cls.image = ns.unpack_fixture(ns.ARGS[0] if ns.ARGS else "", "win10-4k", cls.tmp)
+        cls.snapshot = os.path.join(cls.tmp, "win10-4k.dvsnap")
+        ns.cli_ok("scan", cls.image, f"--save={cls.snapshot}", "--no-progress")
+
+    def diff(self, new):
+        p = ns.cli("diff", self.snapshot, new, "--format=csv", "--no-progress")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertNotIn(b"different volumes", p.stderr)
+        lines = p.stdout.decode().splitlines()
+        self.assertEqual(lines[0], "path,change,size_before,size_after,size_delta,allocated_delta,files_delta")
+        return {line.split(",")[0]: line.split(",")[1] for line in lines[1:]}
+
+    def test_the_volume_itself_is_the_same_source_without_changes(self):
+        self.assertEqual(self.diff(self.image), {})
+
+    def test_files_renamed_and_moved_on_the_volume_are_moves(self):
+        ns.skip_without_fuse()
+        changed = os.path.join(self.tmp, "changed.ntfs")
+        subprocess.run(["cp", "--sparse=always", self.image, changed], check=True)
+        mnt = os.path.join(self.tmp, "mnt")
+        os.mkdir(mnt)
+        with ns.Mount(changed, mnt):
+            os.mkdir(os.path.join(mnt, "kept"))
+            os.rename(os.path.join(mnt, "1.txt"), os.path.join(mnt, "kept", "1.txt"))
+            os.rename(os.path.join(mnt, "2.txt"), os.path.join(mnt, "two.txt"))
+        changes = self.diff(changed)
+        for path, change in (("C:\\kept\\1.txt", "moved"), ("C:\\two.txt", "moved"), ("C:\\kept", "added")):
+            with self.subTest(path=path):
+                self.assertEqual(changes.get(path), change)
+        self.assertNotIn("C:\\1.txt", changes)
+        self.assertNotIn("C:\\2.txt", changes)
 
 
 if __name__ == "__main__":
