@@ -20,14 +20,21 @@ TEST(WindowUpdate, CheckNowWithoutAnAddressSaysSo) {
     EXPECT_FALSE(Find<QFrame>(*window, "panUpdateAvailable")->isVisible());
 }
 
-TEST(WindowUpdate, ANewerVersionShowsTheNoticeUntilDismissed) {
-    THttpTestServer server({{"/update.txt", {.Body = "VERSION=3.11\nINFOURL=https://example.org/new\n"}}});
+// A shown window whose update check, asked for now, read `server`'s document; null when it did not end.
+std::unique_ptr<TfrmDorvaleMain> CheckedAgainst(THttpTestServer& server) {
     auto window = MakeWindow({"dorvale"});
     ShowActive(*window);
     window->Update().SetUpdateEndpoint(server.Url("/update.txt"));
     QSignalSpy finished(&window->Update(), &TUpdateHost::CheckFinished);
     Find<QAction>(*window, "actCheckForUpdatesNow")->trigger();
-    ASSERT_TRUE(finished.wait(20000));
+    if (!finished.wait(20000)) return nullptr;
+    return window;
+}
+
+TEST(WindowUpdate, ANewerVersionShowsTheNoticeUntilDismissed) {
+    THttpTestServer server({{"/update.txt", {.Body = "VERSION=3.11\nINFOURL=https://example.org/new\n"}}});
+    auto window = CheckedAgainst(server);
+    ASSERT_TRUE(window);
     auto* panel = Find<QFrame>(*window, "panUpdateAvailable");
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(Find<QLabel>(*window, "lblUpdateAvailable")->text(),
@@ -40,12 +47,8 @@ TEST(WindowUpdate, ANewerVersionShowsTheNoticeUntilDismissed) {
 // The offscreen platform starts no browser, as a desktop without one would not.
 TEST(WindowUpdate, WithoutABrowserViewUpdateShowsTheAddressToCopy) {
     THttpTestServer server({{"/update.txt", {.Body = "VERSION=3.11\nINFOURL=https://example.org/new?v=3.11\n"}}});
-    auto window = MakeWindow({"dorvale"});
-    ShowActive(*window);
-    window->Update().SetUpdateEndpoint(server.Url("/update.txt"));
-    QSignalSpy finished(&window->Update(), &TUpdateHost::CheckFinished);
-    Find<QAction>(*window, "actCheckForUpdatesNow")->trigger();
-    ASSERT_TRUE(finished.wait(20000));
+    auto window = CheckedAgainst(server);
+    ASSERT_TRUE(window);
     QString text;
     bool selectable = false;
     AnswerNextDialog<QMessageBox>([&](QMessageBox& box) {
