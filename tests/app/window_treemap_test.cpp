@@ -30,6 +30,10 @@ void MakeTypedTree(const std::string& root) {
     }
 }
 
+bool MapDrawn(TfrmDorvaleMain& window) {
+    return QTest::qWaitFor([&] { return window.Treemap().ActiveTreemap() && !window.Treemap().DrawingRuns(); }, 10000);
+}
+
 struct TScannedWindow {
     TTempDir Dir;
     std::unique_ptr<TfrmDorvaleMain> Window;
@@ -39,7 +43,7 @@ struct TScannedWindow {
         Window = MakeWindow({"dorvale", Dir.Path()});
         ShowActive(*Window);
         EXPECT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*Window); }, 10000));
-        QApplication::processEvents();
+        EXPECT_TRUE(MapDrawn(*Window));
     }
     QWidget* Map() const { return Find<QWidget>(*Window, "pbTreemap"); }
     QTreeView* Tree() const { return Find<QTreeView>(*Window, "vst"); }
@@ -124,7 +128,7 @@ TEST(WindowTreemap, ATreeSelectionIsFramedInWhite) {
     const QModelIndex folder = model.index(0, 0, model.TopIndex());
     w.Tree()->selectionModel()->select(folder, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QApplication::processEvents();
-    const TMapRect* block = w.Window->Treemap().Drawing().RectOf(model.NodeOf(folder));
+    const TMapRect* block = w.Window->Treemap().RectOfRow(model.NodeOf(folder));
     ASSERT_NE(block, nullptr);
     const QImage framed = w.Map()->grab().toImage();
     EXPECT_GT(WhitePixels(framed), static_cast<int>(block->W + block->H));
@@ -154,8 +158,7 @@ TEST(WindowTreemap, F9HidesAndShowsWithoutDrawingAgain) {
     EXPECT_FALSE(w.Window->Treemap().ActiveTreemap());
     EXPECT_TRUE(w.Window->Treemap().Picture().isNull());
     show->trigger();
-    QApplication::processEvents();
-    EXPECT_TRUE(w.Window->Treemap().ActiveTreemap());
+    EXPECT_TRUE(MapDrawn(*w.Window));
     EXPECT_FALSE(w.Window->Treemap().Picture().isNull());
 }
 
