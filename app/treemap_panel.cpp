@@ -150,7 +150,7 @@ void TTreemapPanel::StartDrawing() {
     if (!FMapRows.HasTree()) {
         FDrawing.Forget();
         FMapRows.SetSortState(FTree->Model().Rows().SortColumn(), FTree->Model().Rows().SortDescending());
-        FillKeepingRemovals(FMapRows, *FResult.Scan());
+        FillKeepingRemovals(FMapRows, *FTree->Model().Rows().Scan());
         FGroupsStale = false;
     }
     if (FGroupsStale) FMapRows.RefreshFileGroups();
