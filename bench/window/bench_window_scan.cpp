@@ -31,6 +31,12 @@
 namespace dorvale {
 namespace {
 
+double PeakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
 struct TRunFigures {
     double ShownMs = 0;         // from OK in the dialog to the shown result
     QString Status;             // the window's own "Scan completed in ..." line
@@ -38,6 +44,7 @@ struct TRunFigures {
     double ResultGapMs = 0;     // the gap that ended with the result shown
     double TreePaintedMs = 0;   // the tree's first paint of the result
     double MapPaintedMs = 0;    // the treemap's first paint of its picture
+    double PeakAtTreeMb = 0;    // the peak resident memory when the tree first painted
 };
 
 // Notes the time of the first paint for which `ready` holds.
@@ -59,11 +66,6 @@ private:
     double& FAt;
 };
 
-double PeakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
 
 std::unique_ptr<TfrmDorvaleMain> ShownWindow() {
     TWindowServices services;
@@ -81,8 +83,11 @@ TRunFigures ScanOnce(TfrmDorvaleMain& window, const QString& dump) {
     QElapsedTimer clock;
     qint64 lastTick = 0;
     bool shown = false;
-    TFirstPaint treePaint(window.findChild<QTreeView*>("vst")->viewport(), clock,
-                          [&] { return window.Scan() != nullptr; }, figures.TreePaintedMs);
+    TFirstPaint treePaint(window.findChild<QTreeView*>("vst")->viewport(), clock, [&] {
+        if (window.Scan() == nullptr) return false;
+        figures.PeakAtTreeMb = PeakRssMb();
+        return true;
+    }, figures.TreePaintedMs);
     TFirstPaint mapPaint(window.findChild<QWidget*>("pbTreemap"), clock,
                          [&] { return window.Scan() != nullptr && !window.Treemap().Picture().isNull(); },
                          figures.MapPaintedMs);
@@ -145,9 +150,9 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
         const dorvale::TRunFigures f = dorvale::ScanOnce(*window, dump);
         std::printf("run %d: shown after %.0f ms; tree painted %.0f ms; treemap painted %.0f ms; longest gap while "
-                    "scanning %.1f ms; showing the result %.1f ms; peak RSS %.0f MB; %s\n",
+                    "scanning %.1f ms; showing the result %.1f ms; peak RSS %.0f MB (%.0f MB when the tree showed); %s\n",
                     run + 1, f.ShownMs, f.TreePaintedMs, f.MapPaintedMs, f.LongestScanGapMs, f.ResultGapMs,
-                    dorvale::PeakRssMb(), f.Status.toUtf8().constData());
+                    dorvale::PeakRssMb(), f.PeakAtTreeMb, f.Status.toUtf8().constData());
     }
     return 0;
 }
