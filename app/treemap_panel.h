@@ -64,7 +64,7 @@ public:
     void DrawTreemap(bool rebuild);
     // A picture of the current result is shown.
     bool ActiveTreemap() const { return FActive; }
-    // A drawing runs or waits to run.
+    // A drawing runs; its picture is not shown yet.
     bool DrawingRuns() const { return FWorker.joinable(); }
     // The last picture's rectangle of the tree's row, unrounded; null when it has none there
     // or a drawing runs.
