@@ -8,6 +8,7 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <system_error>
 
 #include "actions.h"
 #include "part_widgets.h"
@@ -28,6 +29,16 @@ QRect FrameOf(const TMapRect& r) {
     const int x2 = static_cast<int>(TruncPixel(static_cast<double>(r.X) + r.W));
     const int y2 = static_cast<int>(TruncPixel(static_cast<double>(r.Y) + r.H));
     return QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1));
+}
+
+// Filling rows clears every entry's removal mark (a fresh result has none), so the marks set
+// since the result came are put back.
+void FillKeepingRemovals(TTreeRows& rows, const TNTFS_FILES& scan) {
+    std::vector<TMFT_RECORD*> removed;
+    for (TMFT_RECORD* r : scan.FileList())
+        if (r && r->Deleted) removed.push_back(r);
+    rows.Fill(&scan);
+    for (TMFT_RECORD* r : removed) r->Deleted = true;
 }
 
 }  // namespace
@@ -51,9 +62,24 @@ TTreemapPanel::TTreemapPanel(const TActions& actions, const TFormatContext& form
         imTreeMapMouseDown(at, b, m);
     };
     pbTreemap->ContextMenuAsked = [this](QPoint at) { imTreeMapContextPopup(at); };
-    pbTreemap->Resized = [this] { DrawTreemap(false); };
+    timSettle = Named(new QTimer(this), "timMapSettle");
+    timSettle->setInterval(kSettleMs);
+    timSettle->setSingleShot(true);
+    connect(timSettle, &QTimer::timeout, this, [this] { DrawTreemap(false); });
+    // While the edge is dragged the last picture is shown scaled; the map is drawn once the
+    // size stops changing.
+    pbTreemap->Resized = [this] {
+        if (FActive) timSettle->start();
+        else DrawTreemap(false);
+    };
+    FListenId = FResult.ListenBeforeChange([this] { WaitForDrawing(); });
     panTreemap->setVisible(actions.actShowTreemap->isChecked());
     connect(actions.actShowTreemap, &QAction::triggered, this, [this](bool on) { actShowTreemapExecute(on); });
+}
+
+TTreemapPanel::~TTreemapPanel() {
+    FResult.Unlisten(FListenId);
+    if (FWorker.joinable()) FWorker.join();
 }
 
 void TTreemapPanel::AttachTree(TTreePage& tree) {
@@ -73,6 +99,8 @@ void TTreemapPanel::BusyChanged(bool busy) {
 
 void TTreemapPanel::ResultChanged(const TNTFS_FILES* result) {
     FShown = result != nullptr;
+    WaitForDrawing();
+    FMapRows.Clear();
     if (!result) {
         FActive = false;
         FDrawing.Forget();
@@ -93,6 +121,7 @@ std::vector<TItemRef> TTreemapPanel::SelectedItems(const TSelectOptions& options
 void TTreemapPanel::TotalsChanged() {
     if (!FShown) return;
     FRebuildPending = true;
+    FGroupsStale = true;
     if (panTreemap->isHidden()) FActive = false;
     DrawTreemap(true);
 }
@@ -103,18 +132,74 @@ void TTreemapPanel::DrawTreemap(bool rebuild) {
     const int w = pbTreemap->width(), h = pbTreemap->height();
     if (rebuild) {
         FRebuildPending = false;
+        FRedrawWanted = true;
         FColours.SetTop12(FResult.ExtensionStats().Top12());
     } else if (w == FLastWidth && h == FLastHeight) {
         return;
     }
     FLastWidth = w;
     FLastHeight = h;
-    // The old map leaves the screen before the new one is made.
-    pbTreemap->SetPicture({});
-    pbTreemap->repaint();
-    FPixels = FDrawing.Draw(FTree->Model().Rows(), FColours, w, h);
+    timSettle->stop();
+    if (!FWorker.joinable()) StartDrawing();
+}
+
+// The map's rows are made on the UI thread once per result, in the tree's sort order of the
+// time, so the map walks siblings in the order the tree shows them; their children are made
+// by the drawing.
+void TTreemapPanel::StartDrawing() {
+    if (!FMapRows.HasTree()) {
+        FDrawing.Forget();
+        FMapRows.SetSortState(FTree->Model().Rows().SortColumn(), FTree->Model().Rows().SortDescending());
+        FillKeepingRemovals(FMapRows, *FTree->Model().Rows().Scan());
+        FGroupsStale = false;
+    }
+    if (FGroupsStale) FMapRows.RefreshFileGroups();
+    FGroupsStale = false;
+    FDrawColours = FColours;
+    FDrawnWidth = FLastWidth;
+    FDrawnHeight = FLastHeight;
+    FRedrawWanted = false;
+    const uint64_t drawing = ++FDrawingId;
+    auto draw = [this, w = FDrawnWidth, h = FDrawnHeight] { FDrawn = FDrawing.Draw(FMapRows, FDrawColours, w, h); };
+    try {
+        FWorker = std::thread([this, draw, drawing] {
+            draw();
+            QMetaObject::invokeMethod(this, [this, drawing] { DrawingEnded(drawing); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        draw();  // no thread to be had: drawn here
+        DrawingEnded(drawing);
+    }
+}
+
+void TTreemapPanel::DrawingEnded(uint64_t drawing) {
+    if (drawing != FDrawingId) return;  // taken by WaitForDrawing already
+    if (FWorker.joinable()) FWorker.join();
+    TakePicture();
+    ContinueDrawing();
+}
+
+// A drawing of the table as it is shows at once; what it lacks follows in the next.
+void TTreemapPanel::TakePicture() {
+    ++FDrawingId;
+    if (!FShown) return;
+    FPixels = std::move(FDrawn);
     ShowPicture();
     FActive = true;
+}
+
+void TTreemapPanel::ContinueDrawing() {
+    if (FWorker.joinable() || !FShown || !FActive) return;
+    if (FRedrawWanted || FDrawnWidth != FLastWidth || FDrawnHeight != FLastHeight) StartDrawing();
+}
+
+// Runs before the table changes under the drawing's thread: the drawing ends first, and what
+// it missed is drawn once the change is done.
+void TTreemapPanel::WaitForDrawing() {
+    if (!FWorker.joinable()) return;
+    FWorker.join();
+    TakePicture();
+    QMetaObject::invokeMethod(this, [this] { ContinueDrawing(); }, Qt::QueuedConnection);
 }
 
 void TTreemapPanel::ShowPicture() {
@@ -127,25 +212,61 @@ void TTreemapPanel::ShowPicture() {
                                  FPixels.Height, FPixels.Width * 4, QImage::Format_RGB32));
 }
 
-TNodeId TTreemapPanel::RowAt(QPoint at) const {
+TNodeId TTreemapPanel::RowIn(const TTreeRows& from, TNodeId row, const TTreeRows& to) {
+    if (row == kNoNode || !to.HasTree()) return kNoNode;
+    std::vector<TNodeId> chain;
+    for (TNodeId r = row; r != kTopNode; r = from.Node(r).Parent) chain.push_back(r);
+    TNodeId at = kTopNode;
+    // A folder has one file-group row at most; other rows are the table entry they show.
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const TNodeData& wanted = from.Node(*it);
+        TNodeId found = kNoNode;
+        const uint32_t count = to.ChildCount(at);
+        for (uint32_t k = 0; k < count && found == kNoNode; ++k) {
+            const TNodeId c = to.Child(at, k);
+            const TNodeData& d = to.Node(c);
+            if (d.IsFilesNode == wanted.IsFilesNode && (d.IsFilesNode || d.Source == wanted.Source)) found = c;
+        }
+        if (found == kNoNode) return kNoNode;
+        at = found;
+    }
+    return at;
+}
+
+// The picture's point under the widget's: the last picture is scaled while the size settles.
+TNodeId TTreemapPanel::MapRowAt(QPoint at) const {
     // During a scan the tree is rebuilt and holds no rectangles yet.
-    if (FBusy || !FActive || !FTree) return kNoNode;
-    return FDrawing.HitTest(FTree->Model().Rows(), at.x(), at.y());
+    if (FBusy || !FActive || !FTree || FWorker.joinable()) return kNoNode;
+    const QImage& picture = pbTreemap->Picture();
+    if (picture.isNull() || pbTreemap->width() <= 0 || pbTreemap->height() <= 0) return kNoNode;
+    const int x = static_cast<int>(static_cast<int64_t>(at.x()) * picture.width() / pbTreemap->width());
+    const int y = static_cast<int>(static_cast<int64_t>(at.y()) * picture.height() / pbTreemap->height());
+    return FDrawing.HitTest(FMapRows, x, y);
+}
+
+TNodeId TTreemapPanel::RowAt(QPoint at) const {
+    const TNodeId row = MapRowAt(at);
+    return row == kNoNode ? kNoNode : RowIn(FMapRows, row, FTree->Model().Rows());
+}
+
+const TMapRect* TTreemapPanel::RectOfRow(TNodeId treeRow) const {
+    if (!FActive || !FTree || FWorker.joinable()) return nullptr;
+    return FDrawing.RectOf(RowIn(FTree->Model().Rows(), treeRow, FMapRows));
 }
 
 void TTreemapPanel::imTreeMapMouseMove(QPoint at) {
-    const TNodeId row = RowAt(at);
+    const TNodeId row = MapRowAt(at);
     if (row == kNoNode) {
         if (FHotPath) FHotPath->clear();
         FHint.clear();
         QToolTip::hideText();
         return;
     }
-    const QString path = FTree->Model().FullPath(row);
+    const QString path = QString::fromStdU16String(FMapRows.FullPath(row));
     if (FHotPath) FHotPath->setText(path);
     if (path == LastPBHint) return;
     LastPBHint = path;
-    FHint = path + "\r\n" + FormatSize(FTree->Model().Node(row).Rec->FileSize, FFormat);
+    FHint = path + "\r\n" + FormatSize(FMapRows.Node(row).Rec->FileSize, FFormat);
     timMapHint->start();
 }
 
@@ -194,12 +315,12 @@ void TTreemapPanel::imTreeMapContextPopup(QPoint at) {
 
 std::vector<QRect> TTreemapPanel::SelectionOutlines() const {
     std::vector<QRect> frames;
-    if (!FActive || !FTree) return frames;
+    if (!FActive || !FTree || FWorker.joinable()) return frames;
     const QModelIndexList rows = FTree->View()->selectionModel()->selectedRows();
     if (rows.isEmpty()) return frames;
     const TSelectOptions options{false, false, true};
     for (const TSelectedItem& item : FTree->Model().GetSelectedItems(rows, options))
-        if (const TMapRect* r = FDrawing.RectOf(item.Node)) frames.push_back(FrameOf(*r));
+        if (const TMapRect* r = RectOfRow(item.Node)) frames.push_back(FrameOf(*r));
     return frames;
 }
 

@@ -4,19 +4,27 @@
 // click. Removed rows are left out.
 //
 // Call order: construct -> AttachTree (once the tree page exists) -> ResultChanged(result)
-// draws with Rebuild, and so does TotalsChanged; resizes redraw without; ResultChanged(null)
-// empties the picture before the result goes. UI thread only; a drawing runs to its end
-// without letting events run.
+// draws with Rebuild, and so does TotalsChanged; resizes redraw without, once the size has
+// settled (meanwhile the last picture is shown scaled); ResultChanged(null) empties the
+// picture before the result goes.
+//
+// Threads: a drawing runs on a thread of its own over the panel's own rows of the result (so
+// the tree's rows stay the UI thread's), and its picture is shown on the UI thread when it
+// ends. While it runs the UI thread leaves those rows and the rectangles alone: the map has no
+// hit test and no outlines then. The result waits for a running drawing before its table is
+// marked, recounted or freed.
 #pragma once
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <thread>
 
 #include "file_colors.h"
 #include "format_context.h"
 #include "treemap_drawing.h"
+#include "tree_rows.h"
 #include "item_source.h"
 #include "window_part.h"
 
@@ -36,6 +44,7 @@ class TTreemapPanel : public QObject, public TWindowPart, public TItemSource {
     Q_OBJECT
 public:
     TTreemapPanel(const TActions& actions, const TFormatContext& format, TScanResult& result);
+    ~TTreemapPanel() override;
     QFrame* Widget() const { return panTreemap; }
     static constexpr int kInitialHeight = 200;
     static constexpr int kMinHeight = 30;
@@ -51,18 +60,35 @@ public:
     std::vector<TItemRef> SelectedItems(const TSelectOptions& options) const override;
 
     // The refresh: with Rebuild the colours are ranked again and the map is drawn whatever
-    // its size; without, only a new size draws.
+    // its size; without, only a new size draws. The drawing runs on its own thread.
     void DrawTreemap(bool rebuild);
+    // A picture of the current result is shown.
     bool ActiveTreemap() const { return FActive; }
+    // A drawing runs; its picture is not shown yet.
+    bool DrawingRuns() const { return FWorker.joinable(); }
+    // The last picture's rectangle of the tree's row, unrounded; null when it has none there
+    // or a drawing runs.
+    const TMapRect* RectOfRow(TNodeId treeRow) const;
+    // The tree's row under the point of the last picture (scaled to the widget while the size
+    // settles), or kNoNode.
+    TNodeId RowAt(QPoint at) const;
+    // Milliseconds a new size waits for the next before the map is drawn for it.
+    static constexpr int kSettleMs = 120;
     // GetFileColor for the file-types table's swatches.
     TFileColors& FileColors() { return FColours; }
     const QImage& Picture() const;
-    const TTreemapDrawing& Drawing() const { return FDrawing; }
     // A right click on a rectangle, after the tree's selection was settled; the point is global.
     std::function<void(QPoint)> ContextMenuWanted;
 
 private:
-    TNodeId RowAt(QPoint at) const;
+    void StartDrawing();
+    void DrawingEnded(uint64_t drawing);
+    void TakePicture();
+    void ContinueDrawing();
+    void WaitForDrawing();
+    TNodeId MapRowAt(QPoint at) const;
+    // The same entry's row in the other rows: the map's and the tree's are made apart.
+    static TNodeId RowIn(const TTreeRows& from, TNodeId row, const TTreeRows& to);
     void imTreeMapMouseMove(QPoint at);
     void imTreeMapMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers shift);
     void imTreeMapContextPopup(QPoint at);
@@ -76,6 +102,7 @@ private:
     QFrame* panTreemap = nullptr;
     TTreemapView* pbTreemap = nullptr;
     QTimer* timMapHint = nullptr;
+    QTimer* timSettle = nullptr;
     TTreePage* FTree = nullptr;
     QLabel* FHotPath = nullptr;
 
@@ -84,13 +111,24 @@ private:
     bool FBusy = false;
     bool FActive = false;
     bool FRebuildPending = false;
-    int FLastWidth = 0;
+    bool FRedrawWanted = false;  // drawn again whatever the size
+    bool FGroupsStale = false;   // the map's file-group rows take the recounted totals first
+    int FLastWidth = 0;  // the size wanted
     int FLastHeight = 0;
+    int FDrawnWidth = 0;  // the size of the last drawing started
+    int FDrawnHeight = 0;
+    uint64_t FDrawingId = 0;  // a drawing's end is taken once
+    int FListenId = 0;
     QString LastPBHint;
     QString FHint;
 
     TFileColors FColours;
+    // Made and read by the drawing's thread while it runs, by the UI thread otherwise.
+    TTreeRows FMapRows;
     TTreemapDrawing FDrawing;
+    TFileColors FDrawColours;
+    TPixelBuffer FDrawn;
+    std::thread FWorker;
     TPixelBuffer FPixels;
 };
 

@@ -28,13 +28,26 @@ void TTreemapView::SetPicture(const QImage& picture) {
     update();
 }
 
+// A picture of another size is one made before a resize: it is stretched over the widget,
+// outlines and all, until the map of the new size replaces it.
 void TTreemapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-    if (!FPicture.isNull()) painter.drawImage(0, 0, FPicture);
+    if (FPicture.isNull()) {
+        painter.fillRect(rect(), palette().window());
+        return;
+    }
+    const bool scaled = FPicture.size() != size();
+    if (scaled) {
+        painter.drawImage(rect(), FPicture);
+        painter.scale(static_cast<double>(width()) / FPicture.width(), static_cast<double>(height()) / FPicture.height());
+    } else {
+        painter.drawImage(0, 0, FPicture);
+    }
     if (!Outlines) return;
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::white, 2));
+    QPen pen(Qt::white, 2);
+    pen.setCosmetic(scaled);
+    painter.setPen(pen);
     for (const QRect& r : Outlines()) painter.drawRect(r);
 }
 

@@ -1,6 +1,6 @@
-// TTreemapView: the widget that shows the treemap picture unscaled at its top-left corner and
-// the white outlines of the selected rows over it. It only paints and passes the mouse on;
-// TTreemapPanel decides. UI thread.
+// TTreemapView: the widget that shows the treemap picture (stretched over it while a picture
+// of its new size is not made yet) and the white outlines of the selected rows over it. It
+// only paints and passes the mouse on; TTreemapPanel decides. UI thread.
 #pragma once
 #include <QImage>
 #include <QWidget>

@@ -103,6 +103,9 @@ void TWalkSource::Scan(TFileTable& table, TScanJob& job) {
     table.Clear();
     table.KeepIdentities();
     const TWalkJob walk{FRootFolder, FTraits.RootName, FOptions, job.CancelFlag(), &job.OnProgress};
+    // Entries come fast enough that a record block made ready ahead spares the walk's thread
+    // the page faults of fresh memory.
+    table.Store().PrepareAhead();
     try {
         const TWalkOutcome outcome = TFolderWalk(table, walk).Run();
         if (outcome.UnreadableFolders > 0)
@@ -113,6 +116,7 @@ void TWalkSource::Scan(TFileTable& table, TScanJob& job) {
     } catch (const std::exception& e) {
         job.Fail("The folder walk failed: " + ExceptionText(e));
     }
+    table.Store().StopPreparingAhead();
     // The listing threads' batches are gone; what follows (totals, sorting) needs memory too.
     ReleaseFreedMemory();
 }

@@ -31,6 +31,7 @@ void TScanResult::Clear() {
 
 // The rows and the derived data point into the records, so they go first, here.
 void TScanResult::Release() {
+    WaitForReaders();
     FRows.Clear();
     DropDerived();
     if (!FScan) return;
@@ -59,7 +60,9 @@ std::shared_ptr<const TSizeOrderIndex> TScanResult::SizeOrder() {
 bool TScanResult::MarkRemoved(size_t pos) {
     if (!FScan || pos >= FScan->FileList().size()) return false;
     TMFT_RECORD* entry = FScan->FileList()[pos];
-    if (!entry || entry->Deleted || !FScan->Table().MarkRemoved(pos)) return false;
+    if (!entry || entry->Deleted) return false;
+    WaitForReaders();
+    if (!FScan->Table().MarkRemoved(pos)) return false;
     // A file-group row of a removed folder shows as removed at once, like the rows below it.
     if (entry->IsFolder()) FRows.RefreshFileGroups();
     Tell(TResultChange::Removed);
@@ -68,6 +71,7 @@ bool TScanResult::MarkRemoved(size_t pos) {
 
 void TScanResult::RecountRemoved() {
     if (!FScan) return;
+    WaitForReaders();
     FScan->Table().RecountRemoved();
     FRows.RefreshFileGroups();
     DropDerived();
@@ -81,6 +85,16 @@ int TScanResult::Listen(TListener listener) {
 
 void TScanResult::Unlisten(int id) {
     std::erase_if(FListeners, [id](const TEntry& e) { return e.Id == id; });
+    std::erase_if(FWaiters, [id](const TWaiter& w) { return w.Id == id; });
+}
+
+int TScanResult::ListenBeforeChange(std::function<void()> wait) {
+    FWaiters.push_back({FNextId, std::move(wait)});
+    return FNextId++;
+}
+
+void TScanResult::WaitForReaders() {
+    for (const TWaiter& w : FWaiters) w.Wait();
 }
 
 void TScanResult::DropDerived() {

@@ -64,11 +64,15 @@ public:
     // Returns an id for Unlisten. Listeners may not add or remove listeners while told.
     int Listen(TListener listener);
     void Unlisten(int id);
+    // `wait` returns once a reader of the records on another thread has stopped; it runs before
+    // the table is marked, recounted or freed. Same ids as Listen.
+    int ListenBeforeChange(std::function<void()> wait);
 
 private:
     void DropDerived();
     void Release();
     void Tell(TResultChange change);
+    void WaitForReaders();
 
     std::unique_ptr<TNTFS_FILES> FScan;
     std::thread FFreeing;  // frees the last scanner let go
@@ -80,6 +84,11 @@ private:
         TListener Listener;
     };
     std::vector<TEntry> FListeners;
+    struct TWaiter {
+        int Id;
+        std::function<void()> Wait;
+    };
+    std::vector<TWaiter> FWaiters;
     int FNextId = 1;
 };
 

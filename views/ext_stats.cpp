@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 
 namespace dorvale {
 
 namespace {
+
+// A slice below this many entries costs more to start than it saves.
+constexpr size_t kEntriesPerThread = 100000;
+constexpr size_t kMaxCountingThreads = 8;
 
 uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
 
@@ -15,10 +21,14 @@ struct TKey {
 };
 
 // The key of a name with its hash, so that counting a file allocates nothing.
-TKey KeyInto(std::u16string_view name, char16_t (&buffer)[kMaxExtensionKey]) {
-    TKey key{ExtensionKeyInto(name, buffer), 2166136261u};
+TKey KeyOf(std::u16string_view text) {
+    TKey key{text, 2166136261u};
     for (char16_t c : key.Text) key.Hash = (key.Hash ^ c) * 16777619u;
     return key;
+}
+
+TKey KeyInto(std::u16string_view name, char16_t (&buffer)[kMaxExtensionKey]) {
+    return KeyOf(ExtensionKeyInto(name, buffer));
 }
 
 // Open addressing from a key to its entry's position: a few hundred keys met a million times.
@@ -84,29 +94,84 @@ int CompareExtTotalDesc(const TExtSizeEntry& a, const TExtSizeEntry& b) {
     return a.TotalSize > b.TotalSize ? -1 : 1;
 }
 
-void TExtSizes::Build(const std::vector<TMFT_RECORD*>& fileList) {
-    Clear();
+namespace {
+
+// One slice's counts, each key once, in the order first met.
+void CountSlice(const TMFT_RECORD* const* begin, const TMFT_RECORD* const* end, std::vector<TExtSizeEntry>& entries) {
     TKeyIndex positionOfKey;
     char16_t buffer[kMaxExtensionKey];
     // Files of one folder mostly share their type; the last key saves the lookup.
     std::u16string lastKey(u"*");
     size_t lastPosition = 0;
-    for (const TMFT_RECORD* e : fileList) {
+    for (const TMFT_RECORD* const* it = begin; it != end; ++it) {
+        const TMFT_RECORD* e = *it;
         if (!e || e->IsFolder() || e->Deleted) continue;
         const TKey key = KeyInto(std::u16string_view(e->Filename ? e->Filename : u"", e->FilenameLen), buffer);
         if (key.Text != lastKey) {
-            lastPosition = positionOfKey.Find(key, FEntries);
+            lastPosition = positionOfKey.Find(key, entries);
             if (lastPosition == TKeyIndex::kNone) {
-                lastPosition = FEntries.size();
-                FEntries.push_back({std::u16string(key.Text), 0, 0});
+                lastPosition = entries.size();
+                entries.push_back({std::u16string(key.Text), 0, 0});
                 positionOfKey.Add(key.Hash, lastPosition);
             }
             lastKey.assign(key.Text);
         }
-        TExtSizeEntry& entry = FEntries[lastPosition];
+        TExtSizeEntry& entry = entries[lastPosition];
         entry.TotalSize = SaturatingAdd(entry.TotalSize, e->FileSize);
         ++entry.FileCount;
     }
+}
+
+// The slices' counts summed per key; saturation gives the same total in any order.
+std::vector<TExtSizeEntry> MergeSlices(std::vector<std::vector<TExtSizeEntry>>& slices) {
+    std::vector<TExtSizeEntry> merged = std::move(slices.front());
+    TKeyIndex positionOfKey;
+    for (size_t i = 0; i < merged.size(); ++i) positionOfKey.Add(KeyOf(merged[i].Key).Hash, i);
+    for (size_t s = 1; s < slices.size(); ++s) {
+        for (TExtSizeEntry& part : slices[s]) {
+            const TKey key = KeyOf(part.Key);
+            const size_t at = positionOfKey.Find(key, merged);
+            if (at == TKeyIndex::kNone) {
+                positionOfKey.Add(key.Hash, merged.size());
+                merged.push_back(std::move(part));
+                continue;
+            }
+            merged[at].TotalSize = SaturatingAdd(merged[at].TotalSize, part.TotalSize);
+            merged[at].FileCount += part.FileCount;
+        }
+    }
+    return merged;
+}
+
+int SliceCount(size_t entries, int threads) {
+    if (threads > 0) return static_cast<int>(std::clamp<size_t>(entries, 1, static_cast<size_t>(threads)));
+    const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxCountingThreads);
+    return static_cast<int>(std::clamp<size_t>(entries / kEntriesPerThread, 1, cores));
+}
+
+}  // namespace
+
+void TExtSizes::Build(const std::vector<TMFT_RECORD*>& fileList, int threads) {
+    Clear();
+    const int slices = SliceCount(fileList.size(), threads);
+    std::vector<std::vector<TExtSizeEntry>> counts(static_cast<size_t>(slices));
+    const TMFT_RECORD* const* first = fileList.data();
+    auto count = [&](int i) {
+        const size_t begin = fileList.size() * static_cast<size_t>(i) / static_cast<size_t>(slices);
+        const size_t end = fileList.size() * static_cast<size_t>(i + 1) / static_cast<size_t>(slices);
+        CountSlice(first + begin, first + end, counts[static_cast<size_t>(i)]);
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < slices; ++i) {
+        try {
+            helpers.emplace_back(count, i);
+        } catch (const std::system_error&) {
+            count(i);  // no thread to be had: this one counts the slice
+        }
+    }
+    count(0);
+    for (std::thread& t : helpers) t.join();
+    FEntries = MergeSlices(counts);
     std::sort(FEntries.begin(), FEntries.end(), [](const TExtSizeEntry& a, const TExtSizeEntry& b) {
         const int c = CompareExtTotalDesc(a, b);
         return c != 0 ? c < 0 : a.Key < b.Key;

@@ -2,8 +2,9 @@
 // first, and the twelve keys that get the treemap's colours.
 //
 // Call order: Build after a scan (or on a rebuild request) -> read Entries/Top12/RankOf until
-// the next Build or Clear. Threading: one thread (the UI thread) builds and reads; the table
-// must not change while Build runs.
+// the next Build or Clear. Threading: one thread builds and reads (the scan's thread, or the
+// UI thread after a recount); Build counts slices of the list on helper threads and joins them
+// before it returns. The table must not change while Build runs.
 #pragma once
 #include <array>
 #include <functional>
@@ -39,7 +40,9 @@ class TExtSizes {
 public:
     TExtSizes() { Clear(); }
     // Every file entry counts, hard-link entries included; removed (Deleted) ones do not.
-    void Build(const std::vector<TMFT_RECORD*>& fileList);
+    // threads 0: up to one slice per core (at most eight), none for small lists; else that many
+    // slices.
+    void Build(const std::vector<TMFT_RECORD*>& fileList, int threads = 0);
     void Clear();
 
     bool Built() const { return FBuilt; }

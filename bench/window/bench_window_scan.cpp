@@ -4,6 +4,8 @@
 // thread did not answer: the largest gap between the ticks of a 1 ms timer from OK on (the old
 // result freed, the new scanner opened) while the scan ran,
 // and the gap in which the finished table became the shown result (tree, treemap, file types).
+// It also prints when the tree first painted the result and when the treemap first painted
+// its picture (both from OK), and the process's peak resident memory so far.
 // Not a test: it prints figures and asserts nothing.
 //
 // Usage: bench_window_scan DUMP [--runs=N]
@@ -13,24 +15,57 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QTimer>
+#include <QTreeView>
+#include <sys/resource.h>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "dorvale_application.h"
 #include "main_window.h"
+#include "treemap_panel.h"
 #include "translation.h"
 
 namespace dorvale {
 namespace {
+
+double PeakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
 
 struct TRunFigures {
     double ShownMs = 0;         // from OK in the dialog to the shown result
     QString Status;             // the window's own "Scan completed in ..." line
     double LongestScanGapMs = 0;
     double ResultGapMs = 0;     // the gap that ended with the result shown
+    double TreePaintedMs = 0;   // the tree's first paint of the result
+    double MapPaintedMs = 0;    // the treemap's first paint of its picture
+    double PeakAtTreeMb = 0;    // the peak resident memory when the tree first painted
 };
+
+// Notes the time of the first paint for which `ready` holds.
+class TFirstPaint : public QObject {
+public:
+    TFirstPaint(QWidget* widget, const QElapsedTimer& clock, std::function<bool()> ready, double& at)
+        : FClock(clock), FReady(std::move(ready)), FAt(at) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && FAt == 0 && FClock.isValid() && FReady())
+            FAt = FClock.nsecsElapsed() / 1e6;
+        return false;
+    }
+
+private:
+    const QElapsedTimer& FClock;
+    std::function<bool()> FReady;
+    double& FAt;
+};
+
 
 std::unique_ptr<TfrmDorvaleMain> ShownWindow() {
     TWindowServices services;
@@ -48,6 +83,14 @@ TRunFigures ScanOnce(TfrmDorvaleMain& window, const QString& dump) {
     QElapsedTimer clock;
     qint64 lastTick = 0;
     bool shown = false;
+    TFirstPaint treePaint(window.findChild<QTreeView*>("vst")->viewport(), clock, [&] {
+        if (window.Scan() == nullptr) return false;
+        figures.PeakAtTreeMb = PeakRssMb();
+        return true;
+    }, figures.TreePaintedMs);
+    TFirstPaint mapPaint(window.findChild<QWidget*>("pbTreemap"), clock,
+                         [&] { return window.Scan() != nullptr && !window.Treemap().Picture().isNull(); },
+                         figures.MapPaintedMs);
     QTimer meter;
     meter.setTimerType(Qt::PreciseTimer);
     meter.setInterval(1);
@@ -79,7 +122,9 @@ TRunFigures ScanOnce(TfrmDorvaleMain& window, const QString& dump) {
     emit combo->activated(dumpEntry);
     while (window.ScanInProgress()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     figures.ShownMs = clock.nsecsElapsed() / 1e6;
-    while (!shown && window.Scan()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    while ((!shown || figures.TreePaintedMs == 0 || figures.MapPaintedMs == 0) && window.Scan() &&
+           clock.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     meter.stop();
     figures.Status = window.findChild<QLabel*>("lblStatus")->text();
     return figures;
@@ -104,8 +149,10 @@ int main(int argc, char** argv) {
     const QString dump = QString::fromLocal8Bit(argv[1]);
     for (int run = 0; run < runs; ++run) {
         const dorvale::TRunFigures f = dorvale::ScanOnce(*window, dump);
-        std::printf("run %d: shown after %.0f ms; longest gap while scanning %.1f ms; showing the result %.1f ms; %s\n",
-                    run + 1, f.ShownMs, f.LongestScanGapMs, f.ResultGapMs, f.Status.toUtf8().constData());
+        std::printf("run %d: shown after %.0f ms; tree painted %.0f ms; treemap painted %.0f ms; longest gap while "
+                    "scanning %.1f ms; showing the result %.1f ms; peak RSS %.0f MB (%.0f MB when the tree showed); %s\n",
+                    run + 1, f.ShownMs, f.TreePaintedMs, f.MapPaintedMs, f.LongestScanGapMs, f.ResultGapMs,
+                    dorvale::PeakRssMb(), f.PeakAtTreeMb, f.Status.toUtf8().constData());
     }
     return 0;
 }

@@ -45,25 +45,31 @@ pin=()
 [ -n "$cpus" ] && pin=(taskset -c "$cpus")
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-echo "Machine: $(nproc) cores${cpus:+, pinned to CPUs $cpus}; $records records"
+echo "Machine: $(nproc) cores${cpus:+, pinned to CPUs $cpus}; $records records; load $(cut -d' ' -f1-3 /proc/loadavg)"
 cli_wall="$dir/cli-wall.txt"
 cli_read="$dir/cli-read.txt"
 : > "$cli_wall"
 : > "$cli_read"
+: > "$dir/cli-rss.txt"
 for _ in $(seq "$runs"); do
   start=$(date +%s%N)
-  "${pin[@]}" "$build/cli/dorvale-cli" scan "$dump" --format=summary --no-progress > "$dir/cli.txt"
+  "${pin[@]}" /usr/bin/time -f %M -a -o "$dir/cli-rss.txt" \
+    "$build/cli/dorvale-cli" scan "$dump" --format=summary --no-progress > "$dir/cli.txt"
   echo $(( ($(date +%s%N) - start) / 1000000 )) >> "$cli_wall"
   sed -n 's/^Scan time: \([0-9.]*\) s (read and decode \([0-9.]*\) s.*/\1 \2/p' "$dir/cli.txt" >> "$cli_read"
 done
 echo "dorvale-cli scan: command $(median < "$cli_wall") ms, scan $(cut -d' ' -f1 "$cli_read" | median) s," \
-  "read and decode $(cut -d' ' -f2 "$cli_read" | median) s (medians of $runs)"
+  "read and decode $(cut -d' ' -f2 "$cli_read" | median) s (medians of $runs), peak RSS $(($(median < "$dir/cli-rss.txt") / 1024)) MB"
 
 "${pin[@]}" "$build/bench/window/bench_window_scan" "$dump" --runs="$runs" 2> /dev/null | tee "$dir/window.txt"
 shown=$(sed -n 's/.*shown after \([0-9]*\) ms.*/\1/p' "$dir/window.txt" | median)
 read=$(sed -n 's/.*Scan completed in \([0-9.]*\) seconds.*/\1/p' "$dir/window.txt" | median)
 gap=$(sed -n 's/.*while scanning \([0-9.]*\) ms.*/\1/p' "$dir/window.txt" | sort -g | tail -1)
 result=$(sed -n 's/.*showing the result \([0-9.]*\) ms.*/\1/p' "$dir/window.txt" | sort -g | tail -1)
+tree=$(sed -n 's/.*tree painted \([0-9]*\) ms.*/\1/p' "$dir/window.txt" | median)
+map=$(sed -n 's/.*treemap painted \([0-9]*\) ms.*/\1/p' "$dir/window.txt" | median)
+peak=$(sed -n 's/.*peak RSS \([0-9]*\) MB.*/\1/p' "$dir/window.txt" | head -1)
 echo "window: read $read s, shown after $shown ms (medians); longest unanswered: $gap ms while scanning," \
   "$result ms while showing the result (worst of $runs)"
+echo "window: tree painted $tree ms, treemap painted $map ms after the choice (medians); peak RSS $peak MB (first run)"
 echo "Targets: the window's read within 1.2x the command's; no gap over 100 ms."

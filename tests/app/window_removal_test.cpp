@@ -54,9 +54,10 @@ TEST(WindowRemoval, ARemovedFileLeavesTheTreemapTheFileTypesAndTheFileList) {
     Find<QTabWidget>(*window, "PageControl1")->setCurrentIndex(0);
     QApplication::processEvents();
 
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Treemap().ActiveTreemap() && !window->Treemap().DrawingRuns(); }, 10000));
     const TNodeId big = TopChildNamed(window->TreeModel(), "big.bin");
     ASSERT_NE(big, kNoNode);
-    ASSERT_NE(window->Treemap().Drawing().RectOf(big), nullptr);
+    ASSERT_NE(window->Treemap().RectOfRow(big), nullptr);
     ASSERT_TRUE(HasType(types, u".bin"));
     const qint64 before = window->Treemap().Picture().cacheKey();
 
@@ -66,8 +67,9 @@ TEST(WindowRemoval, ARemovedFileLeavesTheTreemapTheFileTypesAndTheFileList) {
         return window->Monitor().RefreshCount() >= 1 && !window->Monitor().RefreshPending();
     }, 10000));
     EXPECT_EQ(window->TreeModel().RootRecord()->SubFoldersTotSize, 12u);
-    EXPECT_NE(window->Treemap().Picture().cacheKey(), before) << "the map is drawn again";
-    EXPECT_EQ(window->Treemap().Drawing().RectOf(big), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Treemap().Picture().cacheKey() != before; }, 10000))
+        << "the map is drawn again";
+    EXPECT_EQ(window->Treemap().RectOfRow(big), nullptr);
     EXPECT_FALSE(HasType(types, u".bin"));
     EXPECT_TRUE(HasType(types, u".txt"));
 

@@ -9,6 +9,8 @@
 
 #include "menu_support.h"
 #include "temp_dir.h"
+#include "tree_rows.h"
+#include "treemap_drawing.h"
 #include "treemap_view.h"
 #include "window_support.h"
 
@@ -30,6 +32,10 @@ void MakeTypedTree(const std::string& root) {
     }
 }
 
+bool MapDrawn(TfrmDorvaleMain& window) {
+    return QTest::qWaitFor([&] { return window.Treemap().ActiveTreemap() && !window.Treemap().DrawingRuns(); }, 10000);
+}
+
 struct TScannedWindow {
     TTempDir Dir;
     std::unique_ptr<TfrmDorvaleMain> Window;
@@ -39,7 +45,7 @@ struct TScannedWindow {
         Window = MakeWindow({"dorvale", Dir.Path()});
         ShowActive(*Window);
         EXPECT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*Window); }, 10000));
-        QApplication::processEvents();
+        EXPECT_TRUE(MapDrawn(*Window));
     }
     QWidget* Map() const { return Find<QWidget>(*Window, "pbTreemap"); }
     QTreeView* Tree() const { return Find<QTreeView>(*Window, "vst"); }
@@ -124,7 +130,7 @@ TEST(WindowTreemap, ATreeSelectionIsFramedInWhite) {
     const QModelIndex folder = model.index(0, 0, model.TopIndex());
     w.Tree()->selectionModel()->select(folder, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QApplication::processEvents();
-    const TMapRect* block = w.Window->Treemap().Drawing().RectOf(model.NodeOf(folder));
+    const TMapRect* block = w.Window->Treemap().RectOfRow(model.NodeOf(folder));
     ASSERT_NE(block, nullptr);
     const QImage framed = w.Map()->grab().toImage();
     EXPECT_GT(WhitePixels(framed), static_cast<int>(block->W + block->H));
@@ -154,9 +160,43 @@ TEST(WindowTreemap, F9HidesAndShowsWithoutDrawingAgain) {
     EXPECT_FALSE(w.Window->Treemap().ActiveTreemap());
     EXPECT_TRUE(w.Window->Treemap().Picture().isNull());
     show->trigger();
-    QApplication::processEvents();
-    EXPECT_TRUE(w.Window->Treemap().ActiveTreemap());
+    EXPECT_TRUE(MapDrawn(*w.Window));
     EXPECT_FALSE(w.Window->Treemap().Picture().isNull());
+}
+
+// Dragged through several sizes, the map is drawn again once the size settles, and then every
+// point names the row a fresh layout at that size puts there.
+TEST(WindowTreemap, AfterResizesSettleTheHitTestMatchesAFreshLayout) {
+    TScannedWindow w;
+    const QSize start = w.Window->size(), mapBefore = w.Map()->size();
+    for (int step = 1; step <= 6; ++step) {
+        w.Window->resize(start.width() - 37 * step, start.height() + 11 * step);
+        QApplication::processEvents();
+    }
+    ASSERT_NE(w.Map()->size(), mapBefore) << "the window's resize reached the map";
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return w.Window->Treemap().Picture().size() == w.Map()->size() && !w.Window->Treemap().DrawingRuns();
+    }, 10000));
+
+    const TFolderTreeModel& model = w.Window->TreeModel();
+    TTreeRows fresh;
+    fresh.SetSortState(model.Rows().SortColumn(), model.Rows().SortDescending());
+    ASSERT_TRUE(fresh.Fill(model.Rows().Scan()));
+    TFileColors colours;
+    TTreemapDrawing drawing;
+    drawing.Draw(fresh, colours, w.Map()->width(), w.Map()->height());
+    int rowsHit = 0;
+    for (int y = 0; y < w.Map()->height(); y += 7)
+        for (int x = 0; x < w.Map()->width(); x += 7) {
+            const TNodeId expected = drawing.HitTest(fresh, x, y);
+            const TNodeId shown = w.Window->Treemap().RowAt(QPoint(x, y));
+            ASSERT_EQ(shown == kNoNode, expected == kNoNode) << x << "," << y;
+            if (shown == kNoNode) continue;
+            ++rowsHit;
+            EXPECT_EQ(model.FullPath(shown).toStdU16String(), fresh.FullPath(expected)) << x << "," << y;
+            EXPECT_EQ(model.Kind(shown), fresh.Kind(expected)) << x << "," << y;
+        }
+    EXPECT_GT(rowsHit, 100);
 }
 
 TEST(WindowTreemap, SwatchIsACushionInTheTypesColour) {

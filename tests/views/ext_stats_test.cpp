@@ -106,5 +106,38 @@ TEST(ExtStats, ThousandsOfKeysMetInTurnsEachCountEveryFile) {
     EXPECT_EQ(stats.Entries().back().TotalSize, 2u);
 }
 
+// Counted in slices on several threads, the result is the one of a single pass: keys split
+// across slices merge, removed files stay out, totals that pass the limit still saturate.
+TEST(ExtStats, SlicesCountedApartMergeIntoTheSinglePassResult) {
+    TTableBuilder table;
+    const char16_t* const types[] = {u".txt", u".JPG", u"", u".jpg", u".bin", u".7z"};
+    for (int d = 0; d < 5; ++d) {
+        TMFT_RECORD* folder = table.Folder(table.Root(), u"d" + std::u16string(1, static_cast<char16_t>(u'0' + d)));
+        for (int f = 0; f < 40; ++f) {
+            const std::u16string name = u"f" + std::u16string(1, static_cast<char16_t>(u'a' + f % 26)) + types[(f + d) % 6];
+            TMFT_RECORD* file = table.File(folder, name, static_cast<uint64_t>(f * 7 + d));
+            file->Deleted = f % 9 == 4;
+        }
+    }
+    table.File(table.Root(), u"first.img", UINT64_MAX - 3);
+    TMFT_RECORD* last = table.Folder(table.Root(), u"zz");
+    table.File(last, u"last.img", 10);
+    table.Finish();
+    TExtSizes single;
+    single.Build(table.Scan().FileList(), 1);
+    ASSERT_EQ(single.Entries().front().TotalSize, UINT64_MAX);
+    for (int threads : {2, 3, 7, 64, 0}) {
+        TExtSizes sliced;
+        sliced.Build(table.Scan().FileList(), threads);
+        ASSERT_EQ(sliced.Entries().size(), single.Entries().size()) << threads;
+        for (size_t i = 0; i < single.Entries().size(); ++i) {
+            EXPECT_EQ(sliced.Entries()[i].Key, single.Entries()[i].Key) << threads << " " << i;
+            EXPECT_EQ(sliced.Entries()[i].TotalSize, single.Entries()[i].TotalSize) << threads << " " << i;
+            EXPECT_EQ(sliced.Entries()[i].FileCount, single.Entries()[i].FileCount) << threads << " " << i;
+        }
+        EXPECT_EQ(sliced.Top12(), single.Top12()) << threads;
+    }
+}
+
 }  // namespace
 }  // namespace dorvale::test
