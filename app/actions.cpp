@@ -72,6 +72,8 @@ TActions TActions::Create(QObject* owner, bool runAsAdmin) {
     A.miSaveFileList->setVisible(false);
     A.miDumpMFT = NewAction(owner, "miDumpMFT");
     A.actCompareWith = NewAction(owner, "actCompareWith");
+    A.actRefreshFolder = NewAction(owner, "actRefreshFolder");
+    A.actRefreshFolder->setEnabled(false);
     A.miExit = NewAction(owner, "miExit", QKeyCombination(Qt::AltModifier, Qt::Key_F4));
     return A;
 }

@@ -45,6 +45,7 @@ struct TActions {
     QAction* miSaveFileList = nullptr;
     QAction* miDumpMFT = nullptr;
     QAction* actCompareWith = nullptr;
+    QAction* actRefreshFolder = nullptr;
     QAction* miExit = nullptr;
 };
 
