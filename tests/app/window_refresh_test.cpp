@@ -6,6 +6,7 @@
 #include <QTreeView>
 #include <filesystem>
 
+#include "menu_support.h"
 #include "snapshot.h"
 #include "temp_dir.h"
 #include "window_support.h"
@@ -93,6 +94,27 @@ TEST(WindowRefresh, F5OnASelectedFolderWalksItAgainAndTheMonitorStaysOn) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return top->SubFoldersNumFiles == 16 && !window->Monitor().RefreshPending(); },
                                 20000));
     EXPECT_EQ(top->SubFoldersTotSize, whole->Root()->SubFoldersTotSize - 3);
+}
+
+// The tree's menu on a folder below the top, with the subfolder's file list already shown.
+TEST(WindowRefresh, TheTreesMenuRefreshesTheFolderUnderIt) {
+    TTempDir dir;
+    MakeFolders(dir.Path());
+    auto window = ScannedWindow(dir.Path());
+    const TFolderTreeModel& model = window->TreeModel();
+    const TMFT_RECORD* top = model.RootRecord();
+    auto* tree = Find<QTreeView>(*window, "vst");
+    const QModelIndex d2 = ChildNamed(model, model.TopIndex(), "d2");
+    tree->expand(d2);
+    const QModelIndex inner = ChildNamed(model, d2, "inner");
+    ASSERT_TRUE(inner.isValid());
+    WriteText(dir.Path() + "/d2/inner/h", std::string(4000, 'h'));
+    AnswerNextMenu([](QMenu& menu) { Choose(menu, EntryNamed(menu, "Refresh Folder")); });
+    emit tree->customContextMenuRequested(tree->visualRect(inner).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top->SubFoldersNumFiles == 17 && !window->ScanInProgress(); }, 20000))
+        << Status(*window).toStdString();
+    EXPECT_EQ(top->SubFoldersTotSize, WholeWalk(dir.Path())->Root()->SubFoldersTotSize);
+    EXPECT_EQ(model.data(tree->currentIndex(), Qt::DisplayRole).toString(), "inner");
 }
 
 TEST(WindowRefresh, ExportsAndSnapshotsOfferNoRefresh) {
