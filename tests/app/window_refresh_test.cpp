@@ -117,6 +117,32 @@ TEST(WindowRefresh, TheTreesMenuRefreshesTheFolderUnderIt) {
     EXPECT_EQ(model.data(tree->currentIndex(), Qt::DisplayRole).toString(), "inner");
 }
 
+// The MFT is read whole anyway: a folder of a volume image refreshed is the image read again.
+TEST(WindowRefresh, AFolderOfAVolumeImageIsTheWholeImageReadAgain) {
+    SKIP_WITHOUT_NTFS_FIXTURES();
+    TTempDir dir;
+    fs::copy_file(Fixture("win10-4k.ntfs"), dir.File("volume.ntfs"));
+    auto window = ScannedWindow(dir.File("volume.ntfs"));
+    ASSERT_NE(window->Scan(), nullptr) << Status(*window).toStdString();
+    ASSERT_TRUE(Find<QAction>(*window, "actRefreshFolder")->isEnabled());
+    const TFolderTreeModel& model = window->TreeModel();
+    const TMFT_RECORD* before = model.RootRecord();
+    const int32_t files = before->SubFoldersNumFiles;
+    auto* tree = Find<QTreeView>(*window, "vst");
+    QModelIndex folder;
+    for (int i = 0; i < model.rowCount(model.TopIndex()) && !folder.isValid(); ++i) {
+        const QModelIndex row = model.index(i, 0, model.TopIndex());
+        if (model.Kind(model.NodeOf(row)) == TRowKind::Folder) folder = row;
+    }
+    ASSERT_TRUE(folder.isValid());
+    tree->setCurrentIndex(folder);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.RootRecord() != before && !window->ScanInProgress(); }, 20000));
+    EXPECT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
+    EXPECT_EQ(model.RootRecord()->SubFoldersNumFiles, files);
+}
+
 TEST(WindowRefresh, ExportsAndSnapshotsOfferNoRefresh) {
     TTempDir dir;
     MakeFolders(dir.Path() + "/tree");
