@@ -123,7 +123,7 @@ private:
     size_t SubtreeEnd(size_t pos);
     void DropSubtree(size_t pos);
     void EnterBelow(TMFT_RECORD& folder, const TFileTable& fresh);
-    void CountEachLinkOnce();
+    void CountEachLinkOnce(size_t firstNew);
     void IndexLists();
 
     TRecordStore FStore;

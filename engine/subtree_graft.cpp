@@ -25,8 +25,9 @@ bool TFileTable::ReplaceSubtree(TMFT_RECORD& folder, const TFileTable& fresh) {
     const auto at = std::find(FFileList.begin(), FFileList.end(), &folder);
     if (at == FFileList.end()) return false;
     DropSubtree(static_cast<size_t>(at - FFileList.begin()));
+    const size_t firstNew = FFileList.size();
     EnterBelow(folder, fresh);
-    CountEachLinkOnce();
+    CountEachLinkOnce(firstNew);
     IndexLists();
     CalculateDirSizes(true, false);
     SortTreeSizeOrder();
@@ -80,12 +81,25 @@ void TFileTable::EnterBelow(TMFT_RECORD& folder, const TFileTable& fresh) {
     }
 }
 
-// A file with several names has its allocation counted at one of them: the walk counts the
-// first it meets, and names may have come or gone with the subtree.
-void TFileTable::CountEachLinkOnce() {
+// A file with several names has its allocation counted at one of them. Names outside the
+// folder keep what the walk chose (a file outside may also have gained a name inside), unless
+// the counted name went with the old subtree; a new name counts only where no other does.
+void TFileTable::CountEachLinkOnce(size_t firstNew) {
+    auto named = [this](const TMFT_RECORD* e) { return e && !e->Deleted && FWalkedLinks.count(e->RecNo) != 0; };
+    std::unordered_set<TEntryIdentity, TIdentityHash> gained;
+    for (size_t i = firstNew; i < FFileList.size(); ++i)
+        if (named(FFileList[i])) gained.insert(IdentityOf(*FFileList[i]));
     std::unordered_set<TEntryIdentity, TIdentityHash> counted;
-    for (TMFT_RECORD* e : FFileList)
-        if (e && !e->Deleted && FWalkedLinks.count(e->RecNo)) e->DoNotCountFlag = !counted.insert(IdentityOf(*e)).second;
+    for (size_t i = 0; i < firstNew; ++i) {
+        const TMFT_RECORD* e = FFileList[i];
+        if (!e || e->Deleted || e->IsFolder() || e->DoNotCountFlag) continue;
+        if (named(e) || (!gained.empty() && gained.count(IdentityOf(*e)))) counted.insert(IdentityOf(*e));
+    }
+    for (size_t i = 0; i < FFileList.size(); ++i) {
+        TMFT_RECORD* e = FFileList[i];
+        if (!named(e) || (i < firstNew && !e->DoNotCountFlag)) continue;
+        e->DoNotCountFlag = !counted.insert(IdentityOf(*e)).second;
+    }
 }
 
 void TFileTable::IndexLists() {

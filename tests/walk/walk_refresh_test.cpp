@@ -107,6 +107,27 @@ TEST(WalkRefresh, AFolderWalkedAgainEqualsAWholeWalkAfterTheChange) {
     EXPECT_EQ(Listing(*s), Listing(*Ordered(t.Path())));
 }
 
+// Which name of a file with several counts its allocation: the one a whole walk meets first.
+TEST(WalkRefresh, AFileWithSeveralNamesIsCountedOnceAsAWholeWalkCountsIt) {
+    TTempTree t;
+    Plant(t);
+    t.Sync();
+    auto s = Ordered(t.Path());
+    ASSERT_FALSE(s->WasError) << s->ErrorMEssage;
+    // A name inside goes, a file outside gains one inside, a new file gets two names inside.
+    ASSERT_EQ(::unlink(t.At("a/b/linked").c_str()), 0);
+    t.HardLink("five", "a/b/five-too");
+    t.File("a/b/twice", 20000);
+    t.HardLink("a/b/twice", "a/b/sub/twice-too");
+    t.Sync();
+
+    TScanJob job;
+    ASSERT_TRUE(Refresh(*s, "a/b", job)) << job.Error;
+    auto whole = Ordered(t.Path());
+    EXPECT_EQ(Listing(*s), Listing(*whole));
+    EXPECT_EQ(RootOf(*s)->SubFoldersTotSizeAlloc, RootOf(*whole)->SubFoldersTotSizeAlloc);
+}
+
 // Removals the monitor marked and did not count yet, inside the folder and outside it.
 TEST(WalkRefresh, MarksNotYetCountedAreTakenWithTheRefresh) {
     TTempTree t;
