@@ -9,7 +9,6 @@
 #include <string>
 
 #include "file_table.h"
-#include "folder_walk_lister.h"
 #include "ntfs_files.h"
 #include "platform/scanned_item.h"
 
@@ -26,9 +25,6 @@ public:
     // The walk in place of the folder's subtree; false (nothing changed) when the folder is
     // no longer a live folder of `table`.
     bool Apply(TFileTable& table);
-
-    TMFT_RECORD& Folder() const { return FFolder; }
-    const std::string& Path() const { return FItem.Path; }
 
 private:
     TMFT_RECORD& FFolder;

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <filesystem>
+#include <memory>
 
 #include "menu_support.h"
 #include "snapshot.h"
@@ -75,11 +76,13 @@ TEST(WindowRefresh, F5OnASelectedFolderWalksItAgainAndTheMonitorStaysOn) {
     fs::create_directories(root + "/d0/sub");
     WriteText(root + "/d0/sub/z", "123");
     const uint64_t generation = window->Monitor().FolderMon().Generation();
+    const auto replaced = std::make_shared<int>(0);
+    window->Result().Listen([replaced](TResultChange c) { *replaced += c == TResultChange::Replaced; });
     QTest::keyClick(tree, Qt::Key_F5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return top->SubFoldersNumFiles == 17 && !window->ScanInProgress(); }, 20000))
         << Status(*window).toStdString();
     EXPECT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
-    EXPECT_EQ(window->TreeModel().RootRecord(), top) << "a refresh is no new scan";
+    EXPECT_EQ(*replaced, 1) << "a new scan would first have emptied the result";
     auto whole = WholeWalk(root);
     EXPECT_EQ(top->SubFoldersNumDirs, whole->Root()->SubFoldersNumDirs);
     EXPECT_EQ(top->SubFoldersTotSize, whole->Root()->SubFoldersTotSize);
@@ -126,8 +129,7 @@ TEST(WindowRefresh, AFolderOfAVolumeImageIsTheWholeImageReadAgain) {
     ASSERT_NE(window->Scan(), nullptr) << Status(*window).toStdString();
     ASSERT_TRUE(Find<QAction>(*window, "actRefreshFolder")->isEnabled());
     const TFolderTreeModel& model = window->TreeModel();
-    const TMFT_RECORD* before = model.RootRecord();
-    const int32_t files = before->SubFoldersNumFiles;
+    const int32_t files = model.RootRecord()->SubFoldersNumFiles;
     auto* tree = Find<QTreeView>(*window, "vst");
     QModelIndex folder;
     for (int i = 0; i < model.rowCount(model.TopIndex()) && !folder.isValid(); ++i) {
@@ -137,8 +139,11 @@ TEST(WindowRefresh, AFolderOfAVolumeImageIsTheWholeImageReadAgain) {
     ASSERT_TRUE(folder.isValid());
     tree->setCurrentIndex(folder);
     tree->setFocus();
+    // Emptied for the new scan, then its result: a refreshed subtree would be told once.
+    const auto replaced = std::make_shared<int>(0);
+    window->Result().Listen([replaced](TResultChange c) { *replaced += c == TResultChange::Replaced; });
     QTest::keyClick(tree, Qt::Key_F5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.RootRecord() != before && !window->ScanInProgress(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *replaced == 2 && !window->ScanInProgress(); }, 20000));
     EXPECT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
     EXPECT_EQ(model.RootRecord()->SubFoldersNumFiles, files);
 }
