@@ -38,7 +38,11 @@ bool TFolderRefresh::Walk(TScanJob& job) {
     }
     FFolderDate = UnixTimeToDateTime(opened.ModifiedSeconds, opened.ModifiedNanoseconds);
     FFresh.KeepIdentities();
-    const TWalkJob walk{DescriptorPath(opened.Fd), u"", FOptions, job.CancelFlag(), &job.OnProgress};
+    TWalkJob walk;
+    walk.RootFolder = DescriptorPath(opened.Fd);
+    walk.Options = FOptions;
+    walk.Cancelled = job.CancelFlag();
+    walk.OnProgress = &job.OnProgress;
     try {
         const TWalkOutcome outcome = TFolderWalk(FFresh, walk).Run();
         if (outcome.UnreadableFolders > 0) job.Warnings.push_back(UnreadableWarning(outcome.UnreadableFolders));
