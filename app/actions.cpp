@@ -79,6 +79,8 @@ TActions TActions::Create(QObject* owner, bool runAsAdmin, bool fileManagerEntry
     A.miDumpMFT = NewAction(owner, "miDumpMFT");
     A.actCompareWith = NewAction(owner, "actCompareWith");
     A.actExcludeFolders = NewAction(owner, "actExcludeFolders");
+    A.actRefreshFolder = NewAction(owner, "actRefreshFolder");
+    A.actRefreshFolder->setEnabled(false);
     A.miExit = NewAction(owner, "miExit", QKeyCombination(Qt::AltModifier, Qt::Key_F4));
     return A;
 }

@@ -47,6 +47,7 @@ struct TActions {
     QAction* miDumpMFT = nullptr;
     QAction* actCompareWith = nullptr;
     QAction* actExcludeFolders = nullptr;
+    QAction* actRefreshFolder = nullptr;
     QAction* miExit = nullptr;
 };
 

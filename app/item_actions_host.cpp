@@ -137,7 +137,7 @@ void TItemActionsHost::OpenWith(const TItemSource& view, const std::string& appI
     if (!started) ShowTaskMessage(FWindow, FromStd(failure), TMsgDlgType::Error, TMsgDlgBtn::OK);
 }
 
-void TItemActionsHost::ShowSelectionContextMenu(const TItemSource& view, QPoint globalAt) {
+void TItemActionsHost::ShowSelectionContextMenu(const TItemSource& view, QPoint globalAt, bool folderView) {
     if (!FResult || FBusy.Busy()) return;
     const std::vector<TItemRef> items = SelectedItems(view, {});
     if (items.empty()) return;
@@ -145,7 +145,7 @@ void TItemActionsHost::ShowSelectionContextMenu(const TItemSource& view, QPoint 
         FileOperationsAllowed()
             ? AppsForType(items.front().Folder ? "inode/directory" : MimeTypeOf(items.front().Bytes))
             : std::vector<TAppChoice>();
-    RunChoice(view, AskItemMenu(FWindow, globalAt, FActions, apps));
+    RunChoice(view, AskItemMenu(FWindow, globalAt, FActions, apps, folderView));
 }
 
 void TItemActionsHost::RunChoice(const TItemSource& view, const TMenuChoice& choice) {
@@ -162,6 +162,9 @@ void TItemActionsHost::RunChoice(const TItemSource& view, const TMenuChoice& cho
         case TMenuChoice::Trash: actDeleteExecute(view, true); break;
         case TMenuChoice::Delete: actDeleteExecute(view, false); break;
         case TMenuChoice::Properties: actPropertiesExecute(view); break;
+        case TMenuChoice::Refresh:
+            if (FActions.actRefreshFolder->isEnabled()) FActions.actRefreshFolder->trigger();
+            break;
         case TMenuChoice::None: break;
     }
 }

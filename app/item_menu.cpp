@@ -24,7 +24,7 @@ QAction* AddEntry(QMenu& menu, const QAction& like, TMenuChoice::TKind kind, int
 
 }  // namespace
 
-void FillItemMenu(QMenu& menu, const TActions& actions, const std::vector<TAppChoice>& apps) {
+void FillItemMenu(QMenu& menu, const TActions& actions, const std::vector<TAppChoice>& apps, bool folderView) {
     AddEntry(menu, *actions.actExplorerHere, TMenuChoice::Own, kCmdExplore);
     AddEntry(menu, *actions.actCommandPromptHere, TMenuChoice::Own, kCmdCommandPrompt);
     AddEntry(menu, *actions.actCopyPath, TMenuChoice::Own, kCmdCopyPath);
@@ -41,6 +41,9 @@ void FillItemMenu(QMenu& menu, const TActions& actions, const std::vector<TAppCh
     AddEntry(menu, *actions.actDeleteRecycle, TMenuChoice::Trash);
     AddEntry(menu, *actions.actDeleteNoRecycle, TMenuChoice::Delete);
     AddEntry(menu, *actions.actProperties, TMenuChoice::Properties);
+    if (!folderView) return;
+    menu.addSeparator();
+    AddEntry(menu, *actions.actRefreshFolder, TMenuChoice::Refresh);
 }
 
 TMenuChoice ChoiceOf(const QAction* entry) {
@@ -52,10 +55,11 @@ TMenuChoice ChoiceOf(const QAction* entry) {
     return choice;
 }
 
-TMenuChoice AskItemMenu(QWidget* owner, QPoint globalAt, const TActions& actions, const std::vector<TAppChoice>& apps) {
+TMenuChoice AskItemMenu(QWidget* owner, QPoint globalAt, const TActions& actions, const std::vector<TAppChoice>& apps,
+                        bool folderView) {
     QMenu menu(owner);
     menu.setObjectName("mnuItems");
-    FillItemMenu(menu, actions, apps);
+    FillItemMenu(menu, actions, apps, folderView);
     return ChoiceOf(menu.exec(globalAt));
 }
 

@@ -20,18 +20,20 @@ struct TActions;
 enum TOwnCommand : int { kCmdCommandPrompt = 12345000, kCmdCopyPath = 12345001, kCmdExplore = 12345002 };
 
 struct TMenuChoice {
-    enum TKind { None, Own, Open, OpenWith, Trash, Delete, Properties } Kind = None;
+    enum TKind { None, Own, Open, OpenWith, Trash, Delete, Properties, Refresh } Kind = None;
     int OwnId = 0;      // for Own
     std::string AppId;  // for OpenWith
 };
 
-// Fills `menu`; the entries carry the captions and enabled states of the commands.
-void FillItemMenu(QMenu& menu, const TActions& actions, const std::vector<TAppChoice>& apps);
+// Fills `menu`; the entries carry the captions and enabled states of the commands. The tree's
+// menu (`folderView`) also offers Refresh Folder.
+void FillItemMenu(QMenu& menu, const TActions& actions, const std::vector<TAppChoice>& apps, bool folderView = false);
 
 // The choice behind an entry of a menu that FillItemMenu filled; None for null.
 TMenuChoice ChoiceOf(const QAction* entry);
 
 // Shows the menu at `globalAt` and returns what was chosen.
-TMenuChoice AskItemMenu(QWidget* owner, QPoint globalAt, const TActions& actions, const std::vector<TAppChoice>& apps);
+TMenuChoice AskItemMenu(QWidget* owner, QPoint globalAt, const TActions& actions, const std::vector<TAppChoice>& apps,
+                        bool folderView = false);
 
 }  // namespace dorvale

@@ -121,7 +121,7 @@ void TfrmDorvaleMain::CreateParts() {
         return *FTree;
     });
     // Each view's menu acts on that view's selection.
-    FTree->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FTree, at); };
+    FTree->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FTree, at, true); };
     FFilesPage->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FFilesPage, at); };
     FTreemap->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FTreemap, at); };
     FParts.Add({FSettings.get(), FWarning.get(), FUpdate.get(), FTop.get(), FTreemap.get(), FFileTypes.get(),
@@ -143,7 +143,18 @@ void TfrmDorvaleMain::CreateParts() {
     FCompare = std::make_unique<TComparePart>(A, FBusy, FFormat, std::move(compare));
     FTop->btnCompareWith->setDefaultAction(A.actCompareWith);
     FExclude = std::make_unique<TExcludePart>(A, this);
-    FParts.Add({FShell.get(), FDump.get(), FCompare.get(), FExclude.get()});
+    TRefreshLinks refresh;
+    refresh.WalkOptions = [this] {
+        TWalkOptions walk;
+        walk.Calls = FServices.WalkCalls;
+        walk.Exclude = FExclude->Exclusion();
+        return walk;
+    };
+    refresh.RescanWhole = [this] { RescanWhole(); };
+    refresh.LetGo = [this] { NotifyResult(nullptr); };
+    refresh.Show = [this](const TMFT_RECORD& folder) { ShowRefreshed(folder); };
+    FRefresh = std::make_unique<TFolderRefreshCommand>(A, FBusy, FFormat, FResult, *FTree, *FTop, std::move(refresh));
+    FParts.Add({FShell.get(), FDump.get(), FCompare.get(), FExclude.get(), FRefresh.get()});
     FBusy.Observe([this](bool busy) { EnableLongWork(!busy); });
     FParts.Follow(FResult, FBusy);
 }

@@ -22,6 +22,7 @@
 #include "item_actions_host.h"
 #include "file_types_panel.h"
 #include "files_page.h"
+#include "folder_refresh_command.h"
 #include "folder_tree_model.h"
 #include "format_context.h"
 #include "message_dialog.h"
@@ -100,6 +101,9 @@ private:
 
     // The scan, in main_window_scan.cpp.
     bool ChooseTarget(TScanSender sender, TScanPlan& plan, QString& caption);
+    void StartScan(const TScanPlan& plan, const QString& caption);
+    void RescanWhole();
+    void ShowRefreshed(const TMFT_RECORD& folder);
     void ClearViews();
     TCreateOptions ScanOptions() const;
     void RunScan(std::unique_ptr<TNTFS_FILES> scan);
@@ -162,10 +166,13 @@ private:
     std::unique_ptr<TMftDumpCommand> FDump;
     std::unique_ptr<TComparePart> FCompare;
     std::unique_ptr<TExcludePart> FExclude;
+    std::unique_ptr<TFolderRefreshCommand> FRefresh;
     TWindowParts FParts;
     TMftReaderStream* FReader = nullptr;  // while the one-shot MFT reader's dump arrives
     std::string FReaderRefused;           // the device whose reader was declined or not authorised
     QString FScanNote;                    // why this scan walks a drive instead of reading its MFT
+    TScanPlan FLastPlan;                  // what the last scan started scanned, for a whole rescan
+    QString FLastCaption;
     TProgressThrottle FProgressThrottle;
     std::unique_ptr<TScanHistory> FHistory;
     THistoryLimits FHistoryLimits;

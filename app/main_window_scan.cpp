@@ -21,6 +21,12 @@ void TfrmDorvaleMain::actScanExecute(TScanSender sender) {
     QString caption;
     FScanNote.clear();
     if (!ChooseTarget(sender, plan, caption)) return;
+    StartScan(plan, caption);
+}
+
+void TfrmDorvaleMain::StartScan(const TScanPlan& plan, const QString& caption) {
+    FLastPlan = plan;
+    FLastCaption = caption;
     ClearViews();
     FCurrentDrive = plan.CurrentDrive;
     FMonitor->WhatToWatch = plan.WhatToWatch;
@@ -175,6 +181,24 @@ void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs, std::uni
     setWindowTitle(caption + " - Dorvale");
     KeepInHistory(shown);
     NotifyResult(&shown);
+    FMonitor->Rearm(FCurrentDrive);
+}
+
+// Refresh Folder on an MFT result, or on a walk's top folder: the last target scanned again,
+// without asking for it again.
+void TfrmDorvaleMain::RescanWhole() {
+    if (FBusy.Busy() || FLastPlan.Source.empty()) return;
+    FScanNote.clear();
+    StartScan(FLastPlan, FLastCaption);
+}
+
+// A refreshed result is shown as a new one is, with the same scan and the refreshed folder
+// selected; it is no new scan for the history.
+void TfrmDorvaleMain::ShowRefreshed(const TMFT_RECORD& folder) {
+    FTree->ShowRows(FResult.Rows());
+    ShowDriveInfo();
+    NotifyResult(FResult.Scan());
+    SelectFolderRow(*FTree, folder);
     FMonitor->Rearm(FCurrentDrive);
 }
 

@@ -86,6 +86,12 @@ public:
     // last count, and for the marked folders, walking only their chains and subtrees. Folder
     // times stay: a whole recount never lowers them either.
     void RecountRemoved();
+    // Puts the entries below the root of `fresh` (a walk of `folder` into a table of its own)
+    // in place of everything below `folder`, numbered after this table's entries and with their
+    // identities, then counts and orders the whole table again. The old entries leave the lists
+    // (their records stay in the store until Clear). False, with nothing changed, when the
+    // folder is not a live folder of this counted table in tree order.
+    bool ReplaceSubtree(TMFT_RECORD& folder, const TFileTable& fresh);
 
     int32_t SearchDirRec(uint64_t recno) const;
     int32_t FileListIndexOf(uint64_t recno) const;
@@ -115,6 +121,10 @@ private:
     bool AddFileRecord(TMFT_RECORD& rec, bool isLink);
     bool ReachesRoot(const TMFT_RECORD* root, TMFT_RECORD* e);
     size_t SubtreeEnd(size_t pos);
+    void DropSubtree(size_t pos);
+    void EnterBelow(TMFT_RECORD& folder, const TFileTable& fresh);
+    void CountEachLinkOnce(size_t firstNew);
+    void IndexLists();
 
     TRecordStore FStore;
     std::vector<TMFT_RECORD*> FDirList;

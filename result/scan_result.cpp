@@ -78,6 +78,16 @@ void TScanResult::RecountRemoved() {
     Tell(TResultChange::Totals);
 }
 
+bool TScanResult::ApplyRefresh(TFolderRefresh& refresh) {
+    if (!FScan) return false;
+    FRows.Clear();
+    DropDerived();
+    const bool applied = refresh.Apply(FScan->Table());
+    FRows.Fill(FScan.get());
+    Tell(TResultChange::Replaced);
+    return applied;
+}
+
 int TScanResult::Listen(TListener listener) {
     FListeners.push_back({FNextId, std::move(listener)});
     return FNextId++;

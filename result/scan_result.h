@@ -4,7 +4,7 @@
 // dropped when removals reach the totals, so every reader sees the result as it is now.
 // Listeners hear what changed: `Removed` (entries marked removed; rows strike them at once),
 // `Totals` (the marks reached the totals; derived data is built again on its next read) and
-// `Replaced` (a new scan, or none).
+// `Replaced` (a new scan, none, or a folder walked again: the rows are new).
 //
 // Call order: Adopt (a finished scan, in tree order) -> reads, MarkRemoved ... RecountRemoved
 // -> Clear or the next Adopt. One thread; the scanner is handed over only once no thread of
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ext_stats.h"
+#include "folder_refresh.h"
 #include "ntfs_files.h"
 #include "size_order.h"
 #include "tree_rows.h"
@@ -60,6 +61,11 @@ public:
     bool MarkRemoved(size_t pos);
     // The marks since the last recount reach the folders' totals and the derived data.
     void RecountRemoved();
+    // A folder walked again takes the place of its subtree (folder_refresh.h); the rows and the
+    // derived data are made again and listeners hear `Replaced`. Readers of the rows must have
+    // let them go. False when the folder is no longer in the result: the rows are made again
+    // all the same.
+    bool ApplyRefresh(TFolderRefresh& refresh);
 
     // Returns an id for Unlisten. Listeners may not add or remove listeners while told.
     int Listen(TListener listener);

@@ -417,7 +417,7 @@ TEST(ItemActions, TheMenuComesFromEveryViewAndRunsTheOwnItems) {
     emit w.Tree->customContextMenuRequested(w.Tree->visualRect(note).center());
     EXPECT_EQ(texts.mid(0, 4), QStringList({"Show in File Manager", "Open Terminal Here", "Copy Path", ""}));
     EXPECT_EQ(texts.mid(4), QStringList({"Open file or folder", "Open With", "Move to Trash",
-                                         "Delete Permanently", "Properties"}));
+                                         "Delete Permanently", "Properties", "", "Refresh Folder"}));
     EXPECT_TRUE(viewerOffered);
     EXPECT_EQ(QApplication::clipboard()->text(), Q(dir.File("note.txt")) + "\n");
 
@@ -441,8 +441,13 @@ TEST(ItemActions, TheMenuComesFromEveryViewAndRunsTheOwnItems) {
     auto* list = Find<QTreeView>(*w.Window, "vstFiles");
     auto* model = static_cast<TFileListModel*>(list->model());
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->RowCount() == 2 && !QApplication::overrideCursor(); }, 5000));
-    AnswerNextMenu([](QMenu& menu) { Choose(menu, EntryNamed(menu, "Copy Path")); });
+    bool refreshOffered = true;
+    AnswerNextMenu([&refreshOffered](QMenu& menu) {
+        refreshOffered = EntryNamed(menu, "Refresh Folder") != nullptr;
+        Choose(menu, EntryNamed(menu, "Copy Path"));
+    });
     emit list->customContextMenuRequested(list->visualRect(model->index(1, 0)).center());
+    EXPECT_FALSE(refreshOffered) << "the tree's folders are refreshed, not the list's files";
     EXPECT_EQ(QApplication::clipboard()->text(), model->FullPath(1) + "\n");
 }
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "byte_source.h"
+#include "folder_refresh.h"
 #include "table_builder.h"
+#include "temp_dir.h"
 
 namespace dorvale {
 namespace {
@@ -112,6 +115,47 @@ TEST(ScanResult, AListenerGoneHearsNothing) {
     f.Result.RecountRemoved();
     EXPECT_EQ(later, 0);
     EXPECT_EQ(f.Heard.size(), 3u);
+}
+
+// A folder of a walked result walked again: the rows and the derived data are new, and the
+// listeners hear it as a result replaced.
+TEST(ScanResult, AFolderWalkedAgainGivesNewRowsAndDerivedData) {
+    TTempDir dir;
+    std::filesystem::create_directories(dir.File("docs"));
+    WriteText(dir.File("docs/a.txt"), std::string(100, 'a'));
+    WriteText(dir.File("c.txt"), std::string(10, 'c'));
+    auto walk = TNTFS_FILES::CreateSlow(dir.Path());
+    walk->ProcessMFTRecords();
+    walk->CalculateDirSizes(false);
+    walk->SortTreeSizeOrder();
+    TScanResult result;
+    std::vector<TResultChange> heard;
+    result.Listen([&heard](TResultChange c) { heard.push_back(c); });
+    ASSERT_TRUE(result.Adopt(std::move(walk)));
+    ASSERT_EQ(result.SizeOrder()->Size(), 2u);
+    TMFT_RECORD* docs = nullptr;
+    for (TMFT_RECORD* r : result.Scan()->FileList())
+        if (r && r->IsFolder() && r->ParentMFTRec) docs = r;
+    ASSERT_NE(docs, nullptr);
+    result.Rows().ChildCount(kTopNode);
+
+    WriteText(dir.File("docs/b.jpg"), std::string(50, 'b'));
+    std::filesystem::remove(dir.File("docs/a.txt"));
+    TFolderRefresh refresh(*result.Scan(), *docs, {});
+    TScanJob job;
+    ASSERT_TRUE(refresh.Walk(job)) << job.Error;
+    heard.clear();
+    ASSERT_TRUE(result.ApplyRefresh(refresh));
+    EXPECT_EQ(heard, std::vector{TResultChange::Replaced});
+    EXPECT_EQ(result.Top()->SubFoldersTotSize, 60u);
+    ASSERT_EQ(result.Rows().ChildCount(kTopNode), 2u);
+    EXPECT_EQ(result.Rows().Node(result.Rows().Child(kTopNode, 0)).Rec, docs);
+    EXPECT_EQ(result.SizeOrder()->Size(), 2u);
+    EXPECT_EQ(result.SizeOrder()->At(0)->FileSize, 50u);
+    std::vector<std::u16string> types;
+    for (const TExtSizeEntry& e : result.ExtensionStats().Entries()) types.push_back(e.Key);
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, (std::vector<std::u16string>{u".jpg", u".txt"}));
 }
 
 }  // namespace
