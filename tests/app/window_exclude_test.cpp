@@ -1,9 +1,10 @@
-// Options ▸ "Exclude Folders…": the saved patterns keep the window's walk out of matching
-// folders, which show as rows without a size; the dialog's patterns apply from the next scan
-// and are saved.
+// Options ▸ "Exclude Folders…": the saved patterns keep the window's walks (scans and folders
+// refreshed) out of matching folders, which show as rows without a size; the dialog's patterns
+// apply from the next walk and are saved.
 #include <QAction>
 #include <QInputDialog>
 #include <QTest>
+#include <QTreeView>
 #include <filesystem>
 #include <fstream>
 
@@ -76,6 +77,18 @@ TEST(WindowExclude, SavedPatternsLeaveFoldersUnenteredAndTheDialogChangesThemFor
         ASSERT_TRUE(Rescanned(*window)) << Status(*window).toStdString();
         EXPECT_EQ(SizeText(model, model.TopIndex()), FormatSize(4 * kMiB, format));
         EXPECT_EQ(SizeText(model, Child(model, model.TopIndex(), "work.tmp")), "excluded");
+
+        // A folder walked again keeps to the same rules.
+        std::filesystem::create_directories(tree + "/keep/later.tmp");
+        FileOfSize(tree + "/keep/later.tmp/blob", 5 * kMiB);
+        auto* view = Find<QTreeView>(*window, "vst");
+        view->setCurrentIndex(Child(model, model.TopIndex(), "keep"));
+        Find<QAction>(*window, "actRefreshFolder")->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->ScanInProgress(); }, 20000)) << Status(*window).toStdString();
+        const QModelIndex keep = Child(model, model.TopIndex(), "keep");
+        view->expand(keep);
+        EXPECT_EQ(SizeText(model, Child(model, keep, "later.tmp")), "excluded");
+        EXPECT_EQ(SizeText(model, model.TopIndex()), FormatSize(4 * kMiB, format));
         window->close();
     }
     std::ifstream in(settings);
