@@ -42,7 +42,26 @@ QString ComparedStatus(const TScanDiff& diff, int64_t scanTimeMs, const TFormatC
 TComparePart::TComparePart(TActions& actions, TBusyState& busy, const TFormatContext& format, TCompareLinks links)
     : A(actions), FBusy(busy), FFormat(format), FLinks(std::move(links)) {
     QObject::connect(A.actCompareWith, &QAction::triggered, &FWakeups, [this] { actCompareWithExecute(); });
+    if (FLinks.Result) FWaitId = FLinks.Result->ListenBeforeChange([this] { WaitForDiff(); });
     UpdateEnabled();
+}
+
+TComparePart::~TComparePart() {
+    EndRun();
+    if (FLinks.Result) FLinks.Result->Unlisten(FWaitId);
+}
+
+void TComparePart::WaitForDiff() {
+    std::unique_lock lock(FDiffLock);
+    FDiffDone.wait(lock, [this] { return !FDiffRunning; });
+}
+
+void TComparePart::EndDiffRun() {
+    {
+        const std::lock_guard lock(FDiffLock);
+        FDiffRunning = false;
+    }
+    FDiffDone.notify_all();
 }
 
 void TComparePart::EndRun() {
@@ -202,7 +221,17 @@ void TComparePart::Compare() {
     FStale = false;
     const TNTFS_FILES& before = *FBefore;
     const TNTFS_FILES& after = *FResult;
-    TDiffMade made = RunWhileEventsRun([&before, &after] { return MakeDiff(before, after); });
+    {
+        const std::lock_guard lock(FDiffLock);
+        FDiffRunning = true;
+    }
+    TDiffMade made = RunWhileEventsRun([this, &before, &after] {
+        struct TEnd {
+            TComparePart& Part;
+            ~TEnd() { Part.EndDiffRun(); }
+        } end{*this};
+        return MakeDiff(before, after);
+    });
     FComparing = false;
     if (!made.Error.empty()) {
         DropCompared();

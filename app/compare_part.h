@@ -12,14 +12,17 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "actions.h"
 #include "busy_state.h"
 #include "scan_diff.h"
+#include "scan_result.h"
 #include "scan_run.h"
 #include "scan_status.h"
 #include "tree_changes.h"
@@ -48,12 +51,14 @@ struct TCompareLinks {
     // The tree shows these changes of the current result against the compared scan (those of
     // no comparison, before the compared scan goes).
     std::function<void(TTreeChanges changes)> ShowChanges;
+    // The window's result, whose marks wait while a diff reads the table.
+    TScanResult* Result = nullptr;
 };
 
 class TComparePart : public TWindowPart {
 public:
     TComparePart(TActions& actions, TBusyState& busy, const TFormatContext& format, TCompareLinks links);
-    ~TComparePart() override { EndRun(); }
+    ~TComparePart() override;
 
     void ApplyCaptions() override;
     void BusyChanged(bool busy) override;
@@ -69,6 +74,9 @@ public:
     void EndRun();
 
 private:
+    // The table is about to change: a diff being made reads it on its helper thread.
+    void WaitForDiff();
+    void EndDiffRun();
     void RunChanged();
     void ShowProgress(const TScanSnapshot& now);
     void Compare();
@@ -90,6 +98,10 @@ private:
     std::unique_ptr<TScanDiff> FDiff;
     TProgressThrottle FThrottle;
     bool FComparing = false;   // a diff is being made
+    int FWaitId = -1;
+    std::mutex FDiffLock;
+    std::condition_variable FDiffDone;
+    bool FDiffRunning = false;  // guarded by FDiffLock: the helper still reads both tables
     bool FStale = false;       // removals were marked while it was made
     bool FAgainWanted = false; // the totals changed while the window was busy
 };

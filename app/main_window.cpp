@@ -140,6 +140,7 @@ void TfrmDorvaleMain::CreateParts() {
     compare.EarlierScans = [this] { return EarlierScans(); };
     compare.OtherTarget = [this] { return OtherScanTarget(); };
     compare.ShowChanges = [this](TTreeChanges changes) { FTree->ShowChanges(std::move(changes)); };
+    compare.Result = &FResult;
     FCompare = std::make_unique<TComparePart>(A, FBusy, FFormat, std::move(compare));
     FTop->btnCompareWith->setDefaultAction(A.actCompareWith);
     FExclude = std::make_unique<TExcludePart>(A, this);
