@@ -3,6 +3,7 @@
 #include "folder_walk_lister.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "exception_text.h"
 
@@ -21,7 +22,7 @@ public:
     }
     void Visit(const TFolderEntry& e) override {
         FBatch.Entries.push_back(MakeListedEntry(e, FDevice, FBatch.Names));
-        if (FBatch.Entries.back().Kind == TEntryKind::FolderToEnter) FBatch.SubfolderNames.emplace_back(e.Name);
+        if (FBatch.Entries.back().Kind == TEntryKind::FolderToEnter) FBatch.AddSubfolderName(e.Name);
     }
 
 private:
@@ -30,6 +31,51 @@ private:
 };
 
 }  // namespace
+
+void TListingBatch::Clear() {
+    Entries.clear();
+    Names.clear();
+    Subfolders.clear();
+    SubfolderNameBytes.clear();
+    SubfolderNameEnds.clear();
+    NextReady.reset();
+}
+
+void TListingBatch::AddSubfolderName(std::string_view name) {
+    SubfolderNameBytes.append(name);
+    SubfolderNameEnds.push_back(static_cast<uint32_t>(SubfolderNameBytes.size()));
+}
+
+std::string_view TListingBatch::SubfolderName(size_t i) const {
+    const uint32_t begin = i == 0 ? 0 : SubfolderNameEnds[i - 1];
+    return std::string_view(SubfolderNameBytes).substr(begin, SubfolderNameEnds[i] - begin);
+}
+
+// Takes a batch of the thread's own, a group of spare ones when it has none left.
+std::unique_ptr<TListingBatch> TWalkLister::TakeBatch(TThreadWork& work) {
+    if (work.Spare.empty()) {
+        std::lock_guard lock(FSpareMutex);
+        const size_t n = std::min(kSpareGroup, FSpare.size());
+        std::move(FSpare.end() - static_cast<ptrdiff_t>(n), FSpare.end(), std::back_inserter(work.Spare));
+        FSpare.resize(FSpare.size() - n);
+    }
+    if (work.Spare.empty()) return std::make_unique<TListingBatch>();
+    std::unique_ptr<TListingBatch> batch = std::move(work.Spare.back());
+    work.Spare.pop_back();
+    return batch;
+}
+
+// The walk keeps a few for its own listings and hands the rest over a group at a time.
+void TWalkLister::Recycle(std::unique_ptr<TListingBatch> batch) {
+    batch->Clear();
+    FWalkWork.Spare.push_back(std::move(batch));
+    if (FWalkWork.Spare.size() < 2 * kSpareGroup) return;
+    std::lock_guard lock(FSpareMutex);
+    for (size_t i = 0; i < kSpareGroup; ++i) {
+        if (FSpare.size() < kMaxSpare) FSpare.push_back(std::move(FWalkWork.Spare.back()));
+        FWalkWork.Spare.pop_back();
+    }
+}
 
 TBatch TWalkLister::ReadInto(int fd, const std::optional<uint64_t>& device, TListingBatch& batch,
                              TThreadWork& work) {
@@ -43,7 +89,7 @@ TBatch TWalkLister::ReadInto(int fd, const std::optional<uint64_t>& device, TLis
         TBatchBuilder builder(batch, device);
         work.Reader.StatNames(fd, 0, names, builder);
     }
-    batch.Subfolders.reserve(batch.SubfolderNames.size());
+    batch.Subfolders.reserve(batch.SubfolderNameEnds.size());
     return result;
 }
 
@@ -89,7 +135,7 @@ void TWalkLister::StatInParts(int fd, const std::optional<uint64_t>& device, TLi
             e.NameOffset += shift;
             batch.Entries.push_back(e);
         }
-        for (std::string& name : p.Out.SubfolderNames) batch.SubfolderNames.push_back(std::move(name));
+        for (size_t i = 0; i < p.Out.SubfolderNameEnds.size(); ++i) batch.AddSubfolderName(p.Out.SubfolderName(i));
     }
 }
 
