@@ -216,7 +216,8 @@ private:
     // their memory: with few heaps shared by many threads, allocating each anew makes the
     // threads wait on the heap's lock.
     static constexpr size_t kSpareGroup = 16;
-    static constexpr size_t kMaxSpare = 1024;
+    static constexpr size_t kMaxSpare = 512;
+    static constexpr size_t kMaxSpareEntries = 128;
     TAdaptiveMutex FSpareMutex;
     std::vector<std::unique_ptr<TListingBatch>> FSpare;
     static constexpr size_t kHardAheadFactor = 4;

@@ -65,8 +65,10 @@ std::unique_ptr<TListingBatch> TWalkLister::TakeBatch(TThreadWork& work) {
     return batch;
 }
 
-// The walk keeps a few for its own listings and hands the rest over a group at a time.
+// The walk keeps a few for its own listings and hands the rest over a group at a time. A batch
+// grown for a large folder goes: kept, it would hold that memory for every small one after.
 void TWalkLister::Recycle(std::unique_ptr<TListingBatch> batch) {
+    if (batch->Entries.capacity() > kMaxSpareEntries) return;
     batch->Clear();
     FWalkWork.Spare.push_back(std::move(batch));
     if (FWalkWork.Spare.size() < 2 * kSpareGroup) return;

@@ -4,7 +4,8 @@
 # ROUNDS times, on all cores and pinned to two cores. Prints each tool's median wall time, its
 # range, its ratio to the floor's median and its peak RSS, with nproc and the load of each round.
 # Usage: bench/walk/walk_bench.sh DIR [ROUNDS]   (build with -DDORVALE_BENCH=ON first)
-# Environment: BUILD (the build folder, default build), PIN (the pinned CPUs, default 0,1).
+# Environment: BUILD (the build folder, default build), PIN (the pinned CPUs, default 0,1),
+# OTHERS ("name=path ..." of further dorvale-cli builds timed alongside, e.g. before=/tmp/cli).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,7 +27,12 @@ declare -A commands=(
     [dorvale]="$cli scan $tree --walk --format=summary --no-progress"
     [gdu]="gdu -n -p $tree"
 )
-tools=(floor dorvale gdu)
+tools=(floor dorvale)
+for other in ${OTHERS:-}; do
+    commands[${other%%=*}]="${other#*=} scan $tree --walk --format=summary --no-progress"
+    tools+=("${other%%=*}")
+done
+tools+=(gdu)
 
 # One run: appends "seconds rss_kib" to $work/<config>.<tool>.
 run() {
