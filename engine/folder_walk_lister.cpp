@@ -376,18 +376,17 @@ void TWalkLister::RemovePending(TWalkNode* node) {
 
 // Subfolders and the subfolder names are sized by the reading thread before it takes the lock.
 void TWalkLister::Publish(TWalkNode* node, TListingBatch& batch, TThreadWork& work) {
-    const size_t count = batch.SubfolderNameEnds.size();
-    for (size_t i = 0; i < count; ++i) {
+    batch.ForEachSubfolderName([&](std::string_view name) {
         TWalkNode* child = NewNode();
         child->Parent = node;
-        child->Name.assign(batch.SubfolderName(i));
+        child->Name.assign(name);
         child->Depth = node->Depth + 1;
         child->Index = node->SubfolderCount++;
         node->Holds += 1;
         PushPending(child);
         batch.Subfolders.push_back(child);
-    }
-    work.WakeIdle = std::min(work.WakeIdle + count, static_cast<size_t>(FIdle));
+    });
+    work.WakeIdle = std::min(work.WakeIdle + batch.SubfolderNameCount, static_cast<size_t>(FIdle));
 }
 
 void TWalkLister::FinishListing(TWalkNode* node, TThreadWork& work, bool readFailed) {

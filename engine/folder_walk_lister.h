@@ -31,14 +31,23 @@ struct TListingBatch {
     // Empty again, keeping its memory for the next listing.
     void Clear();
     void AddSubfolderName(std::string_view name);
-    std::string_view SubfolderName(size_t i) const;
+    // Calls `f(name)` for each subfolder's name, in order.
+    template <typename F>
+    void ForEachSubfolderName(F&& f) const {
+        for (size_t pos = 0; pos < SubfolderNameBytes.size();) {
+            const std::string_view name(SubfolderNameBytes.data() + pos);
+            f(name);
+            pos += name.size() + 1;
+        }
+    }
 
     std::vector<TListedEntry> Entries;
     std::vector<char16_t> Names;
     std::vector<TWalkNode*> Subfolders;          // one per FolderToEnter entry, in order
-    // Their names, filled while listing and copied into the nodes: one buffer, not a string each.
+    // Their names, filled while listing and copied into the nodes: one buffer, not a string
+    // each, every name ended by a 0.
     std::string SubfolderNameBytes;
-    std::vector<uint32_t> SubfolderNameEnds;
+    uint32_t SubfolderNameCount = 0;
     std::unique_ptr<TListingBatch> NextReady;    // queue link while the batch waits for the walk
 };
 

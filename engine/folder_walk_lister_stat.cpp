@@ -19,6 +19,8 @@ public:
     void Reserve(size_t entries, size_t nameBytes) override {
         FBatch.Entries.reserve(FBatch.Entries.size() + entries);
         FBatch.Names.reserve(FBatch.Names.size() + nameBytes);
+        // Names with their ends: an upper bound for the subfolders' names.
+        FBatch.SubfolderNameBytes.reserve(FBatch.SubfolderNameBytes.size() + nameBytes + entries);
     }
     void Visit(const TFolderEntry& e) override {
         FBatch.Entries.push_back(MakeListedEntry(e, FDevice, FBatch.Names));
@@ -37,18 +39,14 @@ void TListingBatch::Clear() {
     Names.clear();
     Subfolders.clear();
     SubfolderNameBytes.clear();
-    SubfolderNameEnds.clear();
+    SubfolderNameCount = 0;
     NextReady.reset();
 }
 
 void TListingBatch::AddSubfolderName(std::string_view name) {
     SubfolderNameBytes.append(name);
-    SubfolderNameEnds.push_back(static_cast<uint32_t>(SubfolderNameBytes.size()));
-}
-
-std::string_view TListingBatch::SubfolderName(size_t i) const {
-    const uint32_t begin = i == 0 ? 0 : SubfolderNameEnds[i - 1];
-    return std::string_view(SubfolderNameBytes).substr(begin, SubfolderNameEnds[i] - begin);
+    SubfolderNameBytes.push_back('\0');
+    ++SubfolderNameCount;
 }
 
 // Takes a batch of the thread's own, a group of spare ones when it has none left.
@@ -91,7 +89,7 @@ TBatch TWalkLister::ReadInto(int fd, const std::optional<uint64_t>& device, TLis
         TBatchBuilder builder(batch, device);
         work.Reader.StatNames(fd, 0, names, builder);
     }
-    batch.Subfolders.reserve(batch.SubfolderNameEnds.size());
+    batch.Subfolders.reserve(batch.SubfolderNameCount);
     return result;
 }
 
@@ -137,7 +135,7 @@ void TWalkLister::StatInParts(int fd, const std::optional<uint64_t>& device, TLi
             e.NameOffset += shift;
             batch.Entries.push_back(e);
         }
-        for (size_t i = 0; i < p.Out.SubfolderNameEnds.size(); ++i) batch.AddSubfolderName(p.Out.SubfolderName(i));
+        p.Out.ForEachSubfolderName([&](std::string_view name) { batch.AddSubfolderName(name); });
     }
 }
 
