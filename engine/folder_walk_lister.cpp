@@ -300,10 +300,31 @@ TNextBatch TWalkLister::NextBatchLocked(TWalkNode* node, TLock& lock) {
             FWalkWork.Spare.push_back(std::move(batch));
             continue;
         }
+        if (HelpWhileWaiting(lock)) continue;
         FWalkWaiting = true;
         FWalkCv.wait(lock);
         FWalkWaiting = false;
     }
+}
+
+// While a listing thread lists the folder the walk waits for, the walk reads the earliest
+// pending folder once, and goes on with it when it gets there: on few cores, sleeping and being
+// woken costs more than the read.
+bool TWalkLister::HelpWhileWaiting(TLock& lock) {
+    if (FScarce || FStop) return false;
+    TWalkNode* node = TakeNext();
+    if (!node) return false;
+    node->ListedByWalk = true;
+    if (!OpenForWalk(node, lock)) return true;
+    const int fd = node->Fd;
+    lock.unlock();
+    RunDeferred(FWalkWork);
+    std::unique_ptr<TListingBatch> batch = TakeBatch(FWalkWork);
+    const TBatch result = ReadInto(fd, FWalkDevice, *batch, FWalkWork);
+    lock.lock();
+    Queue(node, std::move(batch), FWalkWork);
+    if (result != TBatch::Entries) FinishListing(node, FWalkWork, result == TBatch::Failed);
+    return true;
 }
 
 // Under the node's Ready lock.

@@ -191,6 +191,7 @@ private:
                      size_t parts);
     void RunStatPart(TStatJob& job, TLock& lock);
     TNextBatch NextBatchLocked(TWalkNode* node, TLock& lock);
+    bool HelpWhileWaiting(TLock& lock);
     void Queue(TWalkNode* node, std::unique_ptr<TListingBatch> batch, TThreadWork& work);
     void Publish(TWalkNode* node, TListingBatch& batch, TThreadWork& work);
     void FinishListing(TWalkNode* node, TThreadWork& work, bool readFailed);
