@@ -307,23 +307,35 @@ TNextBatch TWalkLister::NextBatchLocked(TWalkNode* node, TLock& lock) {
     }
 }
 
-// While a listing thread lists the folder the walk waits for, the walk reads the earliest
-// pending folder once, and goes on with it when it gets there: on few cores, sleeping and being
-// woken costs more than the read.
+// While a listing thread lists the folder the walk waits for, the walk lists the earliest
+// pending folder rather than sleep: on few cores, sleeping and being woken costs more. It lists
+// that folder to its end, past the limit of what is listed ahead (it is the one that would make
+// room), so that it holds no descriptor of a folder half read.
 bool TWalkLister::HelpWhileWaiting(TLock& lock) {
     if (FScarce || FStop) return false;
     TWalkNode* node = TakeNext();
     if (!node) return false;
-    node->ListedByWalk = true;
-    if (!OpenForWalk(node, lock)) return true;
-    const int fd = node->Fd;
+    const TOpenPlan plan = PlanOpen(node);
     lock.unlock();
     RunDeferred(FWalkWork);
-    std::unique_ptr<TListingBatch> batch = TakeBatch(FWalkWork);
-    const TBatch result = ReadInto(fd, FWalkDevice, *batch, FWalkWork);
+    const TOpened opened = ExecuteOpen(plan, node);
     lock.lock();
-    Queue(node, std::move(batch), FWalkWork);
-    if (result != TBatch::Entries) FinishListing(node, FWalkWork, result == TBatch::Failed);
+    if (OutOfDescriptors(opened.Fd)) {
+        GiveBack(plan, node, opened, FWalkWork);
+        return true;
+    }
+    if (!FinishOpen(plan, node, opened, FWalkWork)) return true;
+    const std::optional<uint64_t> device = plan.Base ? plan.Device : opened.Device;
+    TBatch result = TBatch::Entries;
+    while (result == TBatch::Entries && !FStop) {
+        lock.unlock();
+        RunDeferred(FWalkWork);
+        std::unique_ptr<TListingBatch> batch = TakeBatch(FWalkWork);
+        result = ReadInto(opened.Fd, device, *batch, FWalkWork);
+        lock.lock();
+        Queue(node, std::move(batch), FWalkWork);
+    }
+    FinishListing(node, FWalkWork, result == TBatch::Failed);
     return true;
 }
 
