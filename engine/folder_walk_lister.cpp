@@ -309,8 +309,8 @@ TNextBatch TWalkLister::NextBatchLocked(TWalkNode* node, TLock& lock) {
 
 // While a listing thread lists the folder the walk waits for, the walk lists the earliest
 // pending folder rather than sleep: on few cores, sleeping and being woken costs more. It lists
-// that folder to its end, past the limit of what is listed ahead (it is the one that would make
-// room), so that it holds no descriptor of a folder half read.
+// that folder to its end, so that it seldom holds the descriptor of a folder half read; only
+// past the limit of what is listed ahead does it leave the rest for when it gets there.
 bool TWalkLister::HelpWhileWaiting(TLock& lock) {
     if (FScarce || FStop) return false;
     TWalkNode* node = TakeNext();
@@ -328,6 +328,10 @@ bool TWalkLister::HelpWhileWaiting(TLock& lock) {
     const std::optional<uint64_t> device = plan.Base ? plan.Device : opened.Device;
     TBatch result = TBatch::Entries;
     while (result == TBatch::Entries && !FStop) {
+        if (!MayList(node)) {
+            node->ListedByWalk = true;
+            return true;
+        }
         lock.unlock();
         RunDeferred(FWalkWork);
         std::unique_ptr<TListingBatch> batch = TakeBatch(FWalkWork);
