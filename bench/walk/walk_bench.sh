@@ -4,7 +4,7 @@
 # ROUNDS times, on all cores and pinned to two cores. Prints each tool's median wall time, its
 # range, its ratio to the floor's median and its peak RSS, with nproc and the load of each round;
 # for dorvale-cli also the median of the walk alone (its "read and decode" time).
-# Usage: bench/walk/walk_bench.sh DIR [ROUNDS]   (build with -DDORVALE_BENCH=ON first)
+# Usage: bench/walk/walk_bench.sh DIR [ROUNDS]   (DIR without blanks; build with -DDORVALE_BENCH=ON first)
 # Environment: BUILD (the build folder, default build), PIN (the pinned CPUs, default 0,1),
 # OTHERS ("name=path ..." of further dorvale-cli builds timed alongside, e.g. before=/tmp/cli).
 set -euo pipefail
@@ -35,7 +35,7 @@ for other in ${OTHERS:-}; do
 done
 tools+=(gdu)
 
-# One run: appends "seconds rss_kib" to $work/<config>.<tool>.
+# One run: appends "seconds rss_kib walk_seconds" (- when not told) to $work/<config>.<tool>.
 run() {
     local config=$1 tool=$2 prefix=$3
     local start end
