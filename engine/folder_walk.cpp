@@ -61,14 +61,21 @@ TWalkOutcome TFolderWalk::Run() {
     TDirCalls& calls = options.Calls ? *options.Calls : SystemDirCalls();
     const int threads = ThreadCount(options);
     TMFT_RECORD* root = MakeRoot();
-    std::vector<TFrame> stack;  // outlives the lister, whose threads may point into its nodes
+    // Frames outlive the lister, whose threads may point into their nodes, and are reused
+    // level by level, so their lists of subfolders keep their memory.
+    std::vector<TFrame> stack;
     const size_t ahead = options.MaxListedAhead > 0 ? static_cast<size_t>(options.MaxListedAhead) : kDefaultListedAhead;
     TWalkLister lister(calls, threads, KeptFolderBudget(options, threads), ahead);
     lister.ExcludeFolders(options.Exclude);
-    stack.emplace_back(root, lister.Root(FJob.RootFolder), 1.0);
+    size_t depth = 0;  // frames in use
+    const auto enter = [&](TMFT_RECORD* folder, TWalkNode* node, double share) {
+        if (depth == stack.size()) stack.emplace_back();
+        stack[depth++].Start(folder, node, share);
+    };
+    enter(root, lister.Root(FJob.RootFolder), 1.0);
     bool complete = true;  // every folder so far walked to its end: its node can be reused
-    while (!stack.empty()) {
-        TFrame& top = stack.back();
+    while (depth > 0) {
+        TFrame& top = stack[depth - 1];
         bool finished = false;
         if (!top.Listed) {
             if (*FJob.Cancelled) {
@@ -83,8 +90,7 @@ TWalkOutcome TFolderWalk::Run() {
             }
         } else if (top.Next < top.Subfolders.size() && !*FJob.Cancelled) {
             const TSubfolder s = top.Subfolders[top.Next++];
-            const double share = top.Share / static_cast<double>(top.Subfolders.size());
-            stack.emplace_back(s.Record, s.Node, share);
+            enter(s.Record, s.Node, top.Share / static_cast<double>(top.Subfolders.size()));
             continue;
         } else {
             complete = complete && top.Next == top.Subfolders.size();
@@ -92,8 +98,8 @@ TWalkOutcome TFolderWalk::Run() {
         }
         if (!finished) continue;
         if (complete) lister.Release(top.Node);
-        stack.pop_back();
-        if (!stack.empty()) Report();
+        --depth;
+        if (depth > 0) Report();
     }
     lister.Stop();
     return {FUnreadable, lister.Error()};
@@ -125,8 +131,11 @@ void TWalkSource::Scan(TFileTable& table, TScanJob& job) {
 bool TFolderWalk::ListFolder(TFrame& frame, TWalkLister& lister) {
     frame.Listed = true;
     for (;;) {
-        const TNextBatch next = lister.NextBatch(frame.Node);
-        if (next.Batch) EnterBatch(*next.Batch, frame);
+        TNextBatch next = lister.NextBatch(frame.Node);
+        if (next.Batch) {
+            EnterBatch(*next.Batch, frame);
+            lister.Recycle(std::move(next.Batch));
+        }
         if (next.Last) {
             if (next.Unreadable) ++FUnreadable;
             return !next.OpenFailed;

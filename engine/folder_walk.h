@@ -42,10 +42,17 @@ private:
         TWalkNode* Node;
     };
     struct TFrame {
-        TFrame(TMFT_RECORD* folder, TWalkNode* node, double share) : Folder(folder), Node(node), Share(share) {}
-        TMFT_RECORD* Folder;
-        TWalkNode* Node;
-        double Share;
+        void Start(TMFT_RECORD* folder, TWalkNode* node, double share) {
+            Folder = folder;
+            Node = node;
+            Share = share;
+            Listed = false;
+            Next = 0;
+            Subfolders.clear();
+        }
+        TMFT_RECORD* Folder = nullptr;
+        TWalkNode* Node = nullptr;
+        double Share = 0;
         bool Listed = false;
         size_t Next = 0;
         std::vector<TSubfolder> Subfolders;

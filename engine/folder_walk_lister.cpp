@@ -192,10 +192,10 @@ void TWalkLister::ListFolder(TWalkNode* node, TThreadWork& work, TLock& lock) {
     std::unique_ptr<TListingBatch> first, second;
     TBatch result = TBatch::Failed;
     if (opened.Fd >= 0) {
-        first = std::make_unique<TListingBatch>();
+        first = TakeBatch(work);
         result = ReadInto(opened.Fd, device, *first, work);
         if (result == TBatch::Entries) {
-            second = std::make_unique<TListingBatch>();
+            second = TakeBatch(work);
             result = ReadInto(opened.Fd, device, *second, work);
         }
     }
@@ -213,7 +213,7 @@ void TWalkLister::ListFolder(TWalkNode* node, TThreadWork& work, TLock& lock) {
         if (FStop) break;
         lock.unlock();
         RunDeferred(work);
-        auto batch = std::make_unique<TListingBatch>();
+        std::unique_ptr<TListingBatch> batch = TakeBatch(work);
         result = ReadInto(opened.Fd, device, *batch, work);
         lock.lock();
         Queue(node, std::move(batch), work);
@@ -289,19 +289,58 @@ TNextBatch TWalkLister::NextBatchLocked(TWalkNode* node, TLock& lock) {
             const std::optional<uint64_t> device = FWalkDevice;
             lock.unlock();
             RunDeferred(FWalkWork);
-            auto batch = std::make_unique<TListingBatch>();
+            std::unique_ptr<TListingBatch> batch = TakeBatch(FWalkWork);
             const TBatch result = ReadInto(fd, device, *batch, FWalkWork);
             lock.lock();
             Publish(node, *batch, FWalkWork);
             if (result != TBatch::Entries) FinishListing(node, FWalkWork, result == TBatch::Failed);
             if (!batch->Entries.empty())
                 return {std::move(batch), result != TBatch::Entries, false, result == TBatch::Failed};
+            batch->Clear();
+            FWalkWork.Spare.push_back(std::move(batch));
             continue;
         }
+        if (HelpWhileWaiting(lock)) continue;
         FWalkWaiting = true;
         FWalkCv.wait(lock);
         FWalkWaiting = false;
     }
+}
+
+// While a listing thread lists the folder the walk waits for, the walk lists the earliest
+// pending folder rather than sleep: on few cores, sleeping and being woken costs more. It lists
+// that folder to its end, so that it seldom holds the descriptor of a folder half read; only
+// past the limit of what is listed ahead does it leave the rest for when it gets there.
+bool TWalkLister::HelpWhileWaiting(TLock& lock) {
+    if (FScarce || FStop) return false;
+    TWalkNode* node = TakeNext();
+    if (!node) return false;
+    const TOpenPlan plan = PlanOpen(node);
+    lock.unlock();
+    RunDeferred(FWalkWork);
+    const TOpened opened = ExecuteOpen(plan, node);
+    lock.lock();
+    if (OutOfDescriptors(opened.Fd)) {
+        GiveBack(plan, node, opened, FWalkWork);
+        return true;
+    }
+    if (!FinishOpen(plan, node, opened, FWalkWork)) return true;
+    const std::optional<uint64_t> device = plan.Base ? plan.Device : opened.Device;
+    TBatch result = TBatch::Entries;
+    while (result == TBatch::Entries && !FStop) {
+        if (!MayList(node)) {
+            node->ListedByWalk = true;
+            return true;
+        }
+        lock.unlock();
+        RunDeferred(FWalkWork);
+        std::unique_ptr<TListingBatch> batch = TakeBatch(FWalkWork);
+        result = ReadInto(opened.Fd, device, *batch, FWalkWork);
+        lock.lock();
+        Queue(node, std::move(batch), FWalkWork);
+    }
+    FinishListing(node, FWalkWork, result == TBatch::Failed);
+    return true;
 }
 
 // Under the node's Ready lock.
@@ -337,7 +376,11 @@ void TWalkLister::MarkDone(TWalkNode* node, bool openFailed, bool unreadable) {
 void TWalkLister::Queue(TWalkNode* node, std::unique_ptr<TListingBatch> batch, TThreadWork& work) {
     if (!batch) return;
     Publish(node, *batch, work);
-    if (batch->Entries.empty()) return;
+    if (batch->Entries.empty()) {
+        batch->Clear();
+        work.Spare.push_back(std::move(batch));
+        return;
+    }
     if ((FBuffered += batch->Entries.size()) >= FMaxAhead) FAheadFull = true;
     TListingBatch* raw = batch.get();
     std::lock_guard ready(node->Ready);
@@ -368,19 +411,19 @@ void TWalkLister::RemovePending(TWalkNode* node) {
     std::make_heap(FPending.begin(), FPending.end(), TLaterFirst());
 }
 
-// Subfolders and SubfolderNames are sized by the reading thread before it takes the lock.
+// Subfolders and the subfolder names are sized by the reading thread before it takes the lock.
 void TWalkLister::Publish(TWalkNode* node, TListingBatch& batch, TThreadWork& work) {
-    for (std::string& name : batch.SubfolderNames) {
+    batch.ForEachSubfolderName([&](std::string_view name) {
         TWalkNode* child = NewNode();
         child->Parent = node;
-        child->Name = std::move(name);
+        child->Name.assign(name);
         child->Depth = node->Depth + 1;
         child->Index = node->SubfolderCount++;
         node->Holds += 1;
         PushPending(child);
         batch.Subfolders.push_back(child);
-    }
-    work.WakeIdle = std::min(work.WakeIdle + batch.SubfolderNames.size(), static_cast<size_t>(FIdle));
+    });
+    work.WakeIdle = std::min(work.WakeIdle + batch.SubfolderNameCount, static_cast<size_t>(FIdle));
 }
 
 void TWalkLister::FinishListing(TWalkNode* node, TThreadWork& work, bool readFailed) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,10 +28,26 @@ namespace dorvale {
 struct TWalkNode;
 
 struct TListingBatch {
+    // Empty again, keeping its memory for the next listing.
+    void Clear();
+    void AddSubfolderName(std::string_view name);
+    // Calls `f(name)` for each subfolder's name, in order.
+    template <typename F>
+    void ForEachSubfolderName(F&& f) const {
+        for (size_t pos = 0; pos < SubfolderNameBytes.size();) {
+            const std::string_view name(SubfolderNameBytes.data() + pos);
+            f(name);
+            pos += name.size() + 1;
+        }
+    }
+
     std::vector<TListedEntry> Entries;
     std::vector<char16_t> Names;
     std::vector<TWalkNode*> Subfolders;          // one per FolderToEnter entry, in order
-    std::vector<std::string> SubfolderNames;     // filled while listing, moved into the nodes
+    // Their names, filled while listing and copied into the nodes: one buffer, not a string
+    // each, every name ended by a 0.
+    std::string SubfolderNameBytes;
+    uint32_t SubfolderNameCount = 0;
     std::unique_ptr<TListingBatch> NextReady;    // queue link while the batch waits for the walk
 };
 
@@ -100,6 +117,8 @@ public:
     TNextBatch NextBatch(TWalkNode* node);
     // `node` and everything below it are finished; its memory is reused.
     void Release(TWalkNode* node) { FToRelease.push_back(node); }
+    // A batch the walk has entered, handed back for another listing.
+    void Recycle(std::unique_ptr<TListingBatch> batch);
     void Stop();
     // A listing thread's failure, empty when none.
     std::string Error();
@@ -118,6 +137,7 @@ private:
         explicit TThreadWork(TDirCalls& calls) : Reader(calls) {}
         bool HasDeferred() const { return !ToClose.empty() || WakeIdle > 0 || WakeWalk; }
         TFolderReader Reader;
+        std::vector<std::unique_ptr<TListingBatch>> Spare;  // batches to list into
         std::vector<int> ToClose;
         size_t WakeIdle = 0;
         bool WakeWalk = false;
@@ -173,6 +193,7 @@ private:
                      size_t parts);
     void RunStatPart(TStatJob& job, TLock& lock);
     TNextBatch NextBatchLocked(TWalkNode* node, TLock& lock);
+    bool HelpWhileWaiting(TLock& lock);
     void Queue(TWalkNode* node, std::unique_ptr<TListingBatch> batch, TThreadWork& work);
     void Publish(TWalkNode* node, TListingBatch& batch, TThreadWork& work);
     void FinishListing(TWalkNode* node, TThreadWork& work, bool readFailed);
@@ -180,6 +201,7 @@ private:
     void DropHold(TWalkNode* node, TThreadWork& work);
     void CloseIfUnused(TWalkNode* node, TThreadWork& work);
     void RunDeferred(TThreadWork& work);
+    std::unique_ptr<TListingBatch> TakeBatch(TThreadWork& work);
     std::unique_ptr<TListingBatch> PopReady(TWalkNode* node, bool& last, bool& unreadable);
     void BatchTaken(size_t entries);
     void MarkDone(TWalkNode* node, bool openFailed, bool unreadable);
@@ -203,6 +225,14 @@ private:
     std::condition_variable_any FJobCv;   // a reading thread: every part of its job is done
     std::condition_variable_any FRetiredCv;  // the walk: a listing thread has ended
     std::deque<TStatJob*> FStatJobs;      // jobs with parts nobody has taken yet
+    // Batches go back and forth between the walk and the listing threads in groups, keeping
+    // their memory: with few heaps shared by many threads, allocating each anew makes the
+    // threads wait on the heap's lock.
+    static constexpr size_t kSpareGroup = 16;
+    static constexpr size_t kMaxSpare = 512;
+    static constexpr size_t kMaxSpareEntries = 128;
+    TAdaptiveMutex FSpareMutex;
+    std::vector<std::unique_ptr<TListingBatch>> FSpare;
     static constexpr size_t kHardAheadFactor = 4;
     // Names per part of a read stated by several threads: enough to outweigh the hand-over.
     static constexpr size_t kMinStatPart = 64;

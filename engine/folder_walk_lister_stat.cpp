@@ -3,6 +3,7 @@
 #include "folder_walk_lister.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "exception_text.h"
 
@@ -19,10 +20,12 @@ public:
     void Reserve(size_t entries, size_t nameBytes) override {
         FBatch.Entries.reserve(FBatch.Entries.size() + entries);
         FBatch.Names.reserve(FBatch.Names.size() + nameBytes);
+        // Names with their ends: an upper bound for the subfolders' names.
+        FBatch.SubfolderNameBytes.reserve(FBatch.SubfolderNameBytes.size() + nameBytes + entries);
     }
     void Visit(const TFolderEntry& e) override {
         FBatch.Entries.push_back(MakeListedEntry(e, FDevice, FExclude, FBatch.Names));
-        if (FBatch.Entries.back().Kind == TEntryKind::FolderToEnter) FBatch.SubfolderNames.emplace_back(e.Name);
+        if (FBatch.Entries.back().Kind == TEntryKind::FolderToEnter) FBatch.AddSubfolderName(e.Name);
     }
 
 private:
@@ -32,6 +35,49 @@ private:
 };
 
 }  // namespace
+
+void TListingBatch::Clear() {
+    Entries.clear();
+    Names.clear();
+    Subfolders.clear();
+    SubfolderNameBytes.clear();
+    SubfolderNameCount = 0;
+    NextReady.reset();
+}
+
+void TListingBatch::AddSubfolderName(std::string_view name) {
+    SubfolderNameBytes.append(name);
+    SubfolderNameBytes.push_back('\0');
+    ++SubfolderNameCount;
+}
+
+// Takes a batch of the thread's own, a group of spare ones when it has none left.
+std::unique_ptr<TListingBatch> TWalkLister::TakeBatch(TThreadWork& work) {
+    if (work.Spare.empty()) {
+        std::lock_guard lock(FSpareMutex);
+        const size_t n = std::min(kSpareGroup, FSpare.size());
+        std::move(FSpare.end() - static_cast<ptrdiff_t>(n), FSpare.end(), std::back_inserter(work.Spare));
+        FSpare.resize(FSpare.size() - n);
+    }
+    if (work.Spare.empty()) return std::make_unique<TListingBatch>();
+    std::unique_ptr<TListingBatch> batch = std::move(work.Spare.back());
+    work.Spare.pop_back();
+    return batch;
+}
+
+// The walk keeps a few for its own listings and hands the rest over a group at a time. A batch
+// grown for a large folder goes: kept, it would hold that memory for every small one after.
+void TWalkLister::Recycle(std::unique_ptr<TListingBatch> batch) {
+    if (batch->Entries.capacity() > kMaxSpareEntries) return;
+    batch->Clear();
+    FWalkWork.Spare.push_back(std::move(batch));
+    if (FWalkWork.Spare.size() < 2 * kSpareGroup) return;
+    std::lock_guard lock(FSpareMutex);
+    for (size_t i = 0; i < kSpareGroup; ++i) {
+        if (FSpare.size() < kMaxSpare) FSpare.push_back(std::move(FWalkWork.Spare.back()));
+        FWalkWork.Spare.pop_back();
+    }
+}
 
 TBatch TWalkLister::ReadInto(int fd, const std::optional<uint64_t>& device, TListingBatch& batch,
                              TThreadWork& work) {
@@ -45,7 +91,7 @@ TBatch TWalkLister::ReadInto(int fd, const std::optional<uint64_t>& device, TLis
         TBatchBuilder builder(batch, device, FExclude);
         work.Reader.StatNames(fd, 0, names, builder);
     }
-    batch.Subfolders.reserve(batch.SubfolderNames.size());
+    batch.Subfolders.reserve(batch.SubfolderNameCount);
     return result;
 }
 
@@ -91,7 +137,7 @@ void TWalkLister::StatInParts(int fd, const std::optional<uint64_t>& device, TLi
             e.NameOffset += shift;
             batch.Entries.push_back(e);
         }
-        for (std::string& name : p.Out.SubfolderNames) batch.SubfolderNames.push_back(std::move(name));
+        p.Out.ForEachSubfolderName([&](std::string_view name) { batch.AddSubfolderName(name); });
     }
 }
 

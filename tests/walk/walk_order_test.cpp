@@ -47,28 +47,41 @@ void MakeMixedTree(const TTempTree& t) {
     for (const char* f : {"top1", "top2", "a/f1", "a/x/f2", "a/x/deep/f3", "a/y/f4", "b/f5", "c/f6"}) t.File(f, 10);
 }
 
-TEST(WalkOrder, NumbersEachListingBeforeEnteringSubfoldersDepthFirst) {
-    TTempTree t;
-    MakeMixedTree(t);
-    std::vector<TExpected> expected;
-    uint64_t next = 24;
-    ReferenceWalk(::open(t.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), 5, next, expected);
+// Enough folders of every width, from empty to wider than one listing keeps for reuse, that
+// the walk's listing buffers are handed round many times.
+void MakeManyFoldersTree(const TTempTree& t) {
+    for (int d = 0; d < 160; ++d) {
+        const std::string dir = "d" + std::to_string(d);
+        t.Dir(dir);
+        for (int f = 0; f < (d * 37) % 150; ++f) t.File(dir + "/f" + std::to_string(f), 1);
+        if (d % 5 == 0) t.Dir(dir + "/sub");
+    }
+}
 
-    for (int threads : {1, 4}) {
-        TWalkOptions options;
-        options.Threads = threads;
-        auto scan = Walk(t.Path(), options);
-        ASSERT_FALSE(scan->WasError) << scan->ErrorMEssage;
-        const auto& list = scan->FileList();
-        ASSERT_EQ(list.size(), expected.size() + 1);
-        for (size_t i = 0; i < expected.size(); ++i) {
-            const TMFT_RECORD* r = list[i + 1];
-            EXPECT_EQ(r->RecNo, expected[i].RecNo) << i;
-            EXPECT_EQ(r->ParentRec, expected[i].Parent) << i;
-            EXPECT_EQ(r->ParentMFTRec->RecNo, expected[i].Parent) << i;
-            EXPECT_EQ(NameBytes(r), expected[i].Name) << i;
+TEST(WalkOrder, NumbersEachListingBeforeEnteringSubfoldersDepthFirst) {
+    for (const auto make : {MakeMixedTree, MakeManyFoldersTree}) {
+        TTempTree t;
+        make(t);
+        std::vector<TExpected> expected;
+        uint64_t next = 24;
+        ReferenceWalk(::open(t.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), 5, next, expected);
+
+        for (int threads : {1, 4}) {
+            TWalkOptions options;
+            options.Threads = threads;
+            auto scan = Walk(t.Path(), options);
+            ASSERT_FALSE(scan->WasError) << scan->ErrorMEssage;
+            const auto& list = scan->FileList();
+            ASSERT_EQ(list.size(), expected.size() + 1);
+            for (size_t i = 0; i < expected.size(); ++i) {
+                const TMFT_RECORD* r = list[i + 1];
+                EXPECT_EQ(r->RecNo, expected[i].RecNo) << i;
+                EXPECT_EQ(r->ParentRec, expected[i].Parent) << i;
+                EXPECT_EQ(r->ParentMFTRec->RecNo, expected[i].Parent) << i;
+                EXPECT_EQ(NameBytes(r), expected[i].Name) << i;
+            }
+            EXPECT_EQ(scan->SearchDirRec(5), 0);
         }
-        EXPECT_EQ(scan->SearchDirRec(5), 0);
     }
 }
 
