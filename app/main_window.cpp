@@ -133,8 +133,10 @@ void TfrmDorvaleMain::CreateParts() {
     compare.EarlierScans = [this] { return EarlierScans(); };
     compare.OtherTarget = [this] { return OtherScanTarget(); };
     compare.ShowChanges = [this](const TScanDiff* diff) {
-        FResult.Rows().SetChanges(diff != nullptr, diff ? SizeChanges(*diff) : TRecordChanges());
+        FResult.SetChanges(diff != nullptr, diff ? SizeChanges(*diff) : TRecordChanges());
         FTree->ChangesShown();
+        FTreemap->ComparisonChanged();
+        FFilesPage->ComparisonChanged();
     };
     FCompare = std::make_unique<TComparePart>(A, FBusy, FFormat, std::move(compare));
     FTop->btnCompareWith->setDefaultAction(A.actCompareWith);
@@ -224,6 +226,14 @@ void TfrmDorvaleMain::actDisplayUnitExecute() {
     FFormat.Unit = static_cast<TDisplayUnit>(actions.indexOf(const_cast<QAction*>(checked)));
     FParts.DisplayUnitChanged(FFormat.Unit);
     ShowDriveInfo();
+}
+
+// The views read the measure from the result; each is shown the change in its own way.
+void TfrmDorvaleMain::actSizeOnDiskExecute() {
+    FResult.SetMeasure(A.actSizeOnDisk->isChecked() ? TSizeMeasure::Allocation : TSizeMeasure::Size);
+    FTree->ChangesShown();
+    FTreemap->MeasureChanged();
+    FFilesPage->MeasureChanged();
 }
 
 void TfrmDorvaleMain::showEvent(QShowEvent* event) {

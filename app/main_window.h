@@ -128,6 +128,7 @@ private:
     void ScanCommandLineTarget();
     TSettingsBindings SettingsBindings();
     void actDisplayUnitExecute();
+    void actSizeOnDiskExecute();
     void ShowTreeSelectionInfo();
 
     TArguments FArgs;

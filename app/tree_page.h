@@ -41,7 +41,8 @@ public:
     void DisplayUnitChanged(TDisplayUnit unit) override;
     // Shows the result's rows, filled by their owner, with the top folder open.
     void ShowRows(TTreeRows& rows);
-    // The rows' changes against a compared scan are new: shown, and sorted by when the tree is.
+    // The rows' changes against a compared scan or their size measure are new: shown, and sorted
+    // by when the tree is.
     void ChangesShown();
     std::vector<TItemRef> SelectedItems(const TSelectOptions& options) const override;
     void ShowSelectionInfo();

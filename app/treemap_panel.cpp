@@ -5,8 +5,10 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "actions.h"
@@ -14,6 +16,7 @@
 #include "scan_result.h"
 #include "tree_page.h"
 #include "treemap_view.h"
+#include "ui_text.h"
 #include "value_format.h"
 
 namespace dorvale {
@@ -33,12 +36,24 @@ QRect FrameOf(const TMapRect& r) {
 }  // namespace
 
 TTreemapPanel::TTreemapPanel(const TActions& actions, const TFormatContext& format, TScanResult& result)
-    : FFormat(format), FResult(result) {
+    : FFormat(format), FGrowthCommand(actions.actGrowthMap), FResult(result) {
     panTreemap = NamedPanel("panTreemap");
     panTreemap->setFrameShape(QFrame::NoFrame);
     panTreemap->setMinimumHeight(kMinHeight);
     auto* column = new QVBoxLayout(panTreemap);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    panTreemapCaption = NamedPanel("panTreemapCaption");
+    auto* captionRow = new QHBoxLayout(panTreemapCaption);
+    captionRow->setContentsMargins(4, 1, 4, 1);
+    lblTreemapCaption = NamedLabel("lblTreemapCaption");
+    auto* btnGrowthMap = Named(new QToolButton, "btnGrowthMap");
+    btnGrowthMap->setDefaultAction(FGrowthCommand);
+    captionRow->addWidget(lblTreemapCaption, 1);
+    captionRow->addWidget(btnGrowthMap);
+    panTreemapCaption->setVisible(false);
+    column->addWidget(panTreemapCaption);
+    connect(FGrowthCommand, &QAction::triggered, this, [this] { actGrowthMapExecute(); });
     pbTreemap = new TTreemapView;
     column->addWidget(pbTreemap);
     timMapHint = Named(new QTimer(this), "timMapHint");
@@ -73,6 +88,10 @@ void TTreemapPanel::BusyChanged(bool busy) {
 
 void TTreemapPanel::ResultChanged(const TNTFS_FILES* result) {
     FShown = result != nullptr;
+    // A new result comes without a comparison.
+    FGrowthCommand->setChecked(false);
+    FGrowthCommand->setEnabled(false);
+    ShowCaption();
     if (!result) {
         FActive = false;
         FDrawing.Forget();
@@ -109,6 +128,8 @@ void TTreemapPanel::DrawTreemap(bool rebuild) {
     }
     FLastWidth = w;
     FLastHeight = h;
+    // The growth weights are made again when the comparison changes; they are read here only.
+    FDrawing.SetWeights(GrowthShown() ? TRowWeights{&FResult.Growth()} : TRowWeights{});
     // The old map leaves the screen before the new one is made.
     pbTreemap->SetPicture({});
     pbTreemap->repaint();
@@ -145,7 +166,10 @@ void TTreemapPanel::imTreeMapMouseMove(QPoint at) {
     if (FHotPath) FHotPath->setText(path);
     if (path == LastPBHint) return;
     LastPBHint = path;
-    FHint = path + "\r\n" + FormatSize(FTree->Model().Node(row).Rec->FileSize, FFormat);
+    const QString size = GrowthShown()
+                             ? SignedSizeText(static_cast<int64_t>(FDrawing.Weights().Of(FTree->Model().Rows(), row)), FFormat)
+                             : FormatSize(FTree->Model().Node(row).Rec->FileSize, FFormat);
+    FHint = path + "\r\n" + size;
     timMapHint->start();
 }
 
@@ -206,6 +230,36 @@ std::vector<QRect> TTreemapPanel::SelectionOutlines() const {
 void TTreemapPanel::actShowTreemapExecute(bool checked) {
     panTreemap->setVisible(checked);
     if (checked && !FActive) DrawTreemap(true);
+}
+
+bool TTreemapPanel::GrowthShown() const { return FGrowthCommand->isChecked() && FResult.Rows().Compared(); }
+
+void TTreemapPanel::ComparisonChanged() {
+    const bool compared = FResult.Rows().Compared();
+    FGrowthCommand->setEnabled(compared);
+    if (!compared) FGrowthCommand->setChecked(false);
+    ShowCaption();
+    if (FShown) DrawTreemap(true);
+}
+
+void TTreemapPanel::MeasureChanged() {
+    ShowCaption();
+    if (FShown) DrawTreemap(true);
+}
+
+void TTreemapPanel::actGrowthMapExecute() {
+    ShowCaption();
+    if (FShown) DrawTreemap(true);
+}
+
+void TTreemapPanel::ApplyCaptions() { ShowCaption(); }
+
+// Shown while a comparison offers the other map: which of the two this is.
+void TTreemapPanel::ShowCaption() {
+    panTreemapCaption->setVisible(FResult.Rows().Compared());
+    if (GrowthShown()) lblTreemapCaption->setText(Tr("Treemap: growth since the compared scan"));
+    else if (FResult.Measure() == TSizeMeasure::Allocation) lblTreemapCaption->setText(Tr("Treemap: sizes on disk"));
+    else lblTreemapCaption->setText(Tr("Treemap: sizes"));
 }
 
 }  // namespace dorvale

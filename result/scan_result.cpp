@@ -52,8 +52,24 @@ const TExtSizes& TScanResult::ExtensionStats() {
 }
 
 std::shared_ptr<const TSizeOrderIndex> TScanResult::SizeOrder() {
-    if (FScan && !FSizeOrder) FSizeOrder = std::make_shared<const TSizeOrderIndex>(*FScan);
+    if (FScan && !FSizeOrder) FSizeOrder = std::make_shared<const TSizeOrderIndex>(*FScan, Measure());
     return FSizeOrder;
+}
+
+void TScanResult::SetMeasure(TSizeMeasure measure) {
+    if (measure == Measure()) return;
+    FRows.SetMeasure(measure);
+    FSizeOrder.reset();
+}
+
+void TScanResult::SetChanges(bool compared, std::unordered_map<const TMFT_RECORD*, int64_t> changes) {
+    FRows.SetChanges(compared, std::move(changes));
+    FGrowth.reset();
+}
+
+const TGrowthWeights& TScanResult::Growth() {
+    if (!FGrowth) FGrowth = std::make_unique<TGrowthWeights>(FRows.Changes(), FScan ? FScan->DirList().size() : 0);
+    return *FGrowth;
 }
 
 bool TScanResult::MarkRemoved(size_t pos) {
@@ -86,6 +102,7 @@ void TScanResult::Unlisten(int id) {
 void TScanResult::DropDerived() {
     FStats.Clear();
     FSizeOrder.reset();
+    FGrowth.reset();
 }
 
 void TScanResult::Tell(TResultChange change) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ext_stats.h"
+#include "row_weights.h"
 #include "ntfs_files.h"
 #include "size_order.h"
 #include "tree_rows.h"
@@ -52,8 +53,16 @@ public:
 
     // Files not removed, per extension; Top12 is the colour ranking.
     const TExtSizes& ExtensionStats();
-    // Files not removed, largest first; a running search keeps its own reference.
+    // Files not removed, largest by the measure first; a running search keeps its own reference.
     std::shared_ptr<const TSizeOrderIndex> SizeOrder();
+    // Size or size on disk for the rows' shares and order, the treemap and the file list; kept
+    // for the next results. The views must be shown the change (sort, redraw, reload).
+    void SetMeasure(TSizeMeasure measure);
+    TSizeMeasure Measure() const { return FRows.Measure(); }
+    // The size changes against a compared scan (see TTreeRows::SetChanges) and the growth map's
+    // weights derived from them, built on first read.
+    void SetChanges(bool compared, std::unordered_map<const TMFT_RECORD*, int64_t> changes);
+    const TGrowthWeights& Growth();
 
     // Marks the entry at table position `pos` and its subtree removed; false when nothing was
     // newly marked.
@@ -75,6 +84,7 @@ private:
     TTreeRows FRows;
     TExtSizes FStats;
     std::shared_ptr<const TSizeOrderIndex> FSizeOrder;
+    std::unique_ptr<TGrowthWeights> FGrowth;
     struct TEntry {
         int Id;
         TListener Listener;

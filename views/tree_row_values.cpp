@@ -51,13 +51,21 @@ int64_t TTreeRows::RowChange(TNodeId node) const {
     return found == FChanges.end() ? 0 : found->second;
 }
 
+void TTreeRows::SetMeasure(TSizeMeasure measure) {
+    if (measure == FMeasure) return;
+    FMeasure = measure;
+    if (FSortColumn == kColPercent || FSortColumn == kColSize)
+        for (TNodeData& d : FNodes) d.SortKey = 0;
+}
+
 float TTreeRows::Share(TNodeId node) const {
     if (FNodes[node].Rec->Deleted) return 0;
     const TMFT_RECORD* basis = BasisRec(node);
     if (!basis) basis = FRoot;
-    if (!basis || basis->SubFoldersTotSize == 0) return 0;
-    return static_cast<float>(static_cast<double>(RowSize(node)) /
-                              static_cast<double>(basis->SubFoldersTotSize) * 100.0);
+    if (!basis) return 0;
+    const uint64_t whole = FMeasure == TSizeMeasure::Allocation ? basis->SubFoldersTotSizeAlloc : basis->SubFoldersTotSize;
+    if (whole == 0) return 0;
+    return static_cast<float>(static_cast<double>(RowMeasure(node)) / static_cast<double>(whole) * 100.0);
 }
 
 std::u16string TTreeRows::FullPath(TNodeId node) const { return FScan->GetFullPath(FNodes[node].Rec); }

@@ -15,6 +15,7 @@
 
 #include "node_data.h"
 #include "ntfs_files.h"
+#include "size_measure.h"
 
 namespace dorvale {
 
@@ -67,12 +68,17 @@ public:
     float Share(TNodeId node) const;
     uint64_t RowSize(TNodeId node) const;
     uint64_t RowAllocSize(TNodeId node) const;
+    // Shares and the order by Percent and Size follow the measure; sorting must follow (SortChildrenOf).
+    void SetMeasure(TSizeMeasure measure);
+    TSizeMeasure Measure() const { return FMeasure; }
+    uint64_t RowMeasure(TNodeId node) const { return MeasuredSize(*FNodes[node].Rec, FMeasure); }
     // Each entry's size change against a compared scan, by its record (entries missing did not
     // change); until the rows are cleared or `compared` is false. Sorting by the changes must
     // follow (SortChildrenOf the expanded rows).
     void SetChanges(bool compared, std::unordered_map<const TMFT_RECORD*, int64_t> changes);
     bool Compared() const { return FCompared; }
     int64_t RowChange(TNodeId node) const;
+    const std::unordered_map<const TMFT_RECORD*, int64_t>& Changes() const { return FChanges; }
     // Children in sibling order, made on first use.
     uint32_t ChildCount(TNodeId node) const;
     TNodeId Child(TNodeId node, uint32_t k) const;
@@ -102,6 +108,7 @@ private:
     bool FEverBuilt = false;
     bool FCompared = false;
     std::unordered_map<const TMFT_RECORD*, int64_t> FChanges;
+    TSizeMeasure FMeasure = TSizeMeasure::Size;
     int FSortColumn;
     bool FSortDescending;
     // Rows and child ids grow as folders are opened; mutable because readers ask through const calls.
