@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scan_source.h"
+#include "size_measure.h"
 
 namespace dorvale::cli {
 
@@ -22,6 +23,7 @@ struct TCliArgs {
     std::string Find;       // --find: list the matching files instead of the whole table
     bool FindPath = false;  // --path: match the whole path, not the name
     std::string Save;       // --save: the snapshot to write
+    TSizeMeasure Measure = TSizeMeasure::Size;  // --size-on-disk: rank by allocation
     int Threads = 0;  // 0: one per core
     bool RecordQuery = false;
     bool NoProgress = false;
