@@ -46,7 +46,7 @@ struct TMap {
 };
 
 // A 5 GB sparse file beside 1 MB of real data: by size it takes nearly the whole map, on the
-// disk it takes none and the data fills the map.
+// disk it takes none and the data fills the map; the shares and the tree's order follow.
 TEST(TreemapWeights, ASparseFileGetsNoAreaBySizeOnDisk) {
     TTableBuilder t;
     TMFT_RECORD* data = t.Folder(t.Root(), u"data");
@@ -65,6 +65,13 @@ TEST(TreemapWeights, ASparseFileGetsNoAreaBySizeOnDisk) {
     EXPECT_NEAR(map.AreaOf(real), 400.0 * 200, 1.0);
     EXPECT_EQ(map.Rows.Share(map.RowOf(data)), 0);
     EXPECT_FLOAT_EQ(map.Rows.Share(map.RowOf(real)), 100);
+    // The tree's order by size follows the measure too.
+    map.Rows.SortChildrenOf(kTopNode);
+    EXPECT_EQ(map.Rows.Node(map.Rows.Child(kTopNode, 0)).Rec, real);
+    map.Rows.SetMeasure(TSizeMeasure::Size);
+    EXPECT_FALSE(map.Rows.ChildrenInOrder(kTopNode));
+    map.Rows.SortChildrenOf(kTopNode);
+    EXPECT_EQ(map.Rows.Node(map.Rows.Child(kTopNode, 0)).Rec, data);
 }
 
 struct TGrowthTable {
