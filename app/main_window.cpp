@@ -234,6 +234,7 @@ void TfrmDorvaleMain::actSizeOnDiskExecute() {
     FTree->ChangesShown();
     FTreemap->MeasureChanged();
     FFilesPage->MeasureChanged();
+    FFileTypes->TotalsChanged();
 }
 
 void TfrmDorvaleMain::showEvent(QShowEvent* event) {

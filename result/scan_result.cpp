@@ -15,7 +15,8 @@ bool TScanResult::Adopt(std::unique_ptr<TNTFS_FILES> scan, TExtSizes stats) {
     FScan = std::move(scan);
     const bool filled = FScan && FScan->Root() && FRows.Fill(FScan.get());
     if (filled) {
-        FStats = std::move(stats);
+        // Statistics built ahead count sizes; by another measure they are built on first read.
+        if (Measure() == TSizeMeasure::Size) FStats = std::move(stats);
     } else {
         FRows.Clear();
         FScan.reset();
@@ -47,7 +48,7 @@ const TMFT_RECORD* TScanResult::Top() const {
 }
 
 const TExtSizes& TScanResult::ExtensionStats() {
-    if (FScan && !FStats.Built()) FStats.Build(FScan->FileList());
+    if (FScan && !FStats.Built()) FStats.Build(FScan->FileList(), Measure());
     return FStats;
 }
 
@@ -59,6 +60,7 @@ std::shared_ptr<const TSizeOrderIndex> TScanResult::SizeOrder() {
 void TScanResult::SetMeasure(TSizeMeasure measure) {
     if (measure == Measure()) return;
     FRows.SetMeasure(measure);
+    FStats.Clear();
     FSizeOrder.reset();
 }
 

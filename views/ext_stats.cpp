@@ -84,7 +84,7 @@ int CompareExtTotalDesc(const TExtSizeEntry& a, const TExtSizeEntry& b) {
     return a.TotalSize > b.TotalSize ? -1 : 1;
 }
 
-void TExtSizes::Build(const std::vector<TMFT_RECORD*>& fileList) {
+void TExtSizes::Build(const std::vector<TMFT_RECORD*>& fileList, TSizeMeasure measure) {
     Clear();
     TKeyIndex positionOfKey;
     char16_t buffer[kMaxExtensionKey];
@@ -104,7 +104,8 @@ void TExtSizes::Build(const std::vector<TMFT_RECORD*>& fileList) {
             lastKey.assign(key.Text);
         }
         TExtSizeEntry& entry = FEntries[lastPosition];
-        entry.TotalSize = SaturatingAdd(entry.TotalSize, e->FileSize);
+        const uint64_t size = measure == TSizeMeasure::Size ? e->FileSize : e->DoNotCountFlag ? 0 : e->AllocSize;
+        entry.TotalSize = SaturatingAdd(entry.TotalSize, size);
         ++entry.FileCount;
     }
     std::sort(FEntries.begin(), FEntries.end(), [](const TExtSizeEntry& a, const TExtSizeEntry& b) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mft_record.h"
+#include "size_measure.h"
 
 namespace dorvale {
 
@@ -38,8 +39,9 @@ int CompareExtTotalDesc(const TExtSizeEntry& a, const TExtSizeEntry& b);
 class TExtSizes {
 public:
     TExtSizes() { Clear(); }
-    // Every file entry counts, hard-link entries included; removed (Deleted) ones do not.
-    void Build(const std::vector<TMFT_RECORD*>& fileList);
+    // Every file entry counts, hard-link entries included; removed (Deleted) ones do not. By
+    // size on disk a file's allocation counts once, under its first name, as in the totals.
+    void Build(const std::vector<TMFT_RECORD*>& fileList, TSizeMeasure measure = TSizeMeasure::Size);
     void Clear();
 
     bool Built() const { return FBuilt; }
