@@ -2,13 +2,13 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "actions.h"
@@ -254,9 +254,9 @@ void TTreemapPanel::actGrowthMapExecute() {
 
 void TTreemapPanel::ApplyCaptions() { ShowCaption(); }
 
-// Shown while a comparison offers the other map: which of the two this is.
+// Shown while the map is not the plain one of sizes or a comparison offers the growth map.
 void TTreemapPanel::ShowCaption() {
-    panTreemapCaption->setVisible(FResult.Rows().Compared());
+    panTreemapCaption->setVisible(FResult.Rows().Compared() || FResult.Measure() == TSizeMeasure::Allocation);
     if (GrowthShown()) lblTreemapCaption->setText(Tr("Treemap: growth since the compared scan"));
     else if (FResult.Measure() == TSizeMeasure::Allocation) lblTreemapCaption->setText(Tr("Treemap: sizes on disk"));
     else lblTreemapCaption->setText(Tr("Treemap: sizes"));

@@ -1,9 +1,9 @@
 // TTreemapPanel: the treemap below the tree. It draws the result's rows as cushions in the
 // colours of their file types (ranked by the result's extension statistics), outlines the
 // rows selected in the tree, names the file under the mouse and selects it in the tree on a
-// click. Removed rows are left out. After a comparison it can show the growth instead
-// (actGrowthMap; its caption row says which map is shown), and rows weigh by the result's
-// size measure otherwise.
+// click. Removed rows are left out. Rows weigh by the result's size measure, or after a
+// comparison by their growth (actGrowthMap); a caption row says which map is shown unless it
+// is the plain one of sizes.
 //
 // Call order: construct -> AttachTree (once the tree page exists) -> ResultChanged(result)
 // draws with Rebuild, and so does TotalsChanged; resizes redraw without; ResultChanged(null)

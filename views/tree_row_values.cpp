@@ -26,14 +26,10 @@ double TTreeRows::RowDate(TNodeId node) const {
     return d.IsFilesNode ? FGroups[d.Source].FilesDate : d.Rec->ModifiedDate;
 }
 
-uint64_t TTreeRows::RowSize(TNodeId node) const {
-    const TMFT_RECORD* r = FNodes[node].Rec;
-    return r->DoNotCountFlag ? r->FileSize : r->SubFoldersTotSize;
-}
+uint64_t TTreeRows::RowSize(TNodeId node) const { return MeasuredSize(*FNodes[node].Rec, TSizeMeasure::Size); }
 
 uint64_t TTreeRows::RowAllocSize(TNodeId node) const {
-    const TMFT_RECORD* r = FNodes[node].Rec;
-    return r->DoNotCountFlag ? r->AllocSize : r->SubFoldersTotSizeAlloc;
+    return MeasuredSize(*FNodes[node].Rec, TSizeMeasure::Allocation);
 }
 
 void TTreeRows::SetChanges(bool compared, std::unordered_map<const TMFT_RECORD*, int64_t> changes) {

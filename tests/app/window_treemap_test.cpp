@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QSplitter>
 #include <QToolTip>
 #include <QTreeView>
@@ -213,6 +214,7 @@ TEST(WindowTreemap, SizeOnDiskTakesASparseFileOffTheMap) {
     onDisk->trigger();
     QApplication::processEvents();
     EXPECT_EQ(drawing.RectOf(images), nullptr);
+    EXPECT_EQ(Find<QLabel>(*window, "lblTreemapCaption")->text(), "Treemap: sizes on disk");
     EXPECT_EQ(name(0), "docs");
     EXPECT_EQ(model.Rows().Share(images), 0);
 
