@@ -74,9 +74,13 @@ void TFileListModel::SortRows() {
     };
     const bool descending = FSortDescending;
     const TSortBasis basis{FSortColumn, FMeasure};
+    // Looked up once per row, not once per comparison.
+    std::vector<int64_t> rowChanges;
+    if (basis.Column == kFileColChange)
+        for (const TMFT_RECORD* r : FRows) rowChanges.push_back(Change(*r));
     const auto sortsBefore = [&](uint32_t x, uint32_t y) {
         const auto paths = [&](int side) -> const std::u16string& { return pathOf(side == 0 ? x : y); };
-        const auto changes = [&](int side) { return Change(*FRows[side == 0 ? x : y]); };
+        const auto changes = [&](int side) { return rowChanges[side == 0 ? x : y]; };
         const int c = CompareFileRows(*FRows[x], *FRows[y], basis, paths, changes);
         return descending ? c > 0 : c < 0;
     };
