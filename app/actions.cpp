@@ -70,6 +70,9 @@ TActions TActions::Create(QObject* owner, bool runAsAdmin, bool fileManagerEntry
     A.actCheckForUpdatesNow = NewAction(owner, "actCheckForUpdatesNow");
     A.actShowFileTypes = NewCheckAction(owner, "actShowFileTypes", true, Qt::Key_F8);
     A.actShowTreemap = NewCheckAction(owner, "actShowTreemap", true, Qt::Key_F9);
+    A.actSizeOnDisk = NewCheckAction(owner, "actSizeOnDisk", false);
+    A.actGrowthMap = NewCheckAction(owner, "actGrowthMap", false);
+    A.actGrowthMap->setEnabled(false);
     A.actLanguage = NewAction(owner, "actLanguage");
 
     A.miNewInstance = NewAction(owner, "miNewInstance", QKeyCombination(Qt::ControlModifier, Qt::Key_N));
@@ -110,6 +113,8 @@ void TActions::ApplyCaptions(const std::string& languageCode) {
     actCheckForUpdatesNow->setText(Tr("立即检查更新"));
     actShowTreemap->setText(Tr("显示树图"));
     actShowFileTypes->setText(Tr("显示文件类型"));
+    actSizeOnDisk->setText(Tr("Size on Disk"));
+    actGrowthMap->setText(Tr("Treemap of Growth"));
     actResetTreeExpansion->setText(Tr("重置树展开"));
     actSelectParent->setText(Tr("选择父级"));
     actReselectChild->setText(Tr("重新选择子级"));

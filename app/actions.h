@@ -41,6 +41,8 @@ struct TActions {
     QAction* actCheckForUpdatesNow = nullptr;
     QAction* actShowFileTypes = nullptr;
     QAction* actShowTreemap = nullptr;
+    QAction* actSizeOnDisk = nullptr;
+    QAction* actGrowthMap = nullptr;
     QAction* actLanguage = nullptr;
     QAction* miNewInstance = nullptr;
     QAction* miSaveFileList = nullptr;

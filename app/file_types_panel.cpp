@@ -108,7 +108,7 @@ void TFileTypesPanel::TotalsChanged() { ShowStatistics(); }
 void TFileTypesPanel::ShowStatistics() {
     if (!FShown || panExt->isHidden()) return;
     const TMFT_RECORD* top = FResult.Top();
-    FModel->Fill(FResult.ExtensionStats(), top ? top->SubFoldersTotSize : 0, FColours.Palette());
+    FModel->Fill(FResult.ExtensionStats(), top ? MeasuredSize(*top, FResult.Measure()) : 0, FColours.Palette());
 }
 
 void TFileTypesPanel::ServeIconsTo(QTreeView& tree) {

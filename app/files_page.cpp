@@ -1,6 +1,7 @@
 #include "files_page.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +18,7 @@
 #include "busy_state.h"
 #include "header_arrow_style.h"
 #include "part_widgets.h"
+#include "scan_result.h"
 #include "size_order.h"
 #include "status_texts.h"
 #include "tree_delegate.h"
@@ -65,6 +67,8 @@ void TFilesPage::BuildSearchRow() {
     rbMatchFilename = Named(new QRadioButton, "rbMatchFilename");
     rbMatchFilename->setChecked(true);
     rbMatchPath = Named(new QRadioButton, "rbMatchPath");
+    cbLargestChanges = Named(new QCheckBox, "cbLargestChanges");
+    cbLargestChanges->setEnabled(false);
     lblMaxFilesToDisplay = NamedLabel("lblMaxFilesToDisplay");
     cbMaxFiles = Named(new QComboBox, "cbMaxFiles");
     row->addWidget(lblFileSearchFilter);
@@ -72,6 +76,8 @@ void TFilesPage::BuildSearchRow() {
     row->addWidget(btnClear);
     row->addWidget(rbMatchFilename);
     row->addWidget(rbMatchPath);
+    row->addSpacing(20);
+    row->addWidget(cbLargestChanges);
     row->addSpacing(20);
     row->addWidget(lblMaxFilesToDisplay);
     row->addWidget(cbMaxFiles);
@@ -114,6 +120,7 @@ void TFilesPage::ConnectHandlers() {
     connect(rbMatchFilename, &QRadioButton::clicked, this, [this] { edFileSearchChange(); });
     connect(rbMatchPath, &QRadioButton::clicked, this, [this] { edFileSearchChange(); });
     connect(cbMaxFiles, &QComboBox::currentIndexChanged, this, [this] { edFileSearchChange(); });
+    connect(cbLargestChanges, &QCheckBox::clicked, this, [this] { cbLargestChangesClick(); });
     connect(timFilter, &QTimer::timeout, this, [this] { timFilterTimer(); });
     connect(FSelectionDelay, &QTimer::timeout, this, [this] { ShowSelectionInfo(); });
     connect(vstFiles->selectionModel(), &QItemSelectionModel::selectionChanged, FSelectionDelay,
@@ -147,6 +154,8 @@ void TFilesPage::ApplyCaptions() {
     rbMatchFilename->setToolTip(Tr("(快速)"));
     rbMatchPath->setText(Tr("匹配路径"));
     rbMatchPath->setToolTip(Tr("(警告: 可能很慢!)"));
+    cbLargestChanges->setText(Tr("Largest changes"));
+    cbLargestChanges->setToolTip(Tr("The files that changed most since the compared scan"));
     lblMaxFilesToDisplay->setText(Tr("最多显示文件数:"));
     cbMaxFiles->setToolTip(Tr("(选择全部可能非常慢!)"));
     if (cbMaxFiles->count() > 0) cbMaxFiles->setItemText(0, Tr("全部"));
@@ -160,8 +169,11 @@ void TFilesPage::ResultChanged(const TNTFS_FILES* result) {
     FCancelLoad = FLoading;
     timFilter->stop();
     FModel->Clear();
+    FModel->SetMeasure(FResult.Measure());
     FScan = result;
     FListBuilt = false;
+    // A new result comes without a comparison.
+    ComparisonChanged();
     TotFilesNum = 0;
     TotFilesSize = 0;
     ShowFileListTotal();
@@ -204,10 +216,40 @@ void TFilesPage::ShowFileListTotal() {
 void TFilesPage::ItemsRemoved() { vstFiles->viewport()->update(); }
 
 // The list, its total and the selection summary are built again without the removed files.
-void TFilesPage::TotalsChanged() {
+void TFilesPage::TotalsChanged() { BuildAgain(); }
+
+void TFilesPage::BuildAgain() {
     if (!FScan || !FListBuilt) return;
     if (tsFiles->isVisible()) timFilter->start();
     else FListBuilt = false;
+}
+
+bool TFilesPage::ChangesListed() const { return cbLargestChanges->isChecked() && FResult.Rows().Compared(); }
+
+void TFilesPage::ComparisonChanged() {
+    const bool compared = FResult.Rows().Compared();
+    const bool listed = ChangesListed();
+    FModel->SetChanges(compared ? &FResult.Rows().Changes() : nullptr);
+    cbLargestChanges->setEnabled(compared);
+    if (!compared && cbLargestChanges->isChecked()) {
+        cbLargestChanges->setChecked(false);
+        cbLargestChangesClick();
+    } else if (listed) {
+        BuildAgain();
+    }
+}
+
+void TFilesPage::MeasureChanged() {
+    FModel->SetMeasure(FResult.Measure());
+    BuildAgain();
+}
+
+// The changes come largest first; the whole list by size again when they go.
+void TFilesPage::cbLargestChangesClick() {
+    const bool changes = cbLargestChanges->isChecked();
+    FModel->SetSort(changes ? kFileColChange : kFileColSize, true);
+    vstFiles->header()->setSortIndicator(FModel->SortColumn(), FModel->SortOrder());
+    BuildAgain();
 }
 
 void TFilesPage::DisplayUnitChanged(TDisplayUnit) {

@@ -1,7 +1,8 @@
 // The "File View" page: the search row, the file list and its status bar. The list is built
 // from the result's size-order index (made on the first load after each scan or recount),
 // by name on this thread or by whole path on the search's workers, 500 ms after the last change
-// of the search row, and again once removals reached the totals. A load holds the window's
+// of the search row, and again once removals reached the totals. After a comparison it can
+// list the largest changes instead (cbLargestChanges), searched alike. A load holds the window's
 // busy state and never nests. Delete typed into
 // the search box edits the text; it never reaches the delete command. UI thread only.
 #pragma once
@@ -14,6 +15,7 @@
 #include "item_source.h"
 #include "window_part.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -43,6 +45,10 @@ public:
     void ItemsRemoved() override;
     void TotalsChanged() override;
     void DisplayUnitChanged(TDisplayUnit unit) override;
+    // The result's comparison came or went: the list of changes is offered only with one.
+    void ComparisonChanged();
+    // The result's size measure changed: the list is built again by it.
+    void MeasureChanged();
     std::vector<TItemRef> SelectedItems(const TSelectOptions& options) const override;
     void ShowSelectionInfo();
     void ShowFileListTotal();
@@ -67,6 +73,9 @@ private:
     void PageHidden();
     void ListKeyPressed(const QString& text);
     void ListContextMenu(QPoint at);
+    void cbLargestChangesClick();
+    bool ChangesListed() const;
+    void BuildAgain();
     std::vector<const TMFT_RECORD*> SearchRows(const TSizeOrderIndex& index, int32_t max);
     std::vector<const TMFT_RECORD*> SearchFileTableThreaded(const TSizeOrderIndex& index,
                                                             const std::u16string& pattern, int32_t max);
@@ -88,6 +97,7 @@ private:
     QPushButton* btnClear = nullptr;
     QRadioButton* rbMatchFilename = nullptr;
     QRadioButton* rbMatchPath = nullptr;
+    QCheckBox* cbLargestChanges = nullptr;
     QLabel* lblMaxFilesToDisplay = nullptr;
     QComboBox* cbMaxFiles = nullptr;
     QTreeView* vstFiles = nullptr;

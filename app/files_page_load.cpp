@@ -10,6 +10,7 @@
 #include <QTreeView>
 
 #include "busy_state.h"
+#include "change_list.h"
 #include "file_search.h"
 #include "files_page.h"
 #include "scan_result.h"
@@ -106,11 +107,15 @@ void TFilesPage::LoadFileList() {
 
 std::vector<const TMFT_RECORD*> TFilesPage::SearchRows(const TSizeOrderIndex& index, int32_t max) {
     const std::u16string text = ToU16(edFileSearch->text());
-    if (!text.empty() && !rbMatchFilename->isChecked()) return SearchFileTableThreaded(index, text, max);
-    return ListByName(index, TNameMatcher(text), max, [this] {
+    const auto goOn = [this] {
         LetWindowEventsRun();
         return !FCancelLoad;
-    });
+    };
+    if (ChangesListed())
+        return ListLargestChanges(index, FResult.Rows().Changes(), TNameMatcher(text), !rbMatchFilename->isChecked(),
+                                  max, goOn);
+    if (!text.empty() && !rbMatchFilename->isChecked()) return SearchFileTableThreaded(index, text, max);
+    return ListByName(index, TNameMatcher(text), max, goOn);
 }
 
 // The workers are waited for in short sleeps, so that a machine with two cores keeps one for

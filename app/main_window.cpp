@@ -139,7 +139,12 @@ void TfrmDorvaleMain::CreateParts() {
     compare.Progress = FTop->ProgressBar1;
     compare.EarlierScans = [this] { return EarlierScans(); };
     compare.OtherTarget = [this] { return OtherScanTarget(); };
-    compare.ShowChanges = [this](TTreeChanges changes) { FTree->ShowChanges(std::move(changes)); };
+    compare.ShowChanges = [this](TTreeChanges changes) {
+        FTree->ShowChanges(std::move(changes));
+        FResult.ChangesReplaced();
+        FTreemap->ComparisonChanged();
+        FFilesPage->ComparisonChanged();
+    };
     compare.Result = &FResult;
     FCompare = std::make_unique<TComparePart>(A, FBusy, FFormat, std::move(compare));
     FTop->btnCompareWith->setDefaultAction(A.actCompareWith);
@@ -243,6 +248,15 @@ void TfrmDorvaleMain::actDisplayUnitExecute() {
     FFormat.Unit = static_cast<TDisplayUnit>(actions.indexOf(const_cast<QAction*>(checked)));
     FParts.DisplayUnitChanged(FFormat.Unit);
     ShowDriveInfo();
+}
+
+// The views read the measure from the result; each is shown the change in its own way.
+void TfrmDorvaleMain::actSizeOnDiskExecute() {
+    FResult.SetMeasure(A.actSizeOnDisk->isChecked() ? TSizeMeasure::Allocation : TSizeMeasure::Size);
+    FTree->MeasureShown();
+    FTreemap->MeasureChanged();
+    FFilesPage->MeasureChanged();
+    FFileTypes->TotalsChanged();
 }
 
 void TfrmDorvaleMain::showEvent(QShowEvent* event) {

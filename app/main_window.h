@@ -133,6 +133,7 @@ private:
     void ScanCommandLineTarget();
     TSettingsBindings SettingsBindings();
     void actDisplayUnitExecute();
+    void actSizeOnDiskExecute();
     void ShowTreeSelectionInfo();
 
     TArguments FArgs;

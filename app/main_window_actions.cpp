@@ -32,7 +32,9 @@ void TfrmDorvaleMain::CreateMenus() {
     mnuOptions->addSeparator();
     mnuOptions->addActions({A.actWindowsContextMenu, A.actRunAsAdmin, A.actCheckForUpdates});
     mnuOptions->addSeparator();
-    mnuOptions->addActions({A.actShowFileTypes, A.actShowTreemap});
+    mnuOptions->addActions({A.actShowFileTypes, A.actShowTreemap, A.actGrowthMap});
+    mnuOptions->addSeparator();
+    mnuOptions->addAction(A.actSizeOnDisk);
     mnuOptions->addSeparator();
     mnuOptions->addAction(A.actExcludeFolders);
     mnuOptions->addSeparator();
@@ -52,6 +54,7 @@ void TfrmDorvaleMain::ConnectCommands() {
     connect(FTop->btnCancel, &QPushButton::clicked, this, [this] { FBusy.Cancel(); });
     connect(FTop->cbDrive, &QComboBox::activated, this, [this] { FTop->btnScan->click(); });
     connect(A.DisplayGroup, &QActionGroup::triggered, this, [this] { actDisplayUnitExecute(); });
+    connect(A.actSizeOnDisk, &QAction::triggered, this, [this] { actSizeOnDiskExecute(); });
     connect(A.miExit, &QAction::triggered, this, &QWidget::close);
     connect(A.actLanguage, &QAction::triggered, this, [this] { actLanguageExecute(); });
 

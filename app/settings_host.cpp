@@ -90,7 +90,7 @@ void TSettingsHost::ConnectSaves(const TActions& actions) {
     const auto saveNow = [this] { SaveSettingsNow(); };
     QObject::connect(actions.DisplayGroup, &QActionGroup::triggered, &FWindow, saveNow);
     for (QAction* option : {actions.actWindowsContextMenu, actions.actCheckForUpdates, actions.actShowFileTypes,
-                            actions.actShowTreemap})
+                            actions.actShowTreemap, actions.actSizeOnDisk})
         QObject::connect(option, &QAction::triggered, &FWindow, saveNow);
 }
 

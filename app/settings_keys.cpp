@@ -33,6 +33,7 @@ std::vector<TSettingRow> SettingsTable(TSettingsContext& c) {
         LanguageKey(c, "language"),
         ShownKey(c, "showtreemap", "actShowTreemap", true),
         ShownKey(c, "showfiletypes", "actShowFileTypes", true),
+        ShownKey(c, "SizeOnDisk", "actSizeOnDisk", false),
         PaletteKeys(c, "color"),
         IntegerKey("LastUpdateCheck", c.LastUpdateCheck, 0),
         TextKey("UpdateEndpoint", c.UpdateEndpoint, ""),

@@ -156,6 +156,11 @@ void TTreePage::ShowChanges(TTreeChanges changes) {
     vst->viewport()->update();
 }
 
+void TTreePage::MeasureShown() {
+    FModel->SortTree(TViewState(*vst));
+    vst->viewport()->update();
+}
+
 void TTreePage::TotalsChanged() {
     vst->viewport()->update();
     ShowSelectionInfo();

@@ -44,6 +44,8 @@ public:
     // The changes against a compared scan (none: not compared), shown in the rows and sorted
     // by when the tree is.
     void ShowChanges(TTreeChanges changes);
+    // The rows' size measure is new: shown, and sorted by when the tree is.
+    void MeasureShown();
     std::vector<TItemRef> SelectedItems(const TSelectOptions& options) const override;
     void ShowSelectionInfo();
     // The window's splitters around the tree view go above the status bar.

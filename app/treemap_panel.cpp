@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -15,6 +17,7 @@
 #include "scan_result.h"
 #include "tree_page.h"
 #include "treemap_view.h"
+#include "ui_text.h"
 #include "value_format.h"
 
 namespace dorvale {
@@ -44,12 +47,24 @@ void FillKeepingRemovals(TTreeRows& rows, const TNTFS_FILES& scan) {
 }  // namespace
 
 TTreemapPanel::TTreemapPanel(const TActions& actions, const TFormatContext& format, TScanResult& result)
-    : FFormat(format), FResult(result) {
+    : FFormat(format), FGrowthCommand(actions.actGrowthMap), FResult(result) {
     panTreemap = NamedPanel("panTreemap");
     panTreemap->setFrameShape(QFrame::NoFrame);
     panTreemap->setMinimumHeight(kMinHeight);
     auto* column = new QVBoxLayout(panTreemap);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    panTreemapCaption = NamedPanel("panTreemapCaption");
+    auto* captionRow = new QHBoxLayout(panTreemapCaption);
+    captionRow->setContentsMargins(4, 1, 4, 1);
+    lblTreemapCaption = NamedLabel("lblTreemapCaption");
+    auto* btnGrowthMap = Named(new QToolButton, "btnGrowthMap");
+    btnGrowthMap->setDefaultAction(FGrowthCommand);
+    captionRow->addWidget(lblTreemapCaption, 1);
+    captionRow->addWidget(btnGrowthMap);
+    panTreemapCaption->setVisible(false);
+    column->addWidget(panTreemapCaption);
+    connect(FGrowthCommand, &QAction::triggered, this, [this] { actGrowthMapExecute(); });
     pbTreemap = new TTreemapView;
     column->addWidget(pbTreemap);
     timMapHint = Named(new QTimer(this), "timMapHint");
@@ -101,6 +116,10 @@ void TTreemapPanel::ResultChanged(const TNTFS_FILES* result) {
     FShown = result != nullptr;
     WaitForDrawing();
     FMapRows.Clear();
+    // A new result comes without a comparison.
+    FGrowthCommand->setChecked(false);
+    FGrowthCommand->setEnabled(false);
+    ShowCaption();
     if (!result) {
         FActive = false;
         FDrawing.Forget();
@@ -155,6 +174,9 @@ void TTreemapPanel::StartDrawing() {
     }
     if (FGroupsStale) FMapRows.RefreshFileGroups();
     FGroupsStale = false;
+    FMapRows.SetMeasure(FResult.Measure());
+    // The growth weights are made again when the comparison changes; the drawing only reads them.
+    FDrawing.SetWeights(GrowthShown() ? TRowWeights{&FResult.Growth()} : TRowWeights{});
     FDrawColours = FColours;
     FDrawnWidth = FLastWidth;
     FDrawnHeight = FLastHeight;
@@ -266,7 +288,9 @@ void TTreemapPanel::imTreeMapMouseMove(QPoint at) {
     if (FHotPath) FHotPath->setText(path);
     if (path == LastPBHint) return;
     LastPBHint = path;
-    FHint = path + "\r\n" + FormatSize(FMapRows.Node(row).Rec->FileSize, FFormat);
+    const QString size = GrowthShown() ? SignedSizeText(static_cast<int64_t>(FDrawing.Weights().Of(FMapRows, row)), FFormat)
+                                       : FormatSize(FMapRows.Node(row).Rec->FileSize, FFormat);
+    FHint = path + "\r\n" + size;
     timMapHint->start();
 }
 
@@ -327,6 +351,36 @@ std::vector<QRect> TTreemapPanel::SelectionOutlines() const {
 void TTreemapPanel::actShowTreemapExecute(bool checked) {
     panTreemap->setVisible(checked);
     if (checked && !FActive) DrawTreemap(true);
+}
+
+bool TTreemapPanel::GrowthShown() const { return FGrowthCommand->isChecked() && FResult.Rows().Compared(); }
+
+void TTreemapPanel::ComparisonChanged() {
+    const bool compared = FResult.Rows().Compared();
+    FGrowthCommand->setEnabled(compared);
+    if (!compared) FGrowthCommand->setChecked(false);
+    ShowCaption();
+    if (FShown) DrawTreemap(true);
+}
+
+void TTreemapPanel::MeasureChanged() {
+    ShowCaption();
+    if (FShown) DrawTreemap(true);
+}
+
+void TTreemapPanel::actGrowthMapExecute() {
+    ShowCaption();
+    if (FShown) DrawTreemap(true);
+}
+
+void TTreemapPanel::ApplyCaptions() { ShowCaption(); }
+
+// Shown while the map is not the plain one of sizes or a comparison offers the growth map.
+void TTreemapPanel::ShowCaption() {
+    panTreemapCaption->setVisible(FResult.Rows().Compared() || FResult.Measure() == TSizeMeasure::Allocation);
+    if (GrowthShown()) lblTreemapCaption->setText(Tr("Treemap: growth since the compared scan"));
+    else if (FResult.Measure() == TSizeMeasure::Allocation) lblTreemapCaption->setText(Tr("Treemap: sizes on disk"));
+    else lblTreemapCaption->setText(Tr("Treemap: sizes"));
 }
 
 }  // namespace dorvale

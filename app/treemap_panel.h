@@ -1,7 +1,9 @@
 // TTreemapPanel: the treemap below the tree. It draws the result's rows as cushions in the
 // colours of their file types (ranked by the result's extension statistics), outlines the
 // rows selected in the tree, names the file under the mouse and selects it in the tree on a
-// click. Removed rows are left out.
+// click. Removed rows are left out. Rows weigh by the result's size measure, or after a
+// comparison by their growth (actGrowthMap); a caption row says which map is shown unless it
+// is the plain one of sizes.
 //
 // Call order: construct -> AttachTree (once the tree page exists) -> ResultChanged(result)
 // draws with Rebuild, and so does TotalsChanged; resizes redraw without, once the size has
@@ -28,6 +30,7 @@
 #include "item_source.h"
 #include "window_part.h"
 
+class QAction;
 class QFrame;
 class QLabel;
 class QTimer;
@@ -56,6 +59,12 @@ public:
     void BusyChanged(bool busy) override;
     void ResultChanged(const TNTFS_FILES* result) override;
     void TotalsChanged() override;
+    void ApplyCaptions() override;
+    // The result's comparison came or went: the growth map is offered only with one.
+    void ComparisonChanged();
+    // The result's size measure changed: the map is drawn again by it.
+    void MeasureChanged();
+    bool GrowthShown() const;
     // The rows it outlines: the tree's selection.
     std::vector<TItemRef> SelectedItems(const TSelectOptions& options) const override;
 
@@ -97,9 +106,14 @@ private:
     void SelectInTree(TNodeId node, QItemSelectionModel::SelectionFlags how);
     std::vector<QRect> SelectionOutlines() const;
     void ShowPicture();
+    void actGrowthMapExecute();
+    void ShowCaption();
 
     const TFormatContext& FFormat;
+    QAction* FGrowthCommand = nullptr;
     QFrame* panTreemap = nullptr;
+    QFrame* panTreemapCaption = nullptr;
+    QLabel* lblTreemapCaption = nullptr;
     TTreemapView* pbTreemap = nullptr;
     QTimer* timMapHint = nullptr;
     QTimer* timSettle = nullptr;

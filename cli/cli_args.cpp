@@ -7,7 +7,8 @@ namespace dorvale::cli {
 const char* const kUsage =
     "usage: dorvale-cli scan TARGET [--format=summary|csv|ncdu] [--top=N] [--record-query]\n"
     "                          [--walk|--mft] [--threads=N] [--no-progress]\n"
-    "                          [--find=PATTERN [--path]] [--save=FILE] [--exclude=PATTERN]...\n"
+    "                          [--find=PATTERN [--path]] [--save=FILE] [--size-on-disk]\n"
+    "                          [--exclude=PATTERN]...\n"
     "       dorvale-cli diff OLD NEW [--format=summary|csv|ncdu] [--top=N] [--walk|--mft]\n"
     "                                [--no-progress] [--exclude=PATTERN]...\n"
     "       dorvale-cli dump-mft SOURCE OUTPUT [--force]\n"
@@ -24,6 +25,8 @@ const char* const kUsage =
     "not walk into them; they show as excluded, with no size. The wildcards are --find's,\n"
     "but nothing is put in front and plain text must be the whole name (\"node_modules\",\n"
     "\".cache;*.tmp\"). It applies to walks only.\n"
+    "--size-on-disk ranks the summary's largest folders and files and the --find matches by\n"
+    "the space they take on the disk instead of their size, so sparse files rank low.\n"
     "--save=FILE keeps the whole result as a snapshot in FILE (replaced when it exists); a\n"
     "snapshot is a TARGET like any other.\n"
     "diff scans OLD and NEW (each any TARGET scan takes) and lists what changed from OLD to\n"
@@ -65,6 +68,8 @@ bool ParseOption(const std::string& a, TCliArgs& out, std::string& error) {
     } else if (scan && valueOf("--save")) {
         out.Save = valueOf("--save");
         if (out.Save.empty()) return error = "--save needs a file", false;
+    } else if (scan && a == "--size-on-disk") {
+        out.Measure = TSizeMeasure::Allocation;
     } else if (scan && a == "--path") {
         out.FindPath = true;
     } else if (scan && valueOf("--threads")) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scan_source.h"
+#include "size_measure.h"
 
 namespace dorvale::cli {
 
@@ -23,6 +24,7 @@ struct TCliArgs {
     bool FindPath = false;  // --path: match the whole path, not the name
     std::string Save;       // --save: the snapshot to write
     std::vector<std::string> Exclude;  // --exclude: folders walks list but do not enter
+    TSizeMeasure Measure = TSizeMeasure::Size;  // --size-on-disk: rank by allocation
     int Threads = 0;  // 0: one per core
     bool RecordQuery = false;
     bool NoProgress = false;

@@ -65,7 +65,7 @@ void WriteFindSummary(const TNTFS_FILES& scan, const TPhaseTimes& times, const T
     WriteTable(scan, found.Files, false, out);
 }
 
-void WriteSummary(const TNTFS_FILES& scan, const TPhaseTimes& t, int top, std::ostream& out) {
+void WriteSummary(const TNTFS_FILES& scan, const TPhaseTimes& t, int top, TSizeMeasure measure, std::ostream& out) {
     const TMFT_RECORD* root = FirstRoot(scan);
     if (!root) {
         out << "No root folder found\n";
@@ -80,12 +80,12 @@ void WriteSummary(const TNTFS_FILES& scan, const TPhaseTimes& t, int top, std::o
         << HumanSize(root->SubFoldersTotSizeAlloc) << ")\n";
     WriteTimes(t, out);
     if (scan.Cancelled()) out << "(Cancelled)\n";
-    out << "\nLargest folders:\n";
-    WriteTable(scan, Largest(scan, top, true, [](const TMFT_RECORD* r) { return r->SubFoldersTotSize; }),
-               true, out);
-    out << "\nLargest files:\n";
-    WriteTable(scan, Largest(scan, top, false, [](const TMFT_RECORD* r) { return r->FileSize; }),
-               false, out);
+    const auto measured = [measure](const TMFT_RECORD* r) { return MeasuredSize(*r, measure); };
+    const char* const by = measure == TSizeMeasure::Allocation ? " (size on disk)" : "";
+    out << "\nLargest folders" << by << ":\n";
+    WriteTable(scan, Largest(scan, top, true, measured), true, out);
+    out << "\nLargest files" << by << ":\n";
+    WriteTable(scan, Largest(scan, top, false, measured), false, out);
 }
 
 }  // namespace dorvale::cli

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ntfs_files.h"
+#include "size_measure.h"
 
 namespace dorvale::cli {
 
@@ -20,7 +21,8 @@ struct TFindResult {
     double Seconds = 0;       // the search itself
 };
 
-void WriteSummary(const TNTFS_FILES& scan, const TPhaseTimes& times, int top, std::ostream& out);
+// The largest folders and files by `measure`.
+void WriteSummary(const TNTFS_FILES& scan, const TPhaseTimes& times, int top, TSizeMeasure measure, std::ostream& out);
 void WriteCsv(const TNTFS_FILES& scan, std::ostream& out);
 void WriteNcdu(const TNTFS_FILES& scan, std::ostream& out);
 void WriteFindSummary(const TNTFS_FILES& scan, const TPhaseTimes& times, const TFindResult& found, std::ostream& out);

@@ -29,7 +29,7 @@ int Fail(const std::string& message) {
 // The window's search: the size-order index, then the threaded search over it.
 TFindResult FindFiles(const TNTFS_FILES& scan, const TCliArgs& args) {
     auto t0 = std::chrono::steady_clock::now();
-    const TSizeOrderIndex index(scan);
+    const TSizeOrderIndex index(scan, args.Measure);
     TFindResult found;
     found.IndexSeconds = SecondsSince(t0);
     t0 = std::chrono::steady_clock::now();
@@ -51,7 +51,7 @@ void WriteFound(const TNTFS_FILES& scan, const TPhaseTimes& times, const TFindRe
 
 void WriteReport(const TNTFS_FILES& scan, const TPhaseTimes& times, const TCliArgs& args) {
     switch (args.Format) {
-        case TFormat::Summary: WriteSummary(scan, times, args.Top, std::cout); break;
+        case TFormat::Summary: WriteSummary(scan, times, args.Top, args.Measure, std::cout); break;
         case TFormat::Csv: WriteCsv(scan, std::cout); break;
         case TFormat::Ncdu: WriteNcdu(scan, std::cout); break;
     }

@@ -15,7 +15,8 @@ bool TScanResult::Adopt(std::unique_ptr<TNTFS_FILES> scan, TExtSizes stats) {
     FScan = std::move(scan);
     const bool filled = FScan && FScan->Root() && FRows.Fill(FScan.get());
     if (filled) {
-        FStats = std::move(stats);
+        // Statistics built ahead count sizes; by another measure they are built on first read.
+        if (Measure() == TSizeMeasure::Size) FStats = std::move(stats);
     } else {
         FRows.Clear();
         FScan.reset();
@@ -48,13 +49,31 @@ const TMFT_RECORD* TScanResult::Top() const {
 }
 
 const TExtSizes& TScanResult::ExtensionStats() {
-    if (FScan && !FStats.Built()) FStats.Build(FScan->FileList());
+    if (FScan && !FStats.Built()) FStats.Build(FScan->FileList(), Measure());
     return FStats;
 }
 
 std::shared_ptr<const TSizeOrderIndex> TScanResult::SizeOrder() {
-    if (FScan && !FSizeOrder) FSizeOrder = std::make_shared<const TSizeOrderIndex>(*FScan);
+    if (FScan && !FSizeOrder) FSizeOrder = std::make_shared<const TSizeOrderIndex>(*FScan, Measure());
     return FSizeOrder;
+}
+
+void TScanResult::SetMeasure(TSizeMeasure measure) {
+    if (measure == Measure()) return;
+    WaitForReaders();
+    FRows.SetMeasure(measure);
+    FStats.Clear();
+    FSizeOrder.reset();
+}
+
+void TScanResult::ChangesReplaced() {
+    WaitForReaders();
+    FGrowth.reset();
+}
+
+const TGrowthWeights& TScanResult::Growth() {
+    if (!FGrowth) FGrowth = std::make_unique<TGrowthWeights>(FRows.Changes(), FScan ? FScan->DirList().size() : 0);
+    return *FGrowth;
 }
 
 bool TScanResult::MarkRemoved(size_t pos) {
@@ -110,6 +129,7 @@ void TScanResult::WaitForReaders() {
 void TScanResult::DropDerived() {
     FStats.Clear();
     FSizeOrder.reset();
+    FGrowth.reset();
 }
 
 void TScanResult::Tell(TResultChange change) {

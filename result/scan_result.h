@@ -20,6 +20,7 @@
 
 #include "ext_stats.h"
 #include "folder_refresh.h"
+#include "row_weights.h"
 #include "ntfs_files.h"
 #include "size_order.h"
 #include "tree_rows.h"
@@ -53,8 +54,16 @@ public:
 
     // Files not removed, per extension; Top12 is the colour ranking.
     const TExtSizes& ExtensionStats();
-    // Files not removed, largest first; a running search keeps its own reference.
+    // Files not removed, largest by the measure first; a running search keeps its own reference.
     std::shared_ptr<const TSizeOrderIndex> SizeOrder();
+    // Size or size on disk for the rows' shares and order, the treemap and the file list; kept
+    // for the next results. The views must be shown the change (sort, redraw, reload).
+    void SetMeasure(TSizeMeasure measure);
+    TSizeMeasure Measure() const { return FRows.Measure(); }
+    // The rows' changes against a compared scan were replaced (TTreeRows::SetChanges); the growth
+    // map's weights derived from them are built again on first read.
+    void ChangesReplaced();
+    const TGrowthWeights& Growth();
 
     // Marks the entry at table position `pos` and its subtree removed; false when nothing was
     // newly marked.
@@ -85,6 +94,7 @@ private:
     TTreeRows FRows;
     TExtSizes FStats;
     std::shared_ptr<const TSizeOrderIndex> FSizeOrder;
+    std::unique_ptr<TGrowthWeights> FGrowth;
     struct TEntry {
         int Id;
         TListener Listener;

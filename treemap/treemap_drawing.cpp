@@ -107,7 +107,7 @@ void TTreemapDrawing::LayOutChildren(const TTreeRows& rows, const TFrame& frame,
         const TNodeId c = rows.Child(frame.Node, k);
         // A removed row keeps its own size until a rescan; the map shows only what is there.
         if (rows.Node(c).Rec->Deleted) continue;
-        const uint64_t size = rows.RowSize(c);
+        const uint64_t size = FWeights.Of(rows, c);
         if (size == 0) continue;
         FChildIds.push_back(c);
         FChildSizes.push_back(size);

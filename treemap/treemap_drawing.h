@@ -15,6 +15,7 @@
 #include "node_data.h"
 #include "file_colors.h"
 #include "pixel_buffer.h"
+#include "row_weights.h"
 
 namespace dorvale {
 
@@ -34,6 +35,10 @@ public:
     TNodeId HitTest(const TTreeRows& rows, int x, int y) const;
     size_t RectMemoryBytes() const { return FRects.capacity() * sizeof(TPlacedRect); }
     void SetLight(const TLight& light) { FLight = light; }
+    // What each row weighs in the next drawings; rows that weigh nothing get no rectangle.
+    // The growth weights must outlive the drawings that use them.
+    void SetWeights(const TRowWeights& weights) { FWeights = weights; }
+    const TRowWeights& Weights() const { return FWeights; }
 
 private:
     struct TPlacedRect {
@@ -62,6 +67,7 @@ private:
     uint32_t FGeneration = 1;
     size_t FMostRows = 0;
     TLight FLight = DefaultLight();
+    TRowWeights FWeights;
     std::vector<TLeaf> FLeaves;
     // Scratch of one row's children, kept between rows.
     std::vector<TNodeId> FChildIds;

@@ -97,7 +97,8 @@ int CompareExtTotalDesc(const TExtSizeEntry& a, const TExtSizeEntry& b) {
 namespace {
 
 // One slice's counts, each key once, in the order first met.
-void CountSlice(const TMFT_RECORD* const* begin, const TMFT_RECORD* const* end, std::vector<TExtSizeEntry>& entries) {
+void CountSlice(const TMFT_RECORD* const* begin, const TMFT_RECORD* const* end, TSizeMeasure measure,
+                std::vector<TExtSizeEntry>& entries) {
     TKeyIndex positionOfKey;
     char16_t buffer[kMaxExtensionKey];
     // Files of one folder mostly share their type; the last key saves the lookup.
@@ -117,7 +118,8 @@ void CountSlice(const TMFT_RECORD* const* begin, const TMFT_RECORD* const* end, 
             lastKey.assign(key.Text);
         }
         TExtSizeEntry& entry = entries[lastPosition];
-        entry.TotalSize = SaturatingAdd(entry.TotalSize, e->FileSize);
+        const uint64_t size = measure == TSizeMeasure::Size ? e->FileSize : e->DoNotCountFlag ? 0 : e->AllocSize;
+        entry.TotalSize = SaturatingAdd(entry.TotalSize, size);
         ++entry.FileCount;
     }
 }
@@ -151,7 +153,7 @@ int SliceCount(size_t entries, int threads) {
 
 }  // namespace
 
-void TExtSizes::Build(const std::vector<TMFT_RECORD*>& fileList, int threads) {
+void TExtSizes::Build(const std::vector<TMFT_RECORD*>& fileList, TSizeMeasure measure, int threads) {
     Clear();
     const int slices = SliceCount(fileList.size(), threads);
     std::vector<std::vector<TExtSizeEntry>> counts(static_cast<size_t>(slices));
@@ -159,7 +161,7 @@ void TExtSizes::Build(const std::vector<TMFT_RECORD*>& fileList, int threads) {
     auto count = [&](int i) {
         const size_t begin = fileList.size() * static_cast<size_t>(i) / static_cast<size_t>(slices);
         const size_t end = fileList.size() * static_cast<size_t>(i + 1) / static_cast<size_t>(slices);
-        CountSlice(first + begin, first + end, counts[static_cast<size_t>(i)]);
+        CountSlice(first + begin, first + end, measure, counts[static_cast<size_t>(i)]);
     };
     std::vector<std::thread> helpers;
     for (int i = 1; i < slices; ++i) {

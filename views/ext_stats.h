@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mft_record.h"
+#include "size_measure.h"
 
 namespace dorvale {
 
@@ -39,10 +40,11 @@ int CompareExtTotalDesc(const TExtSizeEntry& a, const TExtSizeEntry& b);
 class TExtSizes {
 public:
     TExtSizes() { Clear(); }
-    // Every file entry counts, hard-link entries included; removed (Deleted) ones do not.
+    // Every file entry counts, hard-link entries included; removed (Deleted) ones do not. By
+    // size on disk a file's allocation counts once, under its first name, as in the totals.
     // threads 0: up to one slice per core (at most eight), none for small lists; else that many
     // slices.
-    void Build(const std::vector<TMFT_RECORD*>& fileList, int threads = 0);
+    void Build(const std::vector<TMFT_RECORD*>& fileList, TSizeMeasure measure = TSizeMeasure::Size, int threads = 0);
     void Clear();
 
     bool Built() const { return FBuilt; }

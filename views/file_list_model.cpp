@@ -12,6 +12,7 @@ const TFileColumnInfo kFileColumns[kFileColumnCount] = {
     {"文件名", Qt::AlignLeft, 0, 530}, {"占驱动器百分比", Qt::AlignRight, 1, 110},
     {"大小", Qt::AlignRight, 2, 100},  {"修改时间", Qt::AlignLeft, 4, 140},
     {"属性", Qt::AlignLeft, 5, 60},    {"已分配", Qt::AlignRight, 3, 100},
+    {"变化", Qt::AlignRight, 6, 100},
 };
 
 namespace {
@@ -23,8 +24,8 @@ QString UpperExtension(const TMFT_RECORD& r) {
     return dot < 0 ? QString() : name.mid(dot).toUpper();
 }
 
-uint64_t ShownSize(const TMFT_RECORD& r) { return r.DoNotCountFlag ? r.FileSize : r.SubFoldersTotSize; }
-uint64_t ShownAlloc(const TMFT_RECORD& r) { return r.DoNotCountFlag ? r.AllocSize : r.SubFoldersTotSizeAlloc; }
+uint64_t ShownSize(const TMFT_RECORD& r) { return MeasuredSize(r, TSizeMeasure::Size); }
+uint64_t ShownAlloc(const TMFT_RECORD& r) { return MeasuredSize(r, TSizeMeasure::Allocation); }
 
 }  // namespace
 
@@ -36,12 +37,24 @@ void TFileListModel::SetRows(const TNTFS_FILES* scan, std::vector<const TMFT_REC
     FScan = scan;
     const TMFT_RECORD* root = scan ? scan->Root() : nullptr;
     FRootSize = root ? root->SubFoldersTotSize : 0;
+    FRootAlloc = root ? root->SubFoldersTotSizeAlloc : 0;
     FRows = std::move(rows);
     RebuildPrefix();
     endResetModel();
 }
 
 void TFileListModel::Clear() { SetRows(nullptr, {}); }
+
+void TFileListModel::SetChanges(const TEntryChanges* changes) {
+    FChanges = changes;
+    if (!FRows.empty()) emit dataChanged(index(0, kFileColChange), index(RowCount() - 1, kFileColChange));
+}
+
+int64_t TFileListModel::Change(const TMFT_RECORD& r) const {
+    if (!FChanges) return 0;
+    const auto found = FChanges->find(&r);
+    return found == FChanges->end() ? 0 : found->second.Size;
+}
 
 void TFileListModel::RebuildPrefix() {
     FSizePrefix.assign(FRows.size() + 1, 0);
@@ -82,8 +95,9 @@ int TFileListModel::rowCount(const QModelIndex& parent) const { return parent.is
 int TFileListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kFileColumnCount; }
 
 float TFileListModel::Share(const TMFT_RECORD& r) const {
-    if (FRootSize == 0) return 0;
-    return static_cast<float>(static_cast<double>(ShownSize(r)) / static_cast<double>(FRootSize) * 100.0);
+    const uint64_t whole = FMeasure == TSizeMeasure::Allocation ? FRootAlloc : FRootSize;
+    if (whole == 0) return 0;
+    return static_cast<float>(static_cast<double>(MeasuredSize(r, FMeasure)) / static_cast<double>(whole) * 100.0);
 }
 
 QString TFileListModel::CellText(const TMFT_RECORD& r, int row, int column) const {
@@ -96,6 +110,10 @@ QString TFileListModel::CellText(const TMFT_RECORD& r, int row, int column) cons
         case kFileColAllocated: {
             const QString text = FormatSize(ShownAlloc(r), FFormat);
             return r.DoNotCountFlag ? QLatin1Char('(') + text + QLatin1Char(')') : text;
+        }
+        case kFileColChange: {
+            const int64_t change = Change(r);
+            return change == 0 ? QString() : SignedSizeText(change, FFormat);
         }
         default: return {};
     }

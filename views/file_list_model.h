@@ -5,11 +5,14 @@
 #include <QAbstractTableModel>
 #include <QItemSelection>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "format_context.h"
 #include "ntfs_files.h"
+#include "size_measure.h"
 #include "status_texts.h"
+#include "tree_changes.h"
 
 namespace dorvale {
 
@@ -20,7 +23,8 @@ enum TFileColumn : int {
     kFileColModified = 3,
     kFileColAttributes = 4,
     kFileColAllocated = 5,
-    kFileColumnCount = 6
+    kFileColChange = 6,
+    kFileColumnCount = 7
 };
 
 struct TFileColumnInfo {
@@ -37,6 +41,14 @@ public:
 
     void SetRows(const TNTFS_FILES* scan, std::vector<const TMFT_RECORD*> rows);
     void Clear();
+    // Shares, and the order by Percent and Size, by this measure; sort again after.
+    void SetMeasure(TSizeMeasure measure) { FMeasure = measure; }
+    // The size changes the Change column shows (null: none, no comparison); the map must stay
+    // while the model shows it.
+    void SetChanges(const TEntryChanges* changes);
+    int64_t Change(const TMFT_RECORD& r) const;
+    // Sorting by Change puts the largest change either way first (descending).
+    void SetSort(int column, bool descending);
     const TMFT_RECORD* Record(int row) const;
     int RowCount() const { return static_cast<int>(FRows.size()); }
     QString FullPath(int row) const;
@@ -65,6 +77,9 @@ private:
     const TFormatContext& FFormat;
     const TNTFS_FILES* FScan = nullptr;
     uint64_t FRootSize = 0;
+    uint64_t FRootAlloc = 0;
+    TSizeMeasure FMeasure = TSizeMeasure::Size;
+    const TEntryChanges* FChanges = nullptr;
     std::vector<const TMFT_RECORD*> FRows;
     std::vector<uint64_t> FSizePrefix;  // FileSize summed over rows [0, i)
     int FSortColumn = kFileColSize;

@@ -3,6 +3,7 @@
 #include <numeric>
 #include <optional>
 
+#include "change_list.h"
 #include "file_list_model.h"
 #include "upcase.h"
 
@@ -15,17 +16,27 @@ int Order(T a, T b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-// Negative when `a` sorts before `b` ascending; pathOf(0) and pathOf(1) give their full paths.
-template <typename PathOf>
-int CompareFileRows(const TMFT_RECORD& a, const TMFT_RECORD& b, int column, const PathOf& pathOf) {
+struct TSortBasis {
+    int Column;
+    TSizeMeasure Measure;
+};
+
+// Negative when `a` sorts before `b` ascending; pathOf(0) and pathOf(1) give their full paths,
+// changeOf(0) and changeOf(1) their size changes.
+template <typename PathOf, typename ChangeOf>
+int CompareFileRows(const TMFT_RECORD& a, const TMFT_RECORD& b, TSortBasis basis, const PathOf& pathOf,
+                    const ChangeOf& changeOf) {
     int byValue = 0;
+    const int column = basis.Column;
     switch (column) {
         case kFileColName: return CompareNames(pathOf(0).c_str(), pathOf(1).c_str());
         case kFileColModified:
             byValue = Order(a.ModifiedDate, b.ModifiedDate);
             return byValue != 0 ? byValue : CompareNames(a.Filename, b.Filename);
         case kFileColPercent:
-        case kFileColSize: byValue = Order(a.SubFoldersTotSize, b.SubFoldersTotSize); break;
+        case kFileColSize: byValue = Order(MeasuredSize(a, basis.Measure), MeasuredSize(b, basis.Measure)); break;
+        // By magnitude: descending lists the largest change either way first.
+        case kFileColChange: byValue = CompareChanges(changeOf(1), changeOf(0)); break;
         case kFileColAttributes: byValue = Order(a.DOSAttrib, b.DOSAttrib); break;
         case kFileColAllocated: byValue = Order(a.SubFoldersTotSizeAlloc, b.SubFoldersTotSizeAlloc); break;
         default: return 0;
@@ -46,6 +57,13 @@ void TFileListModel::HeaderClick(int column) {
     SortRows();
 }
 
+void TFileListModel::SetSort(int column, bool descending) {
+    if (column < 0 || column >= kFileColumnCount) return;
+    FSortColumn = column;
+    FSortDescending = descending;
+    SortRows();
+}
+
 void TFileListModel::SortRows() {
     if (FRows.size() < 2 || !FScan) return;
     std::vector<std::optional<std::u16string>> paths(FRows.size());
@@ -55,10 +73,15 @@ void TFileListModel::SortRows() {
         return *slot;
     };
     const bool descending = FSortDescending;
-    const int column = FSortColumn;
+    const TSortBasis basis{FSortColumn, FMeasure};
+    // Looked up once per row, not once per comparison.
+    std::vector<int64_t> rowChanges;
+    if (basis.Column == kFileColChange)
+        for (const TMFT_RECORD* r : FRows) rowChanges.push_back(Change(*r));
     const auto sortsBefore = [&](uint32_t x, uint32_t y) {
         const auto paths = [&](int side) -> const std::u16string& { return pathOf(side == 0 ? x : y); };
-        const int c = CompareFileRows(*FRows[x], *FRows[y], column, paths);
+        const auto changes = [&](int side) { return rowChanges[side == 0 ? x : y]; };
+        const int c = CompareFileRows(*FRows[x], *FRows[y], basis, paths, changes);
         return descending ? c > 0 : c < 0;
     };
     std::vector<uint32_t> order(FRows.size());

@@ -111,7 +111,7 @@ struct TSortKey {
 
 }  // namespace
 
-TSizeOrderIndex::TSizeOrderIndex(const TNTFS_FILES& scan) : FScan(&scan) {
+TSizeOrderIndex::TSizeOrderIndex(const TNTFS_FILES& scan, TSizeMeasure measure) : FScan(&scan) {
     const std::vector<TMFT_RECORD*>& table = scan.FileList();
     const std::vector<int32_t> parent = ParentPositions(table);
     const std::vector<uint32_t> rank = TreeOrderRanks(table, parent);
@@ -119,7 +119,8 @@ TSizeOrderIndex::TSizeOrderIndex(const TNTFS_FILES& scan) : FScan(&scan) {
     std::vector<TSortKey> keys;
     for (size_t i = 0; i < table.size(); ++i)
         if (table[i] && !table[i]->IsFolder() && !table[i]->Deleted)
-            keys.push_back({table[i]->FileSize, rank[i], static_cast<uint32_t>(i)});
+            keys.push_back({measure == TSizeMeasure::Allocation ? table[i]->AllocSize : table[i]->FileSize, rank[i],
+                            static_cast<uint32_t>(i)});
     std::sort(keys.begin(), keys.end(), [](const TSortKey& a, const TSortKey& b) {
         return a.Size != b.Size ? a.Size > b.Size : a.Rank < b.Rank;
     });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ntfs_files.h"
+#include "size_measure.h"
 
 namespace dorvale {
 
@@ -29,7 +30,8 @@ int32_t CompareSizeDescRanked(const TRankedFile& a, const TRankedFile& b);
 class TSizeOrderIndex {
 public:
     TSizeOrderIndex() = default;
-    explicit TSizeOrderIndex(const TNTFS_FILES& scan);
+    // Largest by `measure` first.
+    explicit TSizeOrderIndex(const TNTFS_FILES& scan, TSizeMeasure measure = TSizeMeasure::Size);
     size_t Size() const { return FFiles.size(); }
     const TMFT_RECORD* At(size_t i) const { return FFiles[i]; }
     const std::vector<const TMFT_RECORD*>& Files() const { return FFiles; }

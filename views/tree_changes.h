@@ -23,9 +23,11 @@ struct TRemovedEntry {
     int64_t Size = 0;
 };
 
+using TEntryChanges = std::unordered_map<const TMFT_RECORD*, TEntryChange>;
+
 struct TTreeChanges {
     bool Compared = false;
-    std::unordered_map<const TMFT_RECORD*, TEntryChange> Current;
+    TEntryChanges Current;
     // Keyed by the current scan's folder that took the old parent's place, or, where the old
     // parent is gone too, by that removed folder's record: removed folders show their
     // removed contents. In the compared scan's tree order.

@@ -27,23 +27,27 @@ double TTreeRows::RowDate(TNodeId node) const {
     return d.IsFilesNode ? FGroups[d.Source].FilesDate : d.Rec->ModifiedDate;
 }
 
-uint64_t TTreeRows::RowSize(TNodeId node) const {
-    const TMFT_RECORD* r = FNodes[node].Rec;
-    return r->DoNotCountFlag ? r->FileSize : r->SubFoldersTotSize;
-}
+uint64_t TTreeRows::RowSize(TNodeId node) const { return MeasuredSize(*FNodes[node].Rec, TSizeMeasure::Size); }
 
 uint64_t TTreeRows::RowAllocSize(TNodeId node) const {
-    const TMFT_RECORD* r = FNodes[node].Rec;
-    return r->DoNotCountFlag ? r->AllocSize : r->SubFoldersTotSizeAlloc;
+    return MeasuredSize(*FNodes[node].Rec, TSizeMeasure::Allocation);
+}
+
+void TTreeRows::SetMeasure(TSizeMeasure measure) {
+    if (measure == FMeasure) return;
+    FMeasure = measure;
+    if (FSortColumn == kColPercent || FSortColumn == kColSize)
+        for (TNodeData& d : FNodes) d.SortKey = 0;
 }
 
 float TTreeRows::Share(TNodeId node) const {
     if (FNodes[node].Rec->Deleted) return 0;
     const TMFT_RECORD* basis = BasisRec(node);
     if (!basis) basis = FRoot;
-    if (!basis || basis->SubFoldersTotSize == 0) return 0;
-    return static_cast<float>(static_cast<double>(RowSize(node)) /
-                              static_cast<double>(basis->SubFoldersTotSize) * 100.0);
+    if (!basis) return 0;
+    const uint64_t whole = FMeasure == TSizeMeasure::Allocation ? basis->SubFoldersTotSizeAlloc : basis->SubFoldersTotSize;
+    if (whole == 0) return 0;
+    return static_cast<float>(static_cast<double>(RowMeasure(node)) / static_cast<double>(whole) * 100.0);
 }
 
 // A removed entry's path is its old name in the place its row shows it.

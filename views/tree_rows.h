@@ -17,6 +17,7 @@
 #include "node_data.h"
 #include "ntfs_files.h"
 #include "tree_changes.h"
+#include "size_measure.h"
 
 namespace dorvale {
 
@@ -86,6 +87,12 @@ public:
     // The row's change in percent of the changes of it and its siblings taken without their
     // signs, negative for a shrink: siblings that grew and shrank never reach past 100 together.
     float ChangeShare(TNodeId node) const;
+    // Shares and the order by Percent and Size follow the measure; sorting must follow (SortChildrenOf).
+    void SetMeasure(TSizeMeasure measure);
+    TSizeMeasure Measure() const { return FMeasure; }
+    uint64_t RowMeasure(TNodeId node) const { return MeasuredSize(*FNodes[node].Rec, FMeasure); }
+    // Each changed entry of the current scan by its record (none without a comparison).
+    const TEntryChanges& Changes() const { return FChanges.Current; }
     // Children in sibling order, made on first use.
     uint32_t ChildCount(TNodeId node) const;
     TNodeId Child(TNodeId node, uint32_t k) const;
@@ -120,6 +127,7 @@ private:
     TMFT_RECORD* FRoot = nullptr;
     bool FEverBuilt = false;
     TTreeChanges FChanges;
+    TSizeMeasure FMeasure = TSizeMeasure::Size;
     int FSortColumn;
     bool FSortDescending;
     // Rows and child ids grow as folders are opened; mutable because readers ask through const calls.

@@ -23,14 +23,15 @@ struct TSortKey {
 
 uint64_t Count(int32_t n) { return static_cast<uint32_t>(n); }
 
-uint64_t ColumnValue(const TMFT_RECORD& r, int column) {
+uint64_t ColumnValue(const TMFT_RECORD& r, int column, TSizeMeasure measure) {
     switch (column) {
         case kColFiles: return Count(r.SubFoldersNumFiles);
         case kColAttributes: return r.DOSAttrib;
         case kColFolders: return Count(r.SubFoldersNumDirs);
         case kColItems: return Count(r.SubFoldersNumDirs) + Count(r.SubFoldersNumFiles);
         case kColAllocated: return r.SubFoldersTotSizeAlloc;
-        default: return r.SubFoldersTotSize;  // Percent and Size sort by size
+        // Percent and Size rank by the measure: on the disk, a sparse file is not large.
+        default: return measure == TSizeMeasure::Allocation ? r.SubFoldersTotSizeAlloc : r.SubFoldersTotSize;
     }
 }
 
@@ -81,7 +82,7 @@ TSortKey SortKeyOf(const TTreeRows& rows, TNodeId node, int column) {
     if (column == kColModified) k.Date = rows.RowDate(node);
     // The sign bit flipped keeps signed changes in order as unsigned values.
     else if (column == kColChange) k.Value = static_cast<uint64_t>(rows.RowChange(node)) ^ (uint64_t{1} << 63);
-    else if (column != kColFolder) k.Value = ColumnValue(*d.Rec, column);
+    else if (column != kColFolder) k.Value = ColumnValue(*d.Rec, column, rows.Measure());
     SetNamePrefix(k);
     return k;
 }

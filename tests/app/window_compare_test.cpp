@@ -1,15 +1,22 @@
-// "Compare with…" in the window: the current result against an earlier scan of its target.
+// "Compare with…" in the window: the current result against an earlier scan of its target, in
+// the status, the tree, the growth map and the file list of the largest changes.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFont>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
 #include <filesystem>
 #include <fstream>
 
+#include "file_list_model.h"
 #include "menu_support.h"
 #include "temp_dir.h"
 #include "tree_column_ids.h"
@@ -233,6 +240,98 @@ TEST(WindowCompare, ARemovalWhileComparedMakesTheDiffAgain) {
     EXPECT_TRUE(FontOf(model, stays).strikeOut());
     EXPECT_EQ(ChangeText(model, stays), "-" + FormatSize(8 * kMiB, format) + " (removed)");
     EXPECT_TRUE(Find<QAction>(*w.Window, "actCompareWith")->isEnabled());
+}
+
+bool MapDrawn(TfrmDorvaleMain& window) {
+    return QTest::qWaitFor([&] { return window.Treemap().ActiveTreemap() && !window.Treemap().DrawingRuns(); }, 10000);
+}
+
+// The growth map leaves out what did not grow, sizes the rest by its growth and selects what is
+// clicked in the tree; turned off, the map of sizes again.
+TEST(WindowCompare, TheGrowthMapShowsOnlyWhatGrewAndSelectsItInTheTree) {
+    TComparedWindow w;
+    auto* growth = Find<QAction>(*w.Window, "actGrowthMap");
+    auto* caption = Find<QLabel>(*w.Window, "lblTreemapCaption");
+    EXPECT_FALSE(growth->isEnabled());
+    ASSERT_TRUE(w.StartComparing());
+    ASSERT_TRUE(w.Compared());
+    ASSERT_TRUE(growth->isEnabled());
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_EQ(caption->text(), "Treemap: sizes");
+    const TFolderTreeModel& model = w.Model();
+    const auto top = [&](const char* name) { return model.NodeOf(ChildNamed(model, model.TopIndex(), name)); };
+    const TNodeId same = top("same"), sub = top("sub"), other = top("other");
+    const TTreemapPanel& map = w.Window->Treemap();
+    ASSERT_TRUE(MapDrawn(*w.Window));
+    ASSERT_NE(map.RectOfRow(same), nullptr);
+
+    growth->trigger();
+    ASSERT_TRUE(MapDrawn(*w.Window));
+    EXPECT_EQ(caption->text(), "Treemap: growth since the compared scan");
+    EXPECT_EQ(map.RectOfRow(same), nullptr);
+    EXPECT_EQ(map.RectOfRow(other), nullptr);
+    const TMapRect* grown = map.RectOfRow(sub);
+    ASSERT_NE(grown, nullptr);
+    // The whole map is the growth of sub: 3 MiB of grows.bin and 2 MiB of new.bin.
+    const TMapRect* whole = map.RectOfRow(kTopNode);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_NEAR(static_cast<double>(grown->W) * grown->H, static_cast<double>(whole->W) * whole->H, whole->W + whole->H);
+
+    const QPoint middle(static_cast<int>(grown->X + grown->W / 4), static_cast<int>(grown->Y + grown->H / 2));
+    const TNodeId hit = map.RowAt(middle);
+    ASSERT_NE(hit, kNoNode);
+    const QString path = model.FullPath(hit);
+    EXPECT_TRUE(path.endsWith("/sub/grows.bin") || path.endsWith("/sub/new.bin")) << path.toStdString();
+    QTest::mouseClick(Find<QWidget>(*w.Window, "pbTreemap"), Qt::LeftButton, {}, middle);
+    const QModelIndexList selected = Find<QTreeView>(*w.Window, "vst")->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(model.NodeOf(selected.front()), hit);
+
+    growth->trigger();
+    ASSERT_TRUE(MapDrawn(*w.Window));
+    EXPECT_EQ(caption->text(), "Treemap: sizes");
+    EXPECT_NE(map.RectOfRow(same), nullptr);
+}
+
+// The file list of the largest changes, either way, with the Change column, searched as the
+// whole list is; turned off, the whole list by size again.
+TEST(WindowCompare, TheFileListListsTheLargestChangesWithTheSameSearch) {
+    TComparedWindow w;
+    auto* changes = Find<QCheckBox>(*w.Window, "cbLargestChanges");
+    EXPECT_FALSE(changes->isEnabled());
+    ASSERT_TRUE(w.StartComparing());
+    ASSERT_TRUE(w.Compared());
+    ASSERT_TRUE(changes->isEnabled());
+    Find<QTabWidget>(*w.Window, "PageControl1")->setCurrentIndex(1);
+    auto* list = Find<QTreeView>(*w.Window, "vstFiles");
+    auto* model = static_cast<TFileListModel*>(list->model());
+    const auto names = [&] {
+        QStringList out;
+        for (int r = 0; r < model->RowCount(); ++r) out << model->FullPath(r).section('/', -1);
+        return out;
+    };
+    const auto settled = [&](const QStringList& want) {
+        return QTest::qWaitFor([&] { return !QApplication::overrideCursor() && names() == want; }, 5000);
+    };
+    ASSERT_TRUE(settled({"stays.bin", "grows.bin", "new.bin", "shrinks.bin"})) << names().join(',').toStdString();
+
+    changes->click();
+    ASSERT_TRUE(settled({"grows.bin", "new.bin", "shrinks.bin"})) << names().join(',').toStdString();
+    EXPECT_EQ(list->header()->sortIndicatorSection(), kFileColChange);
+    const TFormatContext format = EnglishFormat();
+    EXPECT_EQ(model->index(0, kFileColChange).data().toString(), "+" + FormatSize(3 * kMiB, format));
+    EXPECT_EQ(model->index(2, kFileColChange).data().toString(), "-" + FormatSize(1 * kMiB, format));
+
+    auto* search = Find<QLineEdit>(*w.Window, "edFileSearch");
+    search->setText("s.bin");
+    ASSERT_TRUE(settled({"grows.bin", "shrinks.bin"})) << names().join(',').toStdString();
+    Find<QRadioButton>(*w.Window, "rbMatchPath")->click();
+    search->setText("*/sub/*");
+    ASSERT_TRUE(settled({"grows.bin", "new.bin"})) << names().join(',').toStdString();
+
+    search->clear();
+    changes->click();
+    ASSERT_TRUE(settled({"stays.bin", "grows.bin", "new.bin", "shrinks.bin"})) << names().join(',').toStdString();
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(WindowSettings, EveryKeyComesBackAfterARestart) {
         splitter->setSizes({splitter->sizes()[0] + splitter->sizes()[1] - 150, 150});
         Find<QAction>(*window, "actDisplayMB")->trigger();
         for (const char* option : {"actWindowsContextMenu", "actRunAsAdmin", "actCheckForUpdates", "actShowTreemap",
-                                   "actShowFileTypes"})
+                                   "actShowFileTypes", "actSizeOnDisk"})
             Find<QAction>(*window, option)->trigger();
         Find<QCheckBox>(*window, "cbDontShowWarning")->setChecked(true);
         Find<QRadioButton>(*window, "rbMatchPath")->setChecked(true);
@@ -78,6 +78,7 @@ TEST(WindowSettings, EveryKeyComesBackAfterARestart) {
         {"color3", std::to_string(0x00FF00)},       {"color11", std::to_string(kDefaultPalette[11])},
         {"LastUpdateCheck", "0"},                   {"panTreemap_Height", "150"},
         {"panExt_Width", "442"},                    {"ShowCmd", "1"},
+        {"SizeOnDisk", "TRUE"},
     };
     for (const auto& [key, value] : saved) EXPECT_EQ(keys[key], value) << key;
     for (const char* key : {"NormPos", "Flags", "PixelsPerInch", "MinMaxPos", "col8width", "filescol5pos", "extcol5pos"})
@@ -87,6 +88,7 @@ TEST(WindowSettings, EveryKeyComesBackAfterARestart) {
     auto window = ShownWindow(path);
     EXPECT_TRUE(Checked(*window, "actDisplayMB"));
     EXPECT_TRUE(Checked(*window, "actRunAsAdmin"));
+    EXPECT_TRUE(Checked(*window, "actSizeOnDisk"));
     for (const char* off : {"actDisplayDynamic", "actWindowsContextMenu", "actCheckForUpdates",
                             "actShowTreemap", "actShowFileTypes", "rbMatchFilename"})
         EXPECT_FALSE(Checked(*window, off)) << off;

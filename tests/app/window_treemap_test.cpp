@@ -3,12 +3,17 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QSplitter>
 #include <QToolTip>
 #include <QTreeView>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 
 #include "menu_support.h"
 #include "temp_dir.h"
+#include "tree_column_ids.h"
 #include "tree_rows.h"
 #include "treemap_drawing.h"
 #include "treemap_view.h"
@@ -219,6 +224,44 @@ TEST(WindowTreemap, TheSplitterKeepsRoomForTheTreeAndTheMap) {
     EXPECT_GE(splitter->sizes()[0], TTreemapPanel::kMinTreeAreaHeight);
     splitter->setSizes({total - 5, 5});
     EXPECT_GE(splitter->sizes()[1], TTreemapPanel::kMinHeight);
+}
+
+// A 5 GiB sparse file beside 3 MiB of data: with "Size on Disk" it leaves the map, its folder's
+// share is none and the tree puts the data first; turned off, the sparse file is back.
+TEST(WindowTreemap, SizeOnDiskTakesASparseFileOffTheMap) {
+    TTempDir dir;
+    std::filesystem::create_directories(dir.Path() + "/images");
+    std::filesystem::create_directories(dir.Path() + "/docs");
+    const std::string sparse = dir.Path() + "/images/disk.img";
+    { std::ofstream create(sparse, std::ios::binary); }
+    std::filesystem::resize_file(sparse, uint64_t{5} << 30);
+    WriteText(dir.Path() + "/docs/data.bin", std::string(3 << 20, 'x'));
+    struct stat st {};
+    if (::stat(sparse.c_str(), &st) != 0 || st.st_blocks != 0) GTEST_SKIP() << "this file system fills sparse files";
+    auto window = MakeWindow({"dorvale", dir.Path()});
+    ShowActive(*window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ScanEnded(*window); }, 10000)) << Status(*window).toStdString();
+    QApplication::processEvents();
+    const TFolderTreeModel& model = window->TreeModel();
+    const auto child = [&](int k) { return model.index(k, kColFolder, model.TopIndex()); };
+    const auto name = [&](int k) { return model.data(child(k), Qt::DisplayRole).toString(); };
+    ASSERT_EQ(name(0), "images");
+    const TNodeId images = model.NodeOf(child(0));
+    const TTreemapDrawing& drawing = window->Treemap().Drawing();
+    ASSERT_NE(drawing.RectOf(images), nullptr);
+
+    auto* onDisk = Find<QAction>(*window, "actSizeOnDisk");
+    onDisk->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(drawing.RectOf(images), nullptr);
+    EXPECT_EQ(Find<QLabel>(*window, "lblTreemapCaption")->text(), "Treemap: sizes on disk");
+    EXPECT_EQ(name(0), "docs");
+    EXPECT_EQ(model.Rows().Share(images), 0);
+
+    onDisk->trigger();
+    QApplication::processEvents();
+    EXPECT_NE(drawing.RectOf(images), nullptr);
+    EXPECT_EQ(name(0), "images");
 }
 
 }  // namespace

@@ -46,18 +46,23 @@ INSTANTIATE_TEST_SUITE_P(
                       TArgsCase{{"diff", "a", "b", "--threads=2"}, false},
                       TArgsCase{{"diff", "a", "b", "--save=x.dvsnap"}, false},
                       TArgsCase{{"diff", "a", "b", "--force"}, false},
+                      TArgsCase{{"diff", "a", "b", "--size-on-disk"}, false},
+                      TArgsCase{{"dump-mft", "a", "b", "--size-on-disk"}, false},
                       TArgsCase{{"frobnicate"}, false}, TArgsCase{{}, false}));
 
 TEST(CliArgs, KeepsTargetAndOptions) {
     TCliArgs args;
     std::string error;
-    ASSERT_TRUE(ParseCliArgs({"scan", "--format=ncdu", "x.MFT", "--record-query", "--threads=3", "--save=k.dvsnap"},
+    EXPECT_EQ(args.Measure, TSizeMeasure::Size);
+    ASSERT_TRUE(ParseCliArgs({"scan", "--format=ncdu", "x.MFT", "--record-query", "--threads=3", "--save=k.dvsnap",
+                              "--size-on-disk"},
                              args, error));
     EXPECT_EQ(args.Target, "x.MFT");
     EXPECT_EQ(args.Format, TFormat::Ncdu);
     EXPECT_TRUE(args.RecordQuery);
     EXPECT_EQ(args.Threads, 3);
     EXPECT_EQ(args.Save, "k.dvsnap");
+    EXPECT_EQ(args.Measure, TSizeMeasure::Allocation);
 }
 
 TEST(CliArgs, DiffKeepsOldAndNew) {

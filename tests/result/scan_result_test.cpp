@@ -74,6 +74,53 @@ TEST(ScanResult, DerivedDataFollowsRemovalsOnceTheyReachTheTotals) {
     EXPECT_EQ(before->Size(), 3u) << "a reader's own index stays whole until it lets go";
 }
 
+// Size on disk reaches every derived view: the types' totals, the colour ranking and the file
+// list's order; a later result keeps the measure and does not take statistics counted by size.
+TEST(ScanResult, TheMeasureReachesTheDerivedDataAndOutlivesTheResult) {
+    const auto sparseTable = [] {
+        TTableBuilder b;
+        TMFT_RECORD* sparse = b.File(b.Root(), u"disk.img", uint64_t{5} << 30);
+        sparse->AllocSize = 0;
+        b.File(b.Root(), u"a.txt", 3 * 4096);
+        b.Finish();
+        return b.Take();
+    };
+    TScanResult result;
+    ASSERT_TRUE(result.Adopt(sparseTable()));
+    EXPECT_EQ(result.ExtensionStats().Top12()[0], u".img");
+    EXPECT_EQ(result.SizeOrder()->At(0)->FileSize, uint64_t{5} << 30);
+
+    result.SetMeasure(TSizeMeasure::Allocation);
+    EXPECT_EQ(result.ExtensionStats().Top12()[0], u".txt");
+    EXPECT_EQ(result.ExtensionStats().Entries()[1].TotalSize, 0u);
+    EXPECT_EQ(result.SizeOrder()->At(0)->FileSize, 3u * 4096);
+
+    std::unique_ptr<TNTFS_FILES> next = sparseTable();
+    TExtSizes bySize;
+    bySize.Build(next->FileList());
+    ASSERT_TRUE(result.Adopt(std::move(next), std::move(bySize)));
+    EXPECT_EQ(result.Measure(), TSizeMeasure::Allocation);
+    EXPECT_EQ(result.ExtensionStats().Top12()[0], u".txt");
+    EXPECT_EQ(result.Rows().Measure(), TSizeMeasure::Allocation);
+}
+
+// The growth weights follow the changes handed over and go with them.
+TEST(ScanResult, GrowthFollowsTheChanges) {
+    TResultFixture f;
+    EXPECT_EQ(f.Result.Growth().Total(), 0u);
+    TTreeChanges changes;
+    changes.Compared = true;
+    changes.Current = {{f.A, {40}}, {f.Docs, {40}}};
+    f.Result.Rows().SetChanges(std::move(changes));
+    f.Result.ChangesReplaced();
+    EXPECT_EQ(f.Result.Growth().Total(), 40u);
+    EXPECT_EQ(f.Result.Rows().Changes().size(), 2u);
+    f.Result.Rows().SetChanges({});
+    f.Result.ChangesReplaced();
+    EXPECT_EQ(f.Result.Growth().Total(), 0u);
+    EXPECT_FALSE(f.Result.Rows().Compared());
+}
+
 TEST(ScanResult, AFolderRemovedTakesItsFilesAndAMarkIsHeardOnce) {
     TResultFixture f;
     EXPECT_TRUE(f.Result.MarkRemoved(f.PositionOf(f.Docs)));

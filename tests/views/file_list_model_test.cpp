@@ -8,6 +8,7 @@
 #include "table_builder.h"
 #include "tree_roles.h"
 #include "upcase.h"
+#include "value_format.h"
 
 namespace dorvale::test {
 namespace {
@@ -76,6 +77,43 @@ TEST_F(FileListModelTest, SelectionTotalsCountOverlappingRangesOnce) {
     EXPECT_FALSE(totals.Empty);
     EXPECT_EQ(totals.Files, 3);
     EXPECT_EQ(totals.Size, 700u);
+}
+
+// The Change column shows the signed change in the display unit, empty for what did not change
+// or without a comparison, and sorts by magnitude, largest first when descending.
+TEST_F(FileListModelTest, TheChangeColumnShowsAndSortsBySizeChanges) {
+    EXPECT_EQ(Model.index(0, kFileColChange).data().toString(), "");
+    const TEntryChanges changes{{Old, {-700}}, {New, {100}}};
+    Model.SetChanges(&changes);
+    Format.Unit = TDisplayUnit::Bytes;
+    EXPECT_EQ(Model.index(0, kFileColChange).data().toString(), SignedSizeText(-700, Format));
+    EXPECT_EQ(Model.index(1, kFileColChange).data().toString(), SignedSizeText(100, Format));
+    EXPECT_EQ(Model.index(2, kFileColChange).data().toString(), "");
+    Model.SetSort(kFileColChange, true);
+    EXPECT_EQ(Rows(), (std::vector<const TMFT_RECORD*>{Old, New, Same}));
+    Model.HeaderClick(kFileColChange);
+    EXPECT_EQ(Rows(), (std::vector<const TMFT_RECORD*>{Same, New, Old}));
+    Model.SetChanges(nullptr);
+    EXPECT_EQ(Model.index(0, kFileColChange).data().toString(), "");
+}
+
+// By size on disk the share and the order by size follow the allocation.
+TEST(FileListMeasure, SizeOnDiskSharesAndSortsByAllocation) {
+    TFormatContext format;
+    TTableBuilder table;
+    TMFT_RECORD* sparse = table.File(table.Root(), u"disk.img", uint64_t{5} << 30);
+    sparse->AllocSize = 0;
+    TMFT_RECORD* real = table.File(table.Root(), u"real.bin", 3 * 4096);
+    table.Finish();
+    TFileListModel model(format);
+    model.SetRows(&table.Scan(), {real, sparse});
+    model.SortRows();
+    EXPECT_EQ(model.Record(0), sparse);
+    model.SetMeasure(TSizeMeasure::Allocation);
+    model.SortRows();
+    EXPECT_EQ(model.Record(0), real);
+    EXPECT_FLOAT_EQ(model.index(0, kFileColPercent).data(ShareRole).toFloat(), 100.f);
+    EXPECT_FLOAT_EQ(model.index(1, kFileColPercent).data(ShareRole).toFloat(), 0.f);
 }
 
 }  // namespace
