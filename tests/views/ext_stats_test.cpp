@@ -124,11 +124,11 @@ TEST(ExtStats, SlicesCountedApartMergeIntoTheSinglePassResult) {
     table.File(last, u"last.img", 10);
     table.Finish();
     TExtSizes single;
-    single.Build(table.Scan().FileList(), 1);
+    single.Build(table.Scan().FileList(), TSizeMeasure::Size, 1);
     ASSERT_EQ(single.Entries().front().TotalSize, UINT64_MAX);
     for (int threads : {2, 3, 7, 64, 0}) {
         TExtSizes sliced;
-        sliced.Build(table.Scan().FileList(), threads);
+        sliced.Build(table.Scan().FileList(), TSizeMeasure::Size, threads);
         ASSERT_EQ(sliced.Entries().size(), single.Entries().size()) << threads;
         for (size_t i = 0; i < single.Entries().size(); ++i) {
             EXPECT_EQ(sliced.Entries()[i].Key, single.Entries()[i].Key) << threads << " " << i;
