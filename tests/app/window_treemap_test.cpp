@@ -247,20 +247,21 @@ TEST(WindowTreemap, SizeOnDiskTakesASparseFileOffTheMap) {
     const auto name = [&](int k) { return model.data(child(k), Qt::DisplayRole).toString(); };
     ASSERT_EQ(name(0), "images");
     const TNodeId images = model.NodeOf(child(0));
-    const TTreemapDrawing& drawing = window->Treemap().Drawing();
-    ASSERT_NE(drawing.RectOf(images), nullptr);
+    const TTreemapPanel& map = window->Treemap();
+    ASSERT_TRUE(MapDrawn(*window));
+    ASSERT_NE(map.RectOfRow(images), nullptr);
 
     auto* onDisk = Find<QAction>(*window, "actSizeOnDisk");
     onDisk->trigger();
-    QApplication::processEvents();
-    EXPECT_EQ(drawing.RectOf(images), nullptr);
+    ASSERT_TRUE(MapDrawn(*window));
+    EXPECT_EQ(map.RectOfRow(images), nullptr);
     EXPECT_EQ(Find<QLabel>(*window, "lblTreemapCaption")->text(), "Treemap: sizes on disk");
     EXPECT_EQ(name(0), "docs");
     EXPECT_EQ(model.Rows().Share(images), 0);
 
     onDisk->trigger();
-    QApplication::processEvents();
-    EXPECT_NE(drawing.RectOf(images), nullptr);
+    ASSERT_TRUE(MapDrawn(*window));
+    EXPECT_NE(map.RectOfRow(images), nullptr);
     EXPECT_EQ(name(0), "images");
 }
 
