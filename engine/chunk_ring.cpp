@@ -8,6 +8,7 @@
 #include "le_bytes.h"
 #include "ntfs_layout.h"
 #include "platform/byte_source.h"
+#include "record_store.h"
 
 namespace dorvale {
 
@@ -39,12 +40,17 @@ TChunkBuffer::~TChunkBuffer() { std::free(FData); }
 TChunkSlot::TChunkSlot(size_t records, size_t recordBytes)
     : Buffer(records * recordBytes), Parsed(records), FixedUp(new bool[records]()) {}
 
-uint64_t TChunkSlot::Parse(size_t recordBytes, uint64_t from, uint64_t to) {
+uint64_t TChunkSlot::Parse(size_t recordBytes, uint64_t from, uint64_t to, TNameArena* names) {
     uint64_t wrong = 0;
     for (uint64_t i = from; i < to; ++i) {
         uint8_t* record = Buffer.data() + i * recordBytes;
-        ParseRecord(record, recordBytes, FixedUp[i], Parsed[i]);
-        if (LeaveOutMisnumbered(record, First + i, Parsed[i])) ++wrong;
+        TParsedRecord& parsed = Parsed[i];
+        ParseRecord(record, recordBytes, FixedUp[i], parsed);
+        if (LeaveOutMisnumbered(record, First + i, parsed)) ++wrong;
+        if (names && parsed.IsFile && parsed.AttributesOk && (parsed.Flags & kRecInUse) != 0)
+            for (TParsedAttribute& a : parsed.Attributes)
+                if (a.Kind == TParsedKind::FileName)
+                    a.Stored = names->CopyName(parsed.Names.data() + a.NameStart, a.NameLength);
     }
     return wrong;
 }
@@ -81,7 +87,13 @@ std::exception_ptr TChunkRing::Failure() {
     return FFailure;
 }
 
-void TChunkRing::ReadAndParse(TByteSource& source, uint64_t chunk, TChunkSlot& slot) {
+void TChunkRing::ParseReady(uint64_t chunk, TChunkSlot& slot, TNameArena& names) {
+    if (const uint64_t wrong = slot.Parse(FRecordBytes, 0, slot.Count, &names)) Misnumbered += wrong;
+    slot.Mark(chunk, TChunkStage::Ready);
+    WriterWake.Notify();
+}
+
+void TChunkRing::ReadAndParse(TByteSource& source, uint64_t chunk, TChunkSlot& slot, TNameArena& names) {
     const size_t want = static_cast<size_t>(slot.Count * FRecordBytes);
     slot.Got = source.ReadFully(slot.Buffer.data(), want, slot.Offset);
     if (slot.Got != want) {
@@ -90,25 +102,21 @@ void TChunkRing::ReadAndParse(TByteSource& source, uint64_t chunk, TChunkSlot& s
         PlannerWake.Notify();
         return;
     }
-    if (const uint64_t wrong = slot.Parse(FRecordBytes, 0, slot.Count)) Misnumbered += wrong;
-    slot.Mark(chunk, TChunkStage::Ready);
-    WriterWake.Notify();
+    ParseReady(chunk, slot, names);
 }
 
-void TChunkRing::ParseChunks(TByteSource& source) {
+void TChunkRing::ParseChunks(TByteSource& source, TRecordStore& store) {
     try {
+        TNameArena names(store);
         for (;;) {
             const uint64_t chunk = FClaimed.fetch_add(1);
             ParsersWake.WaitUntil([&] { return Planned.load() > chunk || Total.load() <= chunk || Stopped(); });
             if (Stopped() || Planned.load() <= chunk) return;
             TChunkSlot& slot = SlotOf(chunk);
-            if (slot.ReadByParser) {
-                ReadAndParse(source, chunk, slot);
-            } else {
-                if (const uint64_t wrong = slot.Parse(FRecordBytes, 0, slot.Count)) Misnumbered += wrong;
-                slot.Mark(chunk, TChunkStage::Ready);
-                WriterWake.Notify();
-            }
+            if (slot.ReadByParser)
+                ReadAndParse(source, chunk, slot, names);
+            else
+                ParseReady(chunk, slot, names);
         }
     } catch (...) {
         Fail(std::current_exception());

@@ -21,6 +21,8 @@
 namespace dorvale {
 
 class TByteSource;
+class TNameArena;
+class TRecordStore;
 
 // Page-aligned: the kernel copies page-cache data into aligned buffers several times faster.
 class TChunkBuffer {
@@ -60,7 +62,8 @@ struct TChunkSlot {
         Stage.store(chunk * 4 + static_cast<uint64_t>(stage), std::memory_order_release);
     }
     // Parses records [from, to) of the chunk; returns how many were left out as misnumbered.
-    uint64_t Parse(size_t recordBytes, uint64_t from, uint64_t to);
+    // With `names`, the names of the records in use are copied into the store there.
+    uint64_t Parse(size_t recordBytes, uint64_t from, uint64_t to, TNameArena* names = nullptr);
 };
 
 class TChunkRing {
@@ -80,8 +83,9 @@ public:
     void End(uint64_t total);
 
     // A parser's loop: claims, reads and parses chunks until the planning ended. `source` is
-    // read only for chunks the planner left to the parsers.
-    void ParseChunks(TByteSource& source);
+    // read only for chunks the planner left to the parsers; names go into `store` at once,
+    // so the writer only points at them.
+    void ParseChunks(TByteSource& source, TRecordStore& store);
     // Ends every loop at once; the first failure is kept for the planner.
     void Fail(std::exception_ptr failure);
     std::exception_ptr Failure();
@@ -97,7 +101,8 @@ public:
     TWakeup PlannerWake;  // a chunk was entered or read short, or Stopped changed
 
 private:
-    void ReadAndParse(TByteSource& source, uint64_t chunk, TChunkSlot& slot);
+    void ReadAndParse(TByteSource& source, uint64_t chunk, TChunkSlot& slot, TNameArena& names);
+    void ParseReady(uint64_t chunk, TChunkSlot& slot, TNameArena& names);
 
     std::vector<std::unique_ptr<TChunkSlot>> FSlots;
     size_t FRecordBytes;

@@ -143,10 +143,10 @@ namespace {
 // The parser threads; where none can be started, the planner parses on its own.
 class TParserThreads {
 public:
-    TParserThreads(TChunkRing& ring, TByteSource& source, size_t count) {
+    TParserThreads(TChunkRing& ring, TByteSource& source, TRecordStore& store, size_t count) {
         for (size_t i = 0; i < count; ++i) {
             try {
-                FThreads.emplace_back([&ring, &source] { ring.ParseChunks(source); });
+                FThreads.emplace_back([&ring, &source, &store] { ring.ParseChunks(source, store); });
             } catch (const std::system_error&) {
                 break;
             }
@@ -189,7 +189,7 @@ void TNTFS_FILES::ReadMFTChunks() {
         TByteSource& source = FMFTFile ? *FMFTFile : *FVolume;
         std::optional<TParserThreads> threads;
         try {
-            threads.emplace(ring, source, parsers);
+            threads.emplace(ring, source, Store(), parsers);
             PlanChunks(ring, threads->Any(), threads->Any() && source.ConcurrentReads());
         } catch (...) {
             ring.Fail(std::current_exception());
