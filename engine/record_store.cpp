@@ -60,8 +60,8 @@ char16_t* TRecordStore::CopyName(const char16_t* name, size_t len) {
 }
 
 char16_t* TNameArena::CopyName(const char16_t* name, size_t len) {
-    if (len + 1 > TRecordStore::kNameBlockUnits - FUsed) {
-        FBlock = FStore.AdoptNameBlock(TRecordStore::kBlockBytes);
+    if (len + 1 > kBlockUnits - FUsed) {
+        FBlock = FStore.AdoptNameBlock(kBlockUnits * sizeof(char16_t));
         FUsed = 0;
     }
     char16_t* dest = FBlock + FUsed;

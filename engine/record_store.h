@@ -65,9 +65,12 @@ public:
     char16_t* CopyName(const char16_t* name, size_t len);
 
 private:
+    // One huge page: every parser leaves its last block part empty.
+    static constexpr size_t kBlockUnits = 2 * 1024 * 1024 / sizeof(char16_t);
+
     TRecordStore& FStore;
     char16_t* FBlock = nullptr;
-    size_t FUsed = TRecordStore::kNameBlockUnits;
+    size_t FUsed = kBlockUnits;
 };
 
 // Gives `rec` a copy of `len` code units of `name`.
