@@ -175,8 +175,8 @@ void TNTFS_FILES::ReadMFTChunks() {
     try {
         const uint32_t R = FVolData.BytesPerFileRecordSegment;
         const size_t parsers = ParserThreadCount();
-        // Enough chunks in flight that no parser waits for the writer to free a slot.
-        TChunkRing ring(2 * parsers + 4, kChunkRecords, R);
+        // A few chunks in flight beyond one per parser, so parsers seldom wait for the writer.
+        TChunkRing ring(parsers + 4, kChunkRecords, R);
         // The worker is started first: where threads are scarce, it is the one the scan cannot
         // do without. Both it and the parsers end before the ring goes.
         std::optional<TNTFS_ProcessThread> worker;
