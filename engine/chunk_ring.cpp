@@ -71,6 +71,13 @@ void TChunkRing::End(uint64_t total) {
     WriterWake.Notify();
 }
 
+bool TChunkRing::AnyReadShort() const {
+    const uint64_t end = std::min(Planned.load(), Total.load());
+    for (uint64_t chunk = Entered.load(); chunk < end; ++chunk)
+        if (SlotOf(chunk).At(chunk, TChunkStage::ReadShort)) return true;
+    return false;
+}
+
 void TChunkRing::Fail(std::exception_ptr failure) {
     {
         std::lock_guard<std::mutex> hold(FFailureLock);
@@ -98,7 +105,6 @@ void TChunkRing::ReadAndParse(TByteSource& source, uint64_t chunk, TChunkSlot& s
     slot.Got = source.ReadFully(slot.Buffer.data(), want, slot.Offset);
     if (slot.Got != want) {
         slot.Mark(chunk, TChunkStage::ReadShort);
-        ReadShort.fetch_add(1);
         PlannerWake.Notify();
         return;
     }

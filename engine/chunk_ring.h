@@ -56,10 +56,10 @@ struct TChunkSlot {
     std::atomic<uint64_t> Stage{0};
 
     bool At(uint64_t chunk, TChunkStage stage) const {
-        return Stage.load(std::memory_order_acquire) == chunk * 4 + static_cast<uint64_t>(stage);
+        return Stage.load() == chunk * 4 + static_cast<uint64_t>(stage);
     }
     void Mark(uint64_t chunk, TChunkStage stage) {
-        Stage.store(chunk * 4 + static_cast<uint64_t>(stage), std::memory_order_release);
+        Stage.store(chunk * 4 + static_cast<uint64_t>(stage));
     }
     // Parses records [from, to) of the chunk; returns how many were left out as misnumbered.
     // With `names`, the names of the records in use are copied into the store there.
@@ -73,6 +73,7 @@ public:
     TChunkRing(size_t slots, size_t recordsPerChunk, size_t recordBytes);
 
     TChunkSlot& SlotOf(uint64_t chunk) { return *FSlots[chunk % FSlots.size()]; }
+    const TChunkSlot& SlotOf(uint64_t chunk) const { return *FSlots[chunk % FSlots.size()]; }
     uint64_t Slots() const { return FSlots.size(); }
     size_t RecordBytes() const { return FRecordBytes; }
 
@@ -80,7 +81,10 @@ public:
     bool SlotFree(uint64_t chunk) const { return chunk < Slots() || Entered.load() + Slots() > chunk; }
     void Publish(uint64_t chunk);
     // No chunk from `total` on will be entered; parsers and the writer may leave once done.
+    // A dump found to end earlier may lower it, never raise it.
     void End(uint64_t total);
+    // Some chunk still to be entered was read short and waits for the planner.
+    bool AnyReadShort() const;
 
     // A parser's loop: claims, reads and parses chunks until the planning ended. `source` is
     // read only for chunks the planner left to the parsers; names go into `store` at once,
@@ -94,7 +98,6 @@ public:
     std::atomic<uint64_t> Planned{0};
     std::atomic<uint64_t> Entered{0};
     std::atomic<uint64_t> Total{kNoTotal};
-    std::atomic<uint64_t> ReadShort{0};    // chunks waiting for the planner
     std::atomic<uint64_t> Misnumbered{0};  // in-use records whose header names another number
     TWakeup ParsersWake;  // Planned, Total or Stopped changed
     TWakeup WriterWake;   // a chunk became ready, Total or Stopped changed

@@ -265,27 +265,26 @@ void TNTFS_FILES::FillSlot(TChunkSlot& slot, uint64_t next, uint64_t N, bool par
 }
 
 // The chunks the parsers read short are read again record by record and parsed here. True when
-// a dump ended early: the read ends with the records before that end.
+// a dump ended early: the read then ends with the records before that end. Chunks beyond an
+// end found are left as they are; an earlier end found later lowers it.
 bool TNTFS_FILES::SettleShortReads(TChunkRing& ring) {
-    if (ring.ReadShort.load() == 0) return false;
     const uint32_t R = FVolData.BytesPerFileRecordSegment;
-    for (uint64_t chunk = ring.Entered.load(); chunk < ring.Planned.load(); ++chunk) {
+    bool cutShort = false;
+    for (uint64_t chunk = ring.Entered.load(); chunk < std::min(ring.Planned.load(), ring.Total.load()); ++chunk) {
         TChunkSlot& slot = ring.SlotOf(chunk);
         if (!slot.At(chunk, TChunkStage::ReadShort)) continue;
         const uint64_t settled =
             RereadRecords(slot.First, slot.Count, slot.Got, slot.Buffer.data(), slot.FixedUp.get());
         if (const uint64_t wrong = slot.Parse(R, 0, settled)) ring.Misnumbered += wrong;
-        const bool cutShort = settled < slot.Count;
-        if (cutShort) {
+        if (settled < slot.Count) {
             slot.Count = settled;
             ring.End(chunk + 1);
+            cutShort = true;
         }
-        ring.ReadShort.fetch_sub(1);
         slot.Mark(chunk, TChunkStage::Ready);
         ring.WriterWake.Notify();
-        if (cutShort) return true;
     }
-    return false;
+    return cutShort;
 }
 
 // Reports the progress points whose chunks are entered, with the counts they reached.
@@ -308,7 +307,6 @@ void TNTFS_FILES::PlanChunks(TChunkRing& ring, bool parsersParse, bool parsersRe
     uint64_t next = 0;
     uint64_t chunk = 0;
     std::deque<TProgressPoint> due;
-    bool settling = true;
     if (FVolume && !FUseReadMFTFunction && !RecordToVolumeOffset(FMFT.DataRuns(), 0, R, FVolData.BytesPerCluster))
         FUseReadMFTFunction = true;
     if (OnProgress) OnProgress(0, 0, 0);
@@ -318,10 +316,8 @@ void TNTFS_FILES::PlanChunks(TChunkRing& ring, bool parsersParse, bool parsersRe
         const uint64_t sourceSize = FMFTFile ? FMFTFile->Size() : FVolume->Size();
         FTable->Prepare(std::min(N, sourceSize / R));
         while (next < N && !ring.Stopped()) {
-            ring.PlannerWake.WaitUntil(
-                [&] { return ring.SlotFree(chunk) || ring.ReadShort.load() > 0 || ring.Stopped(); });
+            ring.PlannerWake.WaitUntil([&] { return ring.SlotFree(chunk) || ring.AnyReadShort() || ring.Stopped(); });
             if (SettleShortReads(ring)) {
-                settling = false;
                 failed = std::make_exception_ptr(std::runtime_error(kCutShort));
                 break;
             }
@@ -349,13 +345,9 @@ void TNTFS_FILES::PlanChunks(TChunkRing& ring, bool parsersParse, bool parsersRe
     for (;;) {
         const auto done = [&] { return ring.Entered.load() >= ring.Total.load() || ring.Stopped(); };
         ring.PlannerWake.WaitUntil([&] {
-            return done() || (settling && ring.ReadShort.load() > 0) ||
-                   (!due.empty() && due.front().Chunks <= ring.Entered.load());
+            return done() || ring.AnyReadShort() || (!due.empty() && due.front().Chunks <= ring.Entered.load());
         });
-        if (settling && SettleShortReads(ring)) {
-            settling = false;
-            if (!failed) failed = std::make_exception_ptr(std::runtime_error(kCutShort));
-        }
+        if (SettleShortReads(ring) && !failed) failed = std::make_exception_ptr(std::runtime_error(kCutShort));
         ReportEntered(ring, due, N);
         if (done()) break;
     }

@@ -1,5 +1,7 @@
 // TWakeup: threads sleep until a condition on atomics they share holds; whoever changes those
 // atomics calls Notify. Notify costs one load while nobody sleeps, so it may follow every change.
+// The atomics must be written and read sequentially consistent: then a sleeper either sees a
+// change before it sleeps or the changer sees the sleeper and wakes it.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -9,12 +11,11 @@ namespace dorvale {
 
 class TWakeup {
 public:
-    // `ready` reads only atomics; it is checked again after every Notify.
+    // `ready` reads only atomics, sequentially consistent; it is checked again after every Notify.
     template <class TReady>
     void WaitUntil(TReady ready) {
         if (ready()) return;
         FSleepers.fetch_add(1, std::memory_order_seq_cst);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         {
             std::unique_lock<std::mutex> hold(FLock);
             FChanged.wait(hold, ready);
@@ -24,7 +25,6 @@ public:
 
     // Call after the change: a sleeper either sees it before sleeping or is woken.
     void Notify() {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         if (FSleepers.load(std::memory_order_seq_cst) == 0) return;
         { std::lock_guard<std::mutex> hold(FLock); }
         FChanged.notify_all();
