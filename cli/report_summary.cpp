@@ -9,17 +9,42 @@ namespace dorvale::cli {
 
 namespace {
 
-template <typename Key>
-std::vector<const TMFT_RECORD*> Largest(const TNTFS_FILES& scan, int top, bool folders, Key key) {
-    std::vector<const TMFT_RECORD*> picked;
-    for (const TMFT_RECORD* r : scan.FileList())
-        if (r && r->IsFolder() == folders && r->ParentMFTRec && !r->DoNotCountFlag) picked.push_back(r);
-    const size_t n = std::min(picked.size(), static_cast<size_t>(top));
-    std::partial_sort(picked.begin(), picked.begin() + static_cast<long>(n), picked.end(),
-                      [&](const TMFT_RECORD* a, const TMFT_RECORD* b) { return key(a) > key(b); });
-    picked.resize(n);
-    return picked;
-}
+// The `top` entries with the largest keys, largest first, ties in list order: kept in a heap
+// whose front is the weakest of them, so most entries cost one comparison.
+class TTopEntries {
+public:
+    explicit TTopEntries(int top) : FTop(top > 0 ? static_cast<size_t>(top) : 0) { FHeap.reserve(FTop); }
+
+    void Offer(uint64_t key, size_t position, const TMFT_RECORD* r) {
+        if (FHeap.size() == FTop && (FTop == 0 || key <= FHeap.front().Key)) return;
+        if (FHeap.size() == FTop) {
+            std::pop_heap(FHeap.begin(), FHeap.end(), Stronger);
+            FHeap.back() = {key, position, r};
+        } else {
+            FHeap.push_back({key, position, r});
+        }
+        std::push_heap(FHeap.begin(), FHeap.end(), Stronger);
+    }
+    std::vector<const TMFT_RECORD*> Ranked() {
+        std::sort_heap(FHeap.begin(), FHeap.end(), Stronger);
+        std::vector<const TMFT_RECORD*> rows;
+        for (const TItem& item : FHeap) rows.push_back(item.Record);
+        return rows;
+    }
+
+private:
+    struct TItem {
+        uint64_t Key;
+        size_t Position;
+        const TMFT_RECORD* Record;
+    };
+    static bool Stronger(const TItem& a, const TItem& b) {
+        return a.Key > b.Key || (a.Key == b.Key && a.Position < b.Position);
+    }
+
+    size_t FTop;
+    std::vector<TItem> FHeap;
+};
 
 void WriteTable(const TNTFS_FILES& scan, const std::vector<const TMFT_RECORD*>& rows, bool folders,
                 std::ostream& out) {
@@ -80,12 +105,18 @@ void WriteSummary(const TNTFS_FILES& scan, const TPhaseTimes& t, int top, TSizeM
         << HumanSize(root->SubFoldersTotSizeAlloc) << ")\n";
     WriteTimes(t, out);
     if (scan.Cancelled()) out << "(Cancelled)\n";
-    const auto measured = [measure](const TMFT_RECORD* r) { return MeasuredSize(*r, measure); };
+    TTopEntries folders(top), files(top);
+    const std::vector<TMFT_RECORD*>& list = scan.FileList();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const TMFT_RECORD* r = list[i];
+        if (!r || !r->ParentMFTRec || r->DoNotCountFlag) continue;
+        (r->IsFolder() ? folders : files).Offer(MeasuredSize(*r, measure), i, r);
+    }
     const char* const by = measure == TSizeMeasure::Allocation ? " (size on disk)" : "";
     out << "\nLargest folders" << by << ":\n";
-    WriteTable(scan, Largest(scan, top, true, measured), true, out);
+    WriteTable(scan, folders.Ranked(), true, out);
     out << "\nLargest files" << by << ":\n";
-    WriteTable(scan, Largest(scan, top, false, measured), false, out);
+    WriteTable(scan, files.Ranked(), false, out);
 }
 
 }  // namespace dorvale::cli

@@ -328,6 +328,12 @@ void TFileTable::Prepare(uint64_t expected) {
     FFileList.reserve(expected);
     FFileListIndex.assign(expected, 0);
     FDirListIndex.assign(expected, 0);
+    FSequences.assign(expected, 0);
+    // Only a few entries wait in the keyed lists (extensions, hard links, empty files).
+    const size_t few = static_cast<size_t>(expected / 16);
+    FExFileList.Reserve(expected, few);
+    FIndexFileList.Reserve(expected, few / 4);
+    FBaseFileList.Reserve(expected, few);
 }
 
 // Names live in the store and each record's arrays go with it, so clearing the store frees

@@ -6,7 +6,9 @@
 // -> read; afterwards MarkRemoved and RecountRemoved as items go away, then Clear.
 // One writer per phase: the filling phase's writer is the decoding worker or the walk's
 // thread; every later phase runs on the scanner's thread with no writer alive. Other threads
-// may only read FileCount and DirCount while the table fills. No locks are taken.
+// may only read FileCount and DirCount while the table fills, and during an MFT read the
+// parsers copy names into the store through name arenas of their own (record_store.h). No locks
+// are taken but the store's when such an arena opens a block.
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -29,6 +29,12 @@ public:
         Mark(key);
         return FMap[key];
     }
+    // Room for keys below `keys` in the bitmap and for `entries` in the map, made once instead
+    // of grown step by step.
+    void Reserve(uint64_t keys, size_t entries) {
+        FPresent.resize(std::max<uint64_t>(FPresent.size(), std::min(keys, kBitmapKeys) / 64 + 1), 0);
+        FMap.reserve(entries);
+    }
     void Clear() {
         FMap.clear();
         FPresent.clear();

@@ -12,6 +12,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -32,10 +33,10 @@ class TByteSource;
 class TDirCalls;
 class TMftRecordQuery;
 enum class TFetch;
-class TNTFS_ProcessThread;
-class TJobPool;
-struct TReadBatch;
+class TChunkRing;
+struct TChunkSlot;
 struct TChunkPlan;
+struct TProgressPoint;
 
 using TNFTS_OnProgress = TScanProgress;
 
@@ -173,12 +174,12 @@ private:
     bool ReadAndDecodeUpcase(std::string& error);
     bool UseDefaultUpcase(const std::string& why);
     void ReadMFTChunks();
-    void ReadChunksInto(TNTFS_ProcessThread& worker, TReadBatch* batches, TJobPool& parsers);
+    void PlanChunks(TChunkRing& ring, bool parsersParse, bool parsersRead);
     TChunkPlan PlanChunk(uint64_t next);
+    void FillSlot(TChunkSlot& slot, uint64_t next, uint64_t N, bool parsersRead);
     void ReadHere(uint64_t next, uint64_t n, uint64_t offset, uint8_t* buffer, bool* fixedUp);
-    void SettleShortReads(TReadBatch& batch, uint64_t first, uint64_t& fill, std::exception_ptr& failed);
-    uint64_t FillBatch(TReadBatch& batch, uint64_t& next, uint64_t& N, TJobPool& parsers, int& chunks,
-                       uint64_t& progressAt, std::exception_ptr& failed);
+    bool SettleShortReads(TChunkRing& ring);
+    void ReportEntered(TChunkRing& ring, std::deque<TProgressPoint>& due, uint64_t N);
     TFetch FetchRecord(uint64_t n, uint8_t* buffer);
     bool RereadDumpRecord(uint64_t n, uint8_t* buffer);
     uint64_t RereadRecords(uint64_t first, uint64_t count, size_t gotBytes, uint8_t* buffer, bool* fixedUp);

@@ -30,6 +30,7 @@ struct TParsedAttribute {
     uint64_t ParentRef = 0;      // FileName: the parent's file reference
     uint64_t DataSize = 0;       // Data: resident value length or non-resident real size
     double ModifiedDate = 0;     // StandardInformation
+    char16_t* Stored = nullptr;  // FileName: the name copied into the table's store, where a parser did so
 };
 
 struct TParsedRecord {

@@ -1,19 +1,20 @@
-// ProcessMFTRecords: reading chunks on the calling thread, parsing them on a pool, entering on one worker,
-// then the deferred pass, orphan removal and closing the source.
+// ProcessMFTRecords: chunks planned on the calling thread, read and parsed by a few parsers, entered
+// on one worker as each is ready (chunk_ring.h), then the deferred pass, orphan removal and
+// closing the source.
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
-#include <new>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "exception_text.h"
-#include "job_pool.h"
+#include "chunk_ring.h"
 #include "le_bytes.h"
 #include "mft_mapping.h"
 #include "mft_record_query.h"
@@ -28,29 +29,10 @@ namespace dorvale {
 namespace {
 
 constexpr uint64_t kChunkRecords = 512;
-// Records handed to the worker at once: fewer hand-overs, and parsing spread over the pool.
-constexpr uint64_t kBatchRecords = 4 * kChunkRecords;
-constexpr int kChunksPerProgress = 10;
-constexpr size_t kPageSize = 4096;
+// Progress is reported every this many records, once they are entered.
+constexpr uint64_t kProgressRecords = 10 * kChunkRecords;
 // A dump that ends before the records it announces.
 constexpr const char* kCutShort = "Did not read correct number of bytes";
-
-// Page-aligned: the kernel copies page-cache data into aligned buffers several times faster.
-class TChunkBuffer {
-public:
-    explicit TChunkBuffer(size_t size)
-        : FData(static_cast<uint8_t*>(std::aligned_alloc(kPageSize, RoundUp(size)))) {
-        if (!FData) throw std::bad_alloc();
-    }
-    ~TChunkBuffer() { std::free(FData); }
-    TChunkBuffer(const TChunkBuffer&) = delete;
-    TChunkBuffer& operator=(const TChunkBuffer&) = delete;
-    uint8_t* data() { return FData; }
-
-private:
-    static size_t RoundUp(size_t size) { return (size + kPageSize - 1) / kPageSize * kPageSize; }
-    uint8_t* FData;
-};
 
 std::string RecordCountText(uint64_t n) {
     return std::to_string(n) + (n == 1 ? " MFT record" : " MFT records");
@@ -148,20 +130,6 @@ uint64_t TNTFS_FILES::RereadRecords(uint64_t first, uint64_t count, size_t gotBy
     return count;
 }
 
-namespace {
-
-// An in-use record whose header names another number was read from the wrong place.
-bool LeaveOutMisnumbered(const uint8_t* record, uint64_t n, TParsedRecord& parsed) {
-    namespace rh = ntfs::record;
-    if (!parsed.IsFile || (parsed.Flags & kRecInUse) == 0 || ReadU16(record + rh::kUsaOffset) < rh::kHeaderSize)
-        return false;
-    if (ReadU32(record + rh::kRecordNumber) == static_cast<uint32_t>(n)) return false;
-    parsed.IsFile = false;
-    return true;
-}
-
-}  // namespace
-
 // Where a chunk's records lie: `Count` records at `Offset` of the source, or (`Query`) one record
 // that only the record query can fetch.
 struct TChunkPlan {
@@ -170,61 +138,67 @@ struct TChunkPlan {
     bool Query = false;
 };
 
-// Chunks read one after another into one buffer, parsed on the pool, entered by the worker at once.
-struct TReadBatch {
-    explicit TReadBatch(size_t recordBytes)
-        : Buffer(kBatchRecords * recordBytes), Parsed(kBatchRecords), FixedUp(new bool[kBatchRecords]()) {
-        Reads.reserve(kBatchRecords);  // jobs hold indexes into it while it grows
-    }
-    TChunkBuffer Buffer;
-    std::vector<TParsedRecord> Parsed;
-    std::unique_ptr<bool[]> FixedUp;
-    std::atomic<uint64_t> Misnumbered{0};
-    // Chunks read by the parsers themselves; a short read is settled by the reading thread.
-    struct TChunkRead {
-        uint64_t From = 0;
-        uint64_t Count = 0;
-        uint64_t Offset = 0;
-        size_t Got = 0;
-    };
-    std::vector<TChunkRead> Reads;
+namespace {
 
-    void ReadAndParse(TByteSource& source, size_t R, uint64_t first, size_t read) {
-        TChunkRead& r = Reads[read];
-        const size_t want = static_cast<size_t>(r.Count * R);
-        r.Got = source.ReadFully(Buffer.data() + r.From * R, want, r.Offset);
-        if (r.Got == want) Parse(R, first, r.From, r.From + r.Count);
-    }
-
-    // Parses records [from, to) of the batch, whose first record is number `first`.
-    void Parse(size_t R, uint64_t first, uint64_t from, uint64_t to) {
-        uint64_t wrong = 0;
-        for (uint64_t i = from; i < to; ++i) {
-            uint8_t* record = Buffer.data() + i * R;
-            ParseRecord(record, R, FixedUp[i], Parsed[i]);
-            if (LeaveOutMisnumbered(record, first + i, Parsed[i])) ++wrong;
+// The parser threads; where none can be started, the planner parses on its own.
+class TParserThreads {
+public:
+    TParserThreads(TChunkRing& ring, TByteSource& source, TRecordStore& store, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            try {
+                FThreads.emplace_back([&ring, &source, &store] { ring.ParseChunks(source, store); });
+            } catch (const std::system_error&) {
+                break;
+            }
         }
-        if (wrong > 0) Misnumbered += wrong;
     }
+    ~TParserThreads() {
+        for (std::thread& t : FThreads) t.join();
+    }
+    TParserThreads(const TParserThreads&) = delete;
+    TParserThreads& operator=(const TParserThreads&) = delete;
+    bool Any() const { return !FThreads.empty(); }
+
+private:
+    std::vector<std::thread> FThreads;
+};
+
+}  // namespace
+
+// Progress due once the chunks before `Chunks` are entered.
+struct TProgressPoint {
+    uint64_t Chunks = 0;
+    uint64_t Position = 0;
 };
 
 void TNTFS_FILES::ReadMFTChunks() {
     try {
         const uint32_t R = FVolData.BytesPerFileRecordSegment;
-        TReadBatch batches[2] = {TReadBatch(R), TReadBatch(R)};
-        // Both are destroyed before the batches they work in. The worker is started first:
-        // where threads are scarce, it is the one the scan cannot do without.
+        const size_t parsers = ParserThreadCount();
+        // A few chunks in flight beyond one per parser, so parsers seldom wait for the writer.
+        TChunkRing ring(parsers + 4, kChunkRecords, R);
+        // The worker is started first: where threads are scarce, it is the one the scan cannot
+        // do without. Both it and the parsers end before the ring goes.
         std::optional<TNTFS_ProcessThread> worker;
         try {
-            worker.emplace(FDecoder, static_cast<uint64_t>(FVolData.MftValidDataLength) / R);
+            worker.emplace(FDecoder, static_cast<uint64_t>(FVolData.MftValidDataLength) / R, ring);
         } catch (const std::system_error& e) {
             SetError(std::string("Could not start the decoding thread: ") + e.what());
             return;
         }
-        TJobPool parsers(ParserThreadCount());
-        ReadChunksInto(*worker, batches, parsers);
-        worker.reset();
-        for (TReadBatch& batch : batches) FMisnumberedRecords += batch.Misnumbered;
+        TByteSource& source = FMFTFile ? *FMFTFile : *FVolume;
+        std::optional<TParserThreads> threads;
+        try {
+            threads.emplace(ring, source, Store(), parsers);
+            PlanChunks(ring, threads->Any(), threads->Any() && source.ConcurrentReads());
+        } catch (...) {
+            ring.Fail(std::current_exception());
+        }
+        threads.reset();
+        worker->Join();
+        if (worker->WasError() && !WasError) SetError(worker->ErrorMessage());
+        if (const std::exception_ptr failure = ring.Failure(); failure && !WasError) std::rethrow_exception(failure);
+        FMisnumberedRecords += ring.Misnumbered;
     } catch (const std::exception& e) {
         if (!WasError) SetError(ExceptionText(e));
     }
@@ -263,117 +237,121 @@ void TNTFS_FILES::ReadHere(uint64_t next, uint64_t n, uint64_t offset, uint8_t* 
         throw std::runtime_error(kCutShort);
 }
 
-// The chunks the parsers read short are read again record by record and parsed here; a dump
-// that ends early ends the batch there.
-void TNTFS_FILES::SettleShortReads(TReadBatch& batch, uint64_t first, uint64_t& fill, std::exception_ptr& failed) {
+// Plans the chunk from `next` into `slot`: a stretch for the parsers to read, or records read
+// here (one by one through the record query, or all where the source takes one reader only).
+void TNTFS_FILES::FillSlot(TChunkSlot& slot, uint64_t next, uint64_t N, bool parsersRead) {
     const uint32_t R = FVolData.BytesPerFileRecordSegment;
-    for (const TReadBatch::TChunkRead& r : batch.Reads) {
-        if (r.Got == r.Count * R) continue;
-        const uint64_t settled = RereadRecords(first + r.From, r.Count, r.Got, batch.Buffer.data() + r.From * R,
-                                               batch.FixedUp.get() + r.From);
-        batch.Parse(R, first, r.From, r.From + settled);
-        if (settled < r.Count) {
-            fill = r.From + settled;
-            failed = std::make_exception_ptr(std::runtime_error(kCutShort));
-            break;
+    slot.First = next;
+    slot.Count = 0;
+    slot.ReadByParser = false;
+    TChunkPlan plan = PlanChunk(next);
+    if (plan.Query) {
+        // Single records from the record query are gathered into one chunk.
+        while (plan.Query) {
+            slot.FixedUp[slot.Count] = FetchRecord(next, slot.Buffer.data() + slot.Count * R) == TFetch::InUse;
+            ++slot.Count;
+            if (++next >= N || slot.Count == kChunkRecords || Cancelled()) break;
+            plan = PlanChunk(next);
         }
+        return;
     }
-    batch.Reads.clear();
+    slot.Count = std::min({plan.Count, kChunkRecords, N - next});
+    slot.Offset = plan.Offset;
+    std::fill_n(slot.FixedUp.get(), slot.Count, false);
+    if (parsersRead)
+        slot.ReadByParser = true;
+    else
+        ReadHere(next, slot.Count, plan.Offset, slot.Buffer.data(), slot.FixedUp.get());
 }
 
-// Reads chunks into `batch` until it is full or the records end, handing each range read to
-// the parsers; returns how many records it holds. A failure ends the batch early. `progressAt`
-// is where the read stood after every tenth chunk, reported once the batch is handed over.
-uint64_t TNTFS_FILES::FillBatch(TReadBatch& batch, uint64_t& next, uint64_t& N, TJobPool& parsers,
-                                int& chunks, uint64_t& progressAt, std::exception_ptr& failed) {
+// The chunks the parsers read short are read again record by record and parsed here. True when
+// a dump ended early: the read then ends with the records before that end. Chunks beyond an
+// end found are left as they are; an earlier end found later lowers it.
+bool TNTFS_FILES::SettleShortReads(TChunkRing& ring) {
     const uint32_t R = FVolData.BytesPerFileRecordSegment;
-    const uint64_t first = next;
-    uint64_t fill = 0;
-    uint64_t parsedTo = 0;
-    TByteSource& source = FMFTFile ? *FMFTFile : *FVolume;
-    const bool readByParsers = source.ConcurrentReads();
-    const auto parseGathered = [&] {
-        if (parsedTo < fill)
-            parsers.Submit([&batch, R, first, from = parsedTo, to = fill] { batch.Parse(R, first, from, to); });
-        parsedTo = fill;
-    };
+    bool cutShort = false;
+    for (uint64_t chunk = ring.Entered.load(); chunk < std::min(ring.Planned.load(), ring.Total.load()); ++chunk) {
+        TChunkSlot& slot = ring.SlotOf(chunk);
+        if (!slot.At(chunk, TChunkStage::ReadShort)) continue;
+        const uint64_t settled =
+            RereadRecords(slot.First, slot.Count, slot.Got, slot.Buffer.data(), slot.FixedUp.get());
+        if (const uint64_t wrong = slot.Parse(R, 0, settled)) ring.Misnumbered += wrong;
+        if (settled < slot.Count) {
+            slot.Count = settled;
+            ring.End(chunk + 1);
+            cutShort = true;
+        }
+        slot.Mark(chunk, TChunkStage::Ready);
+        ring.WriterWake.Notify();
+    }
+    return cutShort;
+}
+
+// Reports the progress points whose chunks are entered, with the counts they reached.
+void TNTFS_FILES::ReportEntered(TChunkRing& ring, std::deque<TProgressPoint>& due, uint64_t N) {
+    while (!due.empty() && due.front().Chunks <= ring.Entered.load()) {
+        const double base = static_cast<double>(N + static_cast<uint64_t>(DeferredCount()));
+        if (OnProgress)
+            OnProgress(static_cast<int32_t>(static_cast<double>(due.front().Position) / base * 100.0),
+                       FileCount() - DirCount(), DirCount());
+        due.pop_front();
+    }
+}
+
+// The planner: fills each slot as soon as the writer freed it, settles short reads and reports
+// progress, then waits until every chunk planned was entered. Without `parsersParse` it parses
+// every chunk itself.
+void TNTFS_FILES::PlanChunks(TChunkRing& ring, bool parsersParse, bool parsersRead) {
+    const uint32_t R = FVolData.BytesPerFileRecordSegment;
+    uint64_t N = static_cast<uint64_t>(FVolData.MftValidDataLength) / R;
+    uint64_t next = 0;
+    uint64_t chunk = 0;
+    std::deque<TProgressPoint> due;
+    if (FVolume && !FUseReadMFTFunction && !RecordToVolumeOffset(FMFT.DataRuns(), 0, R, FVolData.BytesPerCluster))
+        FUseReadMFTFunction = true;
+    if (OnProgress) OnProgress(0, 0, 0);
+    std::exception_ptr failed;
     try {
-        while (fill < kBatchRecords && next < N) {
-            const TChunkPlan plan = PlanChunk(next);
-            uint8_t* const at = batch.Buffer.data() + fill * R;
-            bool* const fixedUp = batch.FixedUp.get() + fill;
-            uint64_t n = 1;
-            if (plan.Query) {
-                fixedUp[0] = FetchRecord(next, at) == TFetch::InUse;
-            } else {
-                n = std::min({plan.Count, kChunkRecords, kBatchRecords - fill});
-                std::fill_n(fixedUp, n, false);
-                if (readByParsers) {
-                    parseGathered();
-                    batch.Reads.push_back({fill, n, plan.Offset, 0});
-                    parsers.Submit([&batch, &source, R, first, read = batch.Reads.size() - 1] {
-                        batch.ReadAndParse(source, R, first, read);
-                    });
-                    parsedTo = fill + n;
-                } else {
-                    ReadHere(next, n, plan.Offset, at, fixedUp);
-                }
+        // Sized from what the source can hold, not from what its header claims.
+        const uint64_t sourceSize = FMFTFile ? FMFTFile->Size() : FVolume->Size();
+        FTable->Prepare(std::min(N, sourceSize / R));
+        while (next < N && !ring.Stopped()) {
+            ring.PlannerWake.WaitUntil([&] { return ring.SlotFree(chunk) || ring.AnyReadShort() || ring.Stopped(); });
+            if (SettleShortReads(ring)) {
+                failed = std::make_exception_ptr(std::runtime_error(kCutShort));
+                break;
             }
-            fill += n;
-            next += n;
+            ReportEntered(ring, due, N);
+            if (!ring.SlotFree(chunk) || ring.Stopped()) continue;
+            TChunkSlot& slot = ring.SlotOf(chunk);
+            FillSlot(slot, next, N, parsersRead);
+            if (parsersParse) {
+                ring.Publish(chunk);
+            } else {
+                if (const uint64_t wrong = slot.Parse(R, 0, slot.Count)) ring.Misnumbered += wrong;
+                slot.Mark(chunk, TChunkStage::Ready);
+                ring.WriterWake.Notify();
+            }
+            ++chunk;
+            if (next / kProgressRecords != (next + slot.Count) / kProgressRecords)
+                due.push_back({chunk, next + slot.Count});
+            next += slot.Count;
             if (Cancelled()) N = next;
-            // Single records from the record query are gathered into one job.
-            if (fill - parsedTo >= kChunkRecords || fill == kBatchRecords || next >= N) parseGathered();
-            if (++chunks % kChunksPerProgress == 0) progressAt = next;
         }
     } catch (...) {
         failed = std::current_exception();
     }
-    parseGathered();
-    return fill;
-}
-
-void TNTFS_FILES::ReadChunksInto(TNTFS_ProcessThread& worker, TReadBatch* batches, TJobPool& parsers) {
-    const uint32_t R = FVolData.BytesPerFileRecordSegment;
-    uint64_t N = static_cast<uint64_t>(FVolData.MftValidDataLength) / R;
-    int current = 0;
-    uint64_t next = 0;
-    if (FVolume && !FUseReadMFTFunction && !RecordToVolumeOffset(FMFT.DataRuns(), 0, R, FVolData.BytesPerCluster))
-        FUseReadMFTFunction = true;
-    if (OnProgress) OnProgress(0, 0, 0);
-    try {
-        // Sized from what the source can hold, not from what its header claims.
-        const uint64_t sourceSize = FMFTFile ? FMFTFile->Size() : FVolume->Size();
-        const uint64_t expected = std::min(N, sourceSize / R);
-        FTable->Prepare(expected);
-        int chunks = 0;
-        while (next < N) {
-            TReadBatch& batch = batches[current];
-            const uint64_t first = next;
-            std::exception_ptr failed;
-            uint64_t progressAt = 0;
-            uint64_t fill = FillBatch(batch, next, N, parsers, chunks, progressAt, failed);
-            if (const std::exception_ptr parseFailed = parsers.WaitAll()) std::rethrow_exception(parseFailed);
-            SettleShortReads(batch, first, fill, failed);
-            if (worker.WasError()) throw std::runtime_error(worker.ErrorMessage());
-            // The records read before a failed read are entered all the same.
-            if (fill > 0)
-                worker.StartChunk(first, static_cast<int32_t>(fill), batch.Buffer.data(), batch.Parsed.data());
-            if (failed) std::rethrow_exception(failed);
-            // Once the worker has taken this batch, the ones before are entered and counted.
-            if (progressAt > 0 && OnProgress) {
-                const double base = static_cast<double>(N + static_cast<uint64_t>(DeferredCount()));
-                OnProgress(static_cast<int32_t>(static_cast<double>(progressAt) / base * 100.0),
-                           FileCount() - DirCount(), DirCount());
-            }
-            current ^= 1;
-        }
-    } catch (const std::exception& e) {
-        SetError(ExceptionText(e));
-        parsers.WaitAll();
+    if (ring.Total.load() == TChunkRing::kNoTotal) ring.End(chunk);
+    for (;;) {
+        const auto done = [&] { return ring.Entered.load() >= ring.Total.load() || ring.Stopped(); };
+        ring.PlannerWake.WaitUntil([&] {
+            return done() || ring.AnyReadShort() || (!due.empty() && due.front().Chunks <= ring.Entered.load());
+        });
+        if (SettleShortReads(ring) && !failed) failed = std::make_exception_ptr(std::runtime_error(kCutShort));
+        ReportEntered(ring, due, N);
+        if (done()) break;
     }
-    worker.WaitIdle();
-    if (worker.WasError() && !WasError) SetError(worker.ErrorMessage());
+    if (failed) std::rethrow_exception(failed);
 }
 
 void TNTFS_FILES::ProcessDeferred(std::vector<TMFT_RECORD>& links) {

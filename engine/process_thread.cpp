@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "chunk_ring.h"
 #include "exception_text.h"
 #include "record_decoder.h"
 
@@ -9,7 +10,7 @@ namespace dorvale {
 
 namespace {
 
-constexpr int32_t kPrefetchAhead = 4;
+constexpr uint64_t kPrefetchAhead = 4;
 
 void Prefetch(const TParsedRecord& parsed) {
     __builtin_prefetch(&parsed);
@@ -19,38 +20,15 @@ void Prefetch(const TParsedRecord& parsed) {
 
 }  // namespace
 
-TNTFS_ProcessThread::TNTFS_ProcessThread(TRecordDecoder& decoder, uint64_t recordCount)
-    : FDecoder(decoder), FRecordCount(recordCount) {
+TNTFS_ProcessThread::TNTFS_ProcessThread(TRecordDecoder& decoder, uint64_t recordCount, TChunkRing& ring)
+    : FDecoder(decoder), FRecordCount(recordCount), FRing(ring) {
     FThread = std::thread([this] { Run(); });
 }
 
-TNTFS_ProcessThread::~TNTFS_ProcessThread() {
-    WaitIdle();
-    {
-        std::lock_guard<std::mutex> hold(FLock);
-        FTerminate = true;
-    }
-    FSignalRestart.notify_one();
-    FThread.join();
-}
+TNTFS_ProcessThread::~TNTFS_ProcessThread() { Join(); }
 
-void TNTFS_ProcessThread::StartChunk(uint64_t first, int32_t count, uint8_t* buffer,
-                                     const TParsedRecord* parsed) {
-    WaitIdle();
-    {
-        std::lock_guard<std::mutex> hold(FLock);
-        FFromMFTRecNo = first;
-        FRecordsToProcess = count;
-        FMFTData = buffer;
-        FParsed = parsed;
-        FBusy = true;
-    }
-    FSignalRestart.notify_one();
-}
-
-void TNTFS_ProcessThread::WaitIdle() {
-    std::unique_lock<std::mutex> hold(FLock);
-    FIdle.wait(hold, [this] { return !FBusy || FWasError; });
+void TNTFS_ProcessThread::Join() {
+    if (FThread.joinable()) FThread.join();
 }
 
 std::string TNTFS_ProcessThread::ErrorMessage() const {
@@ -59,41 +37,38 @@ std::string TNTFS_ProcessThread::ErrorMessage() const {
 }
 
 void TNTFS_ProcessThread::Run() {
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> hold(FLock);
-            FSignalRestart.wait(hold, [this] { return FBusy || FTerminate; });
-            if (FTerminate && !FBusy) return;
+    try {
+        for (uint64_t chunk = 0;; ++chunk) {
+            TChunkSlot& slot = FRing.SlotOf(chunk);
+            FRing.WriterWake.WaitUntil(
+                [&] { return slot.At(chunk, TChunkStage::Ready) || FRing.Total.load() <= chunk || FRing.Stopped(); });
+            // The total is set before the chunk that ends the read is marked ready.
+            if (FRing.Stopped() || FRing.Total.load() <= chunk) return;
+            EnterChunk(slot);
+            FRing.Entered.store(chunk + 1);
+            FRing.PlannerWake.Notify();
         }
-        try {
-            ProcessChunk();
-        } catch (const std::exception& e) {
+    } catch (const std::exception& e) {
+        {
             std::lock_guard<std::mutex> hold(FLock);
             FErrorMessage = ExceptionText(e);
-            FWasError = true;
-            FBusy = false;
-            FIdle.notify_all();
-            return;
         }
-        {
-            std::lock_guard<std::mutex> hold(FLock);
-            FBusy = false;
-        }
-        FIdle.notify_all();
+        FWasError = true;
+        FRing.Fail(nullptr);
     }
 }
 
-void TNTFS_ProcessThread::ProcessChunk() {
+void TNTFS_ProcessThread::EnterChunk(TChunkSlot& slot) {
     const size_t R = FDecoder.RecordSize();
-    for (int32_t i = 0; i < FRecordsToProcess; ++i) {
+    uint64_t recno = slot.First;
+    for (uint64_t i = 0; i < slot.Count && recno < FRecordCount; ++i, ++recno) {
         // A parser thread wrote these on another core; fetching them ahead hides the transfer.
-        if (i + kPrefetchAhead < FRecordsToProcess) Prefetch(FParsed[i + kPrefetchAhead]);
-        uint8_t* record = FMFTData + static_cast<size_t>(i) * R;
-        if (FDecoder.EnterParsedRecord(FParsed[i], record, FTemp, FFromMFTRecNo, FLinks, false, false))
+        if (i + kPrefetchAhead < slot.Count) Prefetch(slot.Parsed[i + kPrefetchAhead]);
+        uint8_t* record = slot.Buffer.data() + i * R;
+        if (FDecoder.EnterParsedRecord(slot.Parsed[i], record, FTemp, recno, FLinks, false, false))
             FDecoder.EnterDecoded(FTemp, FLinks);
         else
             FLinks.clear();
-        if (++FFromMFTRecNo >= FRecordCount) break;
     }
 }
 

@@ -1,9 +1,8 @@
-// TNTFS_ProcessThread: the one worker that enters the parsed records of each batch of chunks.
-// Call order: construct (thread starts, waits) -> StartChunk ... -> destroy (finishes the
-// chunk in hand, then ends). StartChunk and WaitIdle are called by the reading thread only.
+// TNTFS_ProcessThread: the one worker that enters the parsed records of the ring's chunks, in
+// chunk order, each as soon as it is marked ready (chunk_ring.h).
+// Call order: construct (thread starts) -> the planner ends the ring -> Join -> destroy.
 #pragma once
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -15,40 +14,33 @@
 
 namespace dorvale {
 
+class TChunkRing;
+struct TChunkSlot;
 class TRecordDecoder;
 
 class TNTFS_ProcessThread {
 public:
     // Enters records through `decoder`, none at or beyond number `recordCount`.
-    TNTFS_ProcessThread(TRecordDecoder& decoder, uint64_t recordCount);
+    TNTFS_ProcessThread(TRecordDecoder& decoder, uint64_t recordCount, TChunkRing& ring);
     ~TNTFS_ProcessThread();
     TNTFS_ProcessThread(const TNTFS_ProcessThread&) = delete;
     TNTFS_ProcessThread& operator=(const TNTFS_ProcessThread&) = delete;
 
-    // Hands over `count` records starting at record `first`, already parsed into `parsed`.
-    void StartChunk(uint64_t first, int32_t count, uint8_t* buffer, const TParsedRecord* parsed);
-    void WaitIdle();
-
+    // Waits until every chunk up to the ring's total was entered, or the ring stopped.
+    void Join();
     bool WasError() const { return FWasError; }
     std::string ErrorMessage() const;
 
 private:
     void Run();
-    void ProcessChunk();
+    void EnterChunk(TChunkSlot& slot);
 
     TRecordDecoder& FDecoder;
     const uint64_t FRecordCount;
+    TChunkRing& FRing;
     mutable std::mutex FLock;
-    std::condition_variable FSignalRestart;
-    std::condition_variable FIdle;
-    bool FBusy = false;
-    bool FTerminate = false;
     std::atomic<bool> FWasError{false};
     std::string FErrorMessage;
-    uint64_t FFromMFTRecNo = 0;
-    int32_t FRecordsToProcess = 0;
-    uint8_t* FMFTData = nullptr;
-    const TParsedRecord* FParsed = nullptr;
     TMFT_RECORD FTemp;
     std::vector<TMFT_RECORD> FLinks;
     std::thread FThread;

@@ -85,7 +85,8 @@ bool TRecordDecoder::EnterParsedRecord(const TParsedRecord& parsed, const uint8_
                 rec.NumAttrib = static_cast<int32_t>(rec.AttribList().size());
                 break;
             case TParsedKind::FileName:
-                EnterFileName(RecordNumberOf(a.ParentRef), parsed.Names.data() + a.NameStart, a.NameLength, rec, links);
+                EnterFileName(RecordNumberOf(a.ParentRef), parsed.Names.data() + a.NameStart, a.NameLength, a.Stored,
+                              rec, links);
                 break;
             case TParsedKind::Data:
                 EnterData(a, buffer, rec, links, storeRuns);
@@ -126,8 +127,18 @@ void TRecordDecoder::EnterData(const TParsedAttribute& a, const uint8_t* buffer,
     }
 }
 
-void TRecordDecoder::EnterFileName(uint64_t P, const char16_t* N, uint8_t length, TMFT_RECORD& rec,
-                                   std::vector<TMFT_RECORD>& links) {
+// Names are never changed once stored, so one stored copy serves every entry that bears it.
+void TRecordDecoder::Name(TMFT_RECORD& rec, const char16_t* name, uint8_t length, char16_t* stored) {
+    if (!stored) {
+        SetRecordName(FTable->Store(), rec, name, length);
+        return;
+    }
+    rec.Filename = stored;
+    rec.FilenameLen = length;
+}
+
+void TRecordDecoder::EnterFileName(uint64_t P, const char16_t* N, uint8_t length, char16_t* stored,
+                                   TMFT_RECORD& rec, std::vector<TMFT_RECORD>& links) {
     const bool isExtension = rec.BaseFileRec != 0;
     const bool differs = !SameName(N, rec.Filename);
     const bool makeLink = (rec.ParentRec != 0 && P != 0 && P != rec.ParentRec) ||
@@ -138,15 +149,15 @@ void TRecordDecoder::EnterFileName(uint64_t P, const char16_t* N, uint8_t length
         for (const TMFT_RECORD& link : links) present = present || SameLinkKey(link, P, N);
         if (!present) {
             if (rec.ParentRec == 0) rec.ParentRec = P;
-            links.push_back(MakeLinkEntry(rec, P, N, length));
+            links.push_back(MakeLinkEntry(rec, P, N, length, stored));
         }
     }
-    if (!rec.IsNamed()) SetRecordName(FTable->Store(), rec, N, length);
+    if (!rec.IsNamed()) Name(rec, N, length, stored);
     if (rec.ParentRec == 0) rec.ParentRec = P;
 }
 
 TMFT_RECORD TRecordDecoder::MakeLinkEntry(const TMFT_RECORD& rec, uint64_t P, const char16_t* N,
-                                          uint8_t length) {
+                                          uint8_t length, char16_t* stored) {
     // A link is entered on its own: parent, totals and marks start afresh.
     TMFT_RECORD link = CopyRecord(rec);
     link.ParentMFTRec = nullptr;
@@ -156,7 +167,7 @@ TMFT_RECORD TRecordDecoder::MakeLinkEntry(const TMFT_RECORD& rec, uint64_t P, co
     link.SubFoldersTotSize = link.SubFoldersTotSizeAlloc = 0;
     link.WorkSlot = 0;
     link.Deleted = link.Marked = false;
-    SetRecordName(FTable->Store(), link, N, length);
+    Name(link, N, length, stored);
     link.ParentRec = P;
     if (rec.BaseFileRec != 0) {
         if (const TMFT_RECORD* b = FTable->FindBaseEntry(RecordNumberOf(rec.BaseFileRec))) {

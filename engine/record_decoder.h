@@ -46,9 +46,11 @@ private:
     void PushExtensionSizes(const TMFT_RECORD& rec);
     void EnterData(const TParsedAttribute& a, const uint8_t* buffer, TMFT_RECORD& rec,
                    std::vector<TMFT_RECORD>& links, bool storeRuns);
-    void EnterFileName(uint64_t P, const char16_t* N, uint8_t length, TMFT_RECORD& rec,
+    void Name(TMFT_RECORD& rec, const char16_t* name, uint8_t length, char16_t* stored);
+    void EnterFileName(uint64_t P, const char16_t* N, uint8_t length, char16_t* stored, TMFT_RECORD& rec,
                        std::vector<TMFT_RECORD>& links);
-    TMFT_RECORD MakeLinkEntry(const TMFT_RECORD& rec, uint64_t P, const char16_t* N, uint8_t length);
+    TMFT_RECORD MakeLinkEntry(const TMFT_RECORD& rec, uint64_t P, const char16_t* N, uint8_t length,
+                              char16_t* stored);
     void Defer(uint64_t recno, const uint8_t* buffer);
 
     TFileTable* FTable;

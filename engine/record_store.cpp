@@ -34,24 +34,38 @@ TMFT_RECORD* TRecordStore::NewRecord() {
     return new (FRecordBlocks.back().get() + FUsedInLastBlock++) TMFT_RECORD();
 }
 
+char16_t* TRecordStore::AdoptNameBlock(size_t bytes) {
+    std::unique_ptr<char16_t, TBlockDelete> block(static_cast<char16_t*>(NewBlock(bytes)), TBlockDelete{bytes});
+    std::lock_guard<std::mutex> hold(FNameBlocksLock);
+    FNameBlocks.push_back(std::move(block));
+    return FNameBlocks.back().get();
+}
+
 char16_t* TRecordStore::CopyName(const char16_t* name, size_t len) {
     const size_t units = len + 1;
     char16_t* dest;
     if (units > kNameBlockUnits) {
-        // Oversized: a block of its own, placed before the block being filled.
-        const size_t bytes = units * sizeof(char16_t);
-        std::unique_ptr<char16_t, TBlockDelete> own(static_cast<char16_t*>(NewBlock(bytes)), TBlockDelete{bytes});
-        dest = own.get();
-        FNameBlocks.insert(FNameBlocks.empty() ? FNameBlocks.end() : FNameBlocks.end() - 1,
-                           std::move(own));
+        dest = AdoptNameBlock(units * sizeof(char16_t));
     } else {
         if (units > kNameBlockUnits - FNameUsed) {
-            FNameBlocks.emplace_back(static_cast<char16_t*>(NewBlock(kBlockBytes)));
+            FNameBlock = AdoptNameBlock(kBlockBytes);
             FNameUsed = 0;
         }
-        dest = FNameBlocks.back().get() + FNameUsed;
+        dest = FNameBlock + FNameUsed;
         FNameUsed += units;
     }
+    std::memcpy(dest, name, len * sizeof(char16_t));
+    dest[len] = 0;
+    return dest;
+}
+
+char16_t* TNameArena::CopyName(const char16_t* name, size_t len) {
+    if (len + 1 > kBlockUnits - FUsed) {
+        FBlock = FStore.AdoptNameBlock(kBlockUnits * sizeof(char16_t));
+        FUsed = 0;
+    }
+    char16_t* dest = FBlock + FUsed;
+    FUsed += len + 1;
     std::memcpy(dest, name, len * sizeof(char16_t));
     dest[len] = 0;
     return dest;
@@ -64,6 +78,7 @@ void TRecordStore::Clear() {
     }
     FRecordBlocks.clear();
     FNameBlocks.clear();
+    FNameBlock = nullptr;
     FUsedInLastBlock = kRecordsPerBlock;
     FNameUsed = kNameBlockUnits;
 }

@@ -149,7 +149,7 @@ void SortSiblingGroups(std::vector<TMFT_RECORD*>& children, const std::vector<ui
 
 // Builds the order of CompareTreeSizeOrder without pairwise ancestor walks: children are
 // grouped under their parent by a counting sort, each group is sorted once, and the tree
-// is emitted depth first. Extra memory stays at two pointers per entry.
+// is emitted depth first. Extra memory stays at one pointer and one slot number per entry.
 void TFileTable::SortTreeSizeOrder() {
     RecountRemoved();
     // Slot 0 holds the top-level entries, slot s > 0 the children of the s-th folder. The slot
@@ -184,8 +184,9 @@ void TFileTable::SortTreeSizeOrder() {
     groupOf = {};
     SortSiblingGroups(children, groupStart);
 
-    std::vector<TMFT_RECORD*> ordered;
-    ordered.reserve(FFileList.size());
+    // Every live entry sits in `children` now, so the list takes the order in place instead of
+    // a second list of fresh memory.
+    size_t placedCount = 0;
     std::vector<std::pair<uint32_t, uint32_t>> stack;  // (next child, end) per open folder
     stack.emplace_back(groupStart[0], groupStart[1]);
     while (!stack.empty()) {
@@ -195,21 +196,20 @@ void TFileTable::SortTreeSizeOrder() {
             continue;
         }
         TMFT_RECORD* e = children[top.first++];
-        ordered.push_back(e);
+        FFileList[placedCount++] = e;
         if (e->IsFolder()) {
             const uint32_t s = e->WorkSlot;
             stack.emplace_back(groupStart[s], groupStart[s + 1]);
         }
     }
     // Entries on a parent cycle hang below no top-level entry; keep them after the tree.
-    if (ordered.size() < live) {
+    if (placedCount < live) {
         std::unordered_map<const TMFT_RECORD*, bool> placed;
-        for (const TMFT_RECORD* e : ordered) placed[e] = true;
+        for (size_t i = 0; i < placedCount; ++i) placed[FFileList[i]] = true;
         for (TMFT_RECORD* e : children)
-            if (!placed.count(e)) ordered.push_back(e);
+            if (!placed.count(e)) FFileList[placedCount++] = e;
     }
-    ordered.resize(FFileList.size(), nullptr);
-    FFileList.swap(ordered);
+    std::fill(FFileList.begin() + static_cast<std::ptrdiff_t>(placedCount), FFileList.end(), nullptr);
     for (TMFT_RECORD* e : FFileList)
         if (e) e->WorkSlot = 0;
     FInTreeOrder = true;

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "huge_pages.h"
@@ -16,14 +17,20 @@ namespace {
 #endif
 
 // Takes the block's page faults now; kernels without MADV_POPULATE_WRITE get one write per page.
+// One huge page per call: the address-space lock is held for one page at a time, so the thread
+// that fills the previous block is not kept waiting on it for the whole block.
 void* PreparedBlock(size_t bytes) {
     auto* block = static_cast<volatile unsigned char*>(AllocateLargeBlock(bytes));
     if (!block) return nullptr;
-    if (::madvise(const_cast<unsigned char*>(block), bytes, MADV_POPULATE_WRITE) != 0) {
-        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-        for (size_t off = 0; off < bytes; off += page) block[off] = 0;
+    auto* start = const_cast<unsigned char*>(block);
+    for (size_t from = 0; from < bytes; from += kHugePageSize) {
+        const size_t step = std::min(kHugePageSize, bytes - from);
+        if (::madvise(start + from, step, MADV_POPULATE_WRITE) != 0) {
+            const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+            for (size_t off = from; off < from + step; off += page) block[off] = 0;
+        }
     }
-    return const_cast<unsigned char*>(block);
+    return start;
 }
 
 }  // namespace
