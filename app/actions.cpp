@@ -70,6 +70,13 @@ TActions TActions::Create(QObject* owner, bool runAsAdmin, bool fileManagerEntry
     A.actCheckForUpdatesNow = NewAction(owner, "actCheckForUpdatesNow");
     A.actShowFileTypes = NewCheckAction(owner, "actShowFileTypes", true, Qt::Key_F8);
     A.actShowTreemap = NewCheckAction(owner, "actShowTreemap", true, Qt::Key_F9);
+    A.actZoomIn = NewAction(owner, "actZoomIn");
+    // Plus lies on the shifted = key of many layouts.
+    A.actZoomIn->setShortcuts({QKeyCombination(Qt::ControlModifier, Qt::Key_Plus),
+                               QKeyCombination(Qt::ControlModifier, Qt::Key_Equal)});
+    A.actZoomOut = NewAction(owner, "actZoomOut", QKeyCombination(Qt::ControlModifier, Qt::Key_Minus));
+    A.actZoomToRoot = NewAction(owner, "actZoomToRoot", QKeyCombination(Qt::ControlModifier, Qt::Key_0));
+    for (QAction* zoom : {A.actZoomIn, A.actZoomOut, A.actZoomToRoot}) zoom->setEnabled(false);
     A.actLanguage = NewAction(owner, "actLanguage");
 
     A.miNewInstance = NewAction(owner, "miNewInstance", QKeyCombination(Qt::ControlModifier, Qt::Key_N));
@@ -108,6 +115,9 @@ void TActions::ApplyCaptions(const std::string& languageCode) {
     actCheckForUpdatesNow->setText(Tr("立即检查更新"));
     actShowTreemap->setText(Tr("显示树图"));
     actShowFileTypes->setText(Tr("显示文件类型"));
+    actZoomIn->setText(Tr("Zoom In"));
+    actZoomOut->setText(Tr("Zoom Out"));
+    actZoomToRoot->setText(Tr("Zoom to Root"));
     actResetTreeExpansion->setText(Tr("重置树展开"));
     actSelectParent->setText(Tr("选择父级"));
     actReselectChild->setText(Tr("重新选择子级"));

@@ -41,6 +41,9 @@ struct TActions {
     QAction* actCheckForUpdatesNow = nullptr;
     QAction* actShowFileTypes = nullptr;
     QAction* actShowTreemap = nullptr;
+    QAction* actZoomIn = nullptr;
+    QAction* actZoomOut = nullptr;
+    QAction* actZoomToRoot = nullptr;
     QAction* actLanguage = nullptr;
     QAction* miNewInstance = nullptr;
     QAction* miSaveFileList = nullptr;

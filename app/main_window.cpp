@@ -112,6 +112,7 @@ void TfrmDorvaleMain::CreateParts() {
     FTree->PlaceBody(BuildSplitters());
     FFileTypes->ServeIconsTo(*FTree->View());
     FTreemap->AttachTree(*FTree);
+    FZoom = std::make_unique<TTreemapZoom>(A, *FTreemap, *FTree);
     FFilesPage = std::make_unique<TFilesPage>(FFormat, FBusy, FResult);
     FFileTypes->ServeIconsTo(*FFilesPage->List());
     FAboutPage = std::make_unique<TAboutPage>(ProductText());
@@ -124,7 +125,8 @@ void TfrmDorvaleMain::CreateParts() {
     FTree->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FTree, at); };
     FFilesPage->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FFilesPage, at); };
     FTreemap->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FTreemap, at); };
-    FParts.Add({FSettings.get(), FWarning.get(), FUpdate.get(), FTop.get(), FTreemap.get(), FFileTypes.get(),
+    // The zoom settles the map's root before the map draws.
+    FParts.Add({FSettings.get(), FWarning.get(), FUpdate.get(), FTop.get(), FZoom.get(), FTreemap.get(), FFileTypes.get(),
                 FTree.get(), FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()});
     const auto message = [this](const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) {
         return ShowMessageDlg(text, kind, buttons);

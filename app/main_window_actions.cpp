@@ -32,7 +32,7 @@ void TfrmDorvaleMain::CreateMenus() {
     mnuOptions->addSeparator();
     mnuOptions->addActions({A.actWindowsContextMenu, A.actRunAsAdmin, A.actCheckForUpdates});
     mnuOptions->addSeparator();
-    mnuOptions->addActions({A.actShowFileTypes, A.actShowTreemap});
+    mnuOptions->addActions({A.actShowFileTypes, A.actShowTreemap, A.actZoomIn, A.actZoomOut, A.actZoomToRoot});
     mnuOptions->addSeparator();
     mnuOptions->addAction(A.actExcludeFolders);
     mnuOptions->addSeparator();

@@ -51,6 +51,10 @@ TTreemapPanel::TTreemapPanel(const TActions& actions, const TFormatContext& form
         imTreeMapMouseDown(at, b, m);
     };
     pbTreemap->ContextMenuAsked = [this](QPoint at) { imTreeMapContextPopup(at); };
+    pbTreemap->DoubleClicked = [this](QPoint at) {
+        const TNodeId row = RowAt(at);
+        if (row != kNoNode && RowDoubleClicked) RowDoubleClicked(row);
+    };
     pbTreemap->Resized = [this] { DrawTreemap(false); };
     panTreemap->setVisible(actions.actShowTreemap->isChecked());
     connect(actions.actShowTreemap, &QAction::triggered, this, [this](bool on) { actShowTreemapExecute(on); });
@@ -112,9 +116,16 @@ void TTreemapPanel::DrawTreemap(bool rebuild) {
     // The old map leaves the screen before the new one is made.
     pbTreemap->SetPicture({});
     pbTreemap->repaint();
-    FPixels = FDrawing.Draw(FTree->Model().Rows(), FColours, w, h);
+    FPixels = FDrawing.Draw(FTree->Model().Rows(), FColours, w, h, 0, FMapRoot);
     ShowPicture();
     FActive = true;
+}
+
+void TTreemapPanel::SetMapRoot(TNodeId root) {
+    if (root == FMapRoot) return;
+    FMapRoot = root;
+    FActive = false;
+    FRebuildPending = true;
 }
 
 void TTreemapPanel::ShowPicture() {

@@ -60,6 +60,10 @@ public:
     const TTreemapDrawing& Drawing() const { return FDrawing; }
     // A right click on a rectangle, after the tree's selection was settled; the point is global.
     std::function<void(QPoint)> ContextMenuWanted;
+    // The row whose subtree the next drawing shows; the picture shown until then counts as none.
+    void SetMapRoot(TNodeId root);
+    // A double click on a rectangle: the deepest row under it.
+    std::function<void(TNodeId)> RowDoubleClicked;
 
 private:
     TNodeId RowAt(QPoint at) const;
@@ -86,6 +90,7 @@ private:
     bool FRebuildPending = false;
     int FLastWidth = 0;
     int FLastHeight = 0;
+    TNodeId FMapRoot = kTopNode;
     QString LastPBHint;
     QString FHint;
 
