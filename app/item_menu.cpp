@@ -52,10 +52,15 @@ TMenuChoice ChoiceOf(const QAction* entry) {
     return choice;
 }
 
-TMenuChoice AskItemMenu(QWidget* owner, QPoint globalAt, const TActions& actions, const std::vector<TAppChoice>& apps) {
+TMenuChoice AskItemMenu(QWidget* owner, QPoint globalAt, const TActions& actions, const std::vector<TAppChoice>& apps,
+                        const QList<QAction*>& viewCommands) {
     QMenu menu(owner);
     menu.setObjectName("mnuItems");
     FillItemMenu(menu, actions, apps);
+    if (!viewCommands.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(viewCommands);
+    }
     return ChoiceOf(menu.exec(globalAt));
 }
 

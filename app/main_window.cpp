@@ -124,7 +124,9 @@ void TfrmDorvaleMain::CreateParts() {
     // Each view's menu acts on that view's selection.
     FTree->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FTree, at); };
     FFilesPage->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FFilesPage, at); };
-    FTreemap->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FTreemap, at); };
+    FTreemap->ContextMenuWanted = [this](QPoint at) {
+        FItemActions->ShowSelectionContextMenu(*FTreemap, at, {A.actZoomIn, A.actZoomOut, A.actZoomToRoot});
+    };
     // The zoom settles the map's root before the map draws.
     FParts.Add({FSettings.get(), FWarning.get(), FUpdate.get(), FTop.get(), FZoom.get(), FTreemap.get(), FFileTypes.get(),
                 FTree.get(), FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()});

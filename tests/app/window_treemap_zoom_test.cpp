@@ -2,11 +2,13 @@
 // double click, the tree's current row following the map and the map following the tree, the
 // status text, and what rescans and removals on disk do to the zoom.
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QTest>
 #include <QTreeView>
 #include <filesystem>
 
+#include "menu_support.h"
 #include "temp_dir.h"
 #include "window_support.h"
 
@@ -137,6 +139,25 @@ TEST(WindowTreemapZoom, TheCommandsZoomInOutAndToTheRootWithTheTreeInStep) {
     EXPECT_EQ(w.Root(), under);
     EXPECT_EQ(w.Current(), under);
     w.ExpectFillsTheMap(under);
+}
+
+// The map's context menu offers the zoom for the row right-clicked.
+TEST(WindowTreemapZoom, TheMapsContextMenuZoomsIntoTheFolderUnderThePointer) {
+    TZoomWindow w;
+    const QPoint middle(w.Map()->width() / 2, w.Map()->height() / 2);
+    const TNodeId folder = w.FolderOf(w.Window->Treemap().Drawing().HitTest(w.Model().Rows(), middle.x(), middle.y()));
+    ASSERT_NE(folder, kTopNode);
+    bool zoomOutOffered = true;
+    AnswerNextMenu([&](QMenu& menu) {
+        zoomOutOffered = EntryNamed(menu, "Zoom Out")->isEnabled();
+        Choose(menu, EntryNamed(menu, "Zoom In"));
+    });
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, middle, w.Map()->mapToGlobal(middle));
+    QApplication::sendEvent(w.Map(), &menu);
+    QApplication::processEvents();
+    EXPECT_FALSE(zoomOutOffered);
+    EXPECT_EQ(w.Root(), folder);
+    EXPECT_EQ(w.Current(), folder);
 }
 
 // A row chosen in the tree outside the map zooms out to the nearest folder holding both.
