@@ -119,9 +119,25 @@ void TTreemapZoom::FollowCurrentRow(const QModelIndex& current) {
         UpdateCommands();
         return;
     }
-    TNodeId shared = FRoot;
-    while (!IsWithin(row, shared)) shared = FTree.Model().Node(shared).Parent;
-    ShowRoot(shared);
+    ShowRoot(SharedFolder(row, FRoot));
+}
+
+// The deepest row that both rows are or lie below; walks each chain once, however deep.
+TNodeId TTreemapZoom::SharedFolder(TNodeId one, TNodeId other) const {
+    const TFolderTreeModel& model = FTree.Model();
+    const auto depth = [&](TNodeId n) {
+        size_t d = 0;
+        for (TNodeId p = model.Node(n).Parent; p != kNoNode; p = model.Node(p).Parent) ++d;
+        return d;
+    };
+    size_t a = depth(one), b = depth(other);
+    for (; a > b; --a) one = model.Node(one).Parent;
+    for (; b > a; --b) other = model.Node(other).Parent;
+    while (one != other) {
+        one = model.Node(one).Parent;
+        other = model.Node(other).Parent;
+    }
+    return one;
 }
 
 void TTreemapZoom::ShowRoot(TNodeId root) {

@@ -43,6 +43,7 @@ private:
     TNodeId FolderOf(TNodeId row) const;
     TNodeId CurrentRow() const;
     bool IsWithin(TNodeId row, TNodeId folder) const;
+    TNodeId SharedFolder(TNodeId one, TNodeId other) const;
     bool CanZoomInto(TNodeId folder) const;
     TNodeId SurvivingRoot() const;
     void FollowCurrentRow(const QModelIndex& current);
