@@ -47,8 +47,8 @@ struct TZoomWindow {
     QWidget* Map() const { return Find<QWidget>(*Window, "pbTreemap"); }
     TNodeId Root() const { return Window->TreemapZoom().Root(); }
     TNodeId Current() const { return Model().NodeOf(Tree()->currentIndex()); }
-    QString Shown() const { return Find<QLabel>(*Window, "sbTreemapRoot")->toolTip(); }
-    QString TreemapOf(TNodeId row) const { return "Treemap of " + Model().FullPath(row); }
+    std::string Shown() const { return Find<QLabel>(*Window, "sbTreemapRoot")->toolTip().toStdString(); }
+    std::string TreemapOf(TNodeId row) const { return "Treemap of " + Model().FullPath(row).toStdString(); }
     bool Enabled(const char* command) const { return Find<QAction>(*Window, command)->isEnabled(); }
 
     // The first row in tree order whose path is the folder's path followed by `relative`.
