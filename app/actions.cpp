@@ -73,6 +73,13 @@ TActions TActions::Create(QObject* owner, bool runAsAdmin, bool fileManagerEntry
     A.actSizeOnDisk = NewCheckAction(owner, "actSizeOnDisk", false);
     A.actGrowthMap = NewCheckAction(owner, "actGrowthMap", false);
     A.actGrowthMap->setEnabled(false);
+    A.actZoomIn = NewAction(owner, "actZoomIn");
+    // Plus lies on the shifted = key of many layouts.
+    A.actZoomIn->setShortcuts({QKeyCombination(Qt::ControlModifier, Qt::Key_Plus),
+                               QKeyCombination(Qt::ControlModifier, Qt::Key_Equal)});
+    A.actZoomOut = NewAction(owner, "actZoomOut", QKeyCombination(Qt::ControlModifier, Qt::Key_Minus));
+    A.actZoomToRoot = NewAction(owner, "actZoomToRoot", QKeyCombination(Qt::ControlModifier, Qt::Key_0));
+    for (QAction* zoom : {A.actZoomIn, A.actZoomOut, A.actZoomToRoot}) zoom->setEnabled(false);
     A.actLanguage = NewAction(owner, "actLanguage");
 
     A.miNewInstance = NewAction(owner, "miNewInstance", QKeyCombination(Qt::ControlModifier, Qt::Key_N));
@@ -115,6 +122,9 @@ void TActions::ApplyCaptions(const std::string& languageCode) {
     actShowFileTypes->setText(Tr("显示文件类型"));
     actSizeOnDisk->setText(Tr("Size on Disk"));
     actGrowthMap->setText(Tr("Treemap of Growth"));
+    actZoomIn->setText(Tr("Zoom In"));
+    actZoomOut->setText(Tr("Zoom Out"));
+    actZoomToRoot->setText(Tr("Zoom to Root"));
     actResetTreeExpansion->setText(Tr("重置树展开"));
     actSelectParent->setText(Tr("选择父级"));
     actReselectChild->setText(Tr("重新选择子级"));

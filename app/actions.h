@@ -43,6 +43,9 @@ struct TActions {
     QAction* actShowTreemap = nullptr;
     QAction* actSizeOnDisk = nullptr;
     QAction* actGrowthMap = nullptr;
+    QAction* actZoomIn = nullptr;
+    QAction* actZoomOut = nullptr;
+    QAction* actZoomToRoot = nullptr;
     QAction* actLanguage = nullptr;
     QAction* miNewInstance = nullptr;
     QAction* miSaveFileList = nullptr;

@@ -137,7 +137,8 @@ void TItemActionsHost::OpenWith(const TItemSource& view, const std::string& appI
     if (!started) ShowTaskMessage(FWindow, FromStd(failure), TMsgDlgType::Error, TMsgDlgBtn::OK);
 }
 
-void TItemActionsHost::ShowSelectionContextMenu(const TItemSource& view, QPoint globalAt, bool folderView) {
+void TItemActionsHost::ShowSelectionContextMenu(const TItemSource& view, QPoint globalAt, bool folderView,
+                                                 const QList<QAction*>& viewCommands) {
     if (!FResult || FBusy.Busy()) return;
     const std::vector<TItemRef> items = SelectedItems(view, {});
     if (items.empty()) return;
@@ -145,7 +146,7 @@ void TItemActionsHost::ShowSelectionContextMenu(const TItemSource& view, QPoint 
         FileOperationsAllowed()
             ? AppsForType(items.front().Folder ? "inode/directory" : MimeTypeOf(items.front().Bytes))
             : std::vector<TAppChoice>();
-    RunChoice(view, AskItemMenu(FWindow, globalAt, FActions, apps, folderView));
+    RunChoice(view, AskItemMenu(FWindow, globalAt, FActions, apps, folderView, viewCommands));
 }
 
 void TItemActionsHost::RunChoice(const TItemSource& view, const TMenuChoice& choice) {

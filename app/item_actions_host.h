@@ -32,7 +32,8 @@ public:
 
     std::vector<TItemRef> SelectedItems(const TItemSource& view, const TSelectOptions& options) const;
     // The menu of the view's selection at `globalAt`, and what was chosen in it.
-    void ShowSelectionContextMenu(const TItemSource& view, QPoint globalAt, bool folderView = false);
+    void ShowSelectionContextMenu(const TItemSource& view, QPoint globalAt, bool folderView = false,
+                                  const QList<QAction*>& viewCommands = {});
     void RunChoice(const TItemSource& view, const TMenuChoice& choice);
 
 private:

@@ -56,10 +56,14 @@ TMenuChoice ChoiceOf(const QAction* entry) {
 }
 
 TMenuChoice AskItemMenu(QWidget* owner, QPoint globalAt, const TActions& actions, const std::vector<TAppChoice>& apps,
-                        bool folderView) {
+                        bool folderView, const QList<QAction*>& viewCommands) {
     QMenu menu(owner);
     menu.setObjectName("mnuItems");
     FillItemMenu(menu, actions, apps, folderView);
+    if (!viewCommands.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(viewCommands);
+    }
     return ChoiceOf(menu.exec(globalAt));
 }
 

@@ -3,6 +3,7 @@
 // MIME type), Move to Trash, Delete and Properties. It only asks; the caller carries out the
 // choice. UI thread; modal while shown.
 #pragma once
+#include <QList>
 #include <QPoint>
 #include <string>
 #include <vector>
@@ -32,8 +33,9 @@ void FillItemMenu(QMenu& menu, const TActions& actions, const std::vector<TAppCh
 // The choice behind an entry of a menu that FillItemMenu filled; None for null.
 TMenuChoice ChoiceOf(const QAction* entry);
 
-// Shows the menu at `globalAt` and returns what was chosen.
+// Shows the menu at `globalAt` and returns what was chosen. The view's own commands follow the
+// rest after a separator; they carry themselves out, so choosing one returns None.
 TMenuChoice AskItemMenu(QWidget* owner, QPoint globalAt, const TActions& actions, const std::vector<TAppChoice>& apps,
-                        bool folderView = false);
+                        bool folderView = false, const QList<QAction*>& viewCommands = {});
 
 }  // namespace dorvale

@@ -112,6 +112,7 @@ void TfrmDorvaleMain::CreateParts() {
     FTree->PlaceBody(BuildSplitters());
     FFileTypes->ServeIconsTo(*FTree->View());
     FTreemap->AttachTree(*FTree);
+    FZoom = std::make_unique<TTreemapZoom>(A, *FTreemap, *FTree);
     FFilesPage = std::make_unique<TFilesPage>(FFormat, FBusy, FResult);
     FFileTypes->ServeIconsTo(*FFilesPage->List());
     FAboutPage = std::make_unique<TAboutPage>(ProductText());
@@ -123,8 +124,11 @@ void TfrmDorvaleMain::CreateParts() {
     // Each view's menu acts on that view's selection.
     FTree->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FTree, at, true); };
     FFilesPage->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FFilesPage, at); };
-    FTreemap->ContextMenuWanted = [this](QPoint at) { FItemActions->ShowSelectionContextMenu(*FTreemap, at); };
-    FParts.Add({FSettings.get(), FWarning.get(), FUpdate.get(), FTop.get(), FTreemap.get(), FFileTypes.get(),
+    FTreemap->ContextMenuWanted = [this](QPoint at) {
+        FItemActions->ShowSelectionContextMenu(*FTreemap, at, false, {A.actZoomIn, A.actZoomOut, A.actZoomToRoot});
+    };
+    // The zoom settles the map's root before the map draws.
+    FParts.Add({FSettings.get(), FWarning.get(), FUpdate.get(), FTop.get(), FZoom.get(), FTreemap.get(), FFileTypes.get(),
                 FTree.get(), FFilesPage.get(), FAboutPage.get(), FMonitor.get(), FItemActions.get()});
     const auto message = [this](const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) {
         return ShowMessageDlg(text, kind, buttons);

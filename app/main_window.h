@@ -39,6 +39,7 @@
 #include "top_panel.h"
 #include "tree_page.h"
 #include "treemap_panel.h"
+#include "treemap_zoom.h"
 #include "update_host.h"
 #include "warning_panel.h"
 #include "window_parts.h"
@@ -77,6 +78,7 @@ public:
     TScanResult& Result() { return FResult; }
     const TFolderTreeModel& TreeModel() const { return FTree->Model(); }
     TTreemapPanel& Treemap() { return *FTreemap; }
+    const TTreemapZoom& TreemapZoom() const { return *FZoom; }
     TUpdateHost& Update() { return *FUpdate; }
     TMonitorHost& Monitor() { return *FMonitor; }
     bool ScanInProgress() const { return FBusy.Busy(); }
@@ -159,6 +161,7 @@ private:
     std::unique_ptr<TTreemapPanel> FTreemap;
     std::unique_ptr<TFileTypesPanel> FFileTypes;
     std::unique_ptr<TTreePage> FTree;
+    std::unique_ptr<TTreemapZoom> FZoom;
     std::unique_ptr<TFilesPage> FFilesPage;
     std::unique_ptr<TAboutPage> FAboutPage;
     std::unique_ptr<TMonitorHost> FMonitor;

@@ -33,6 +33,7 @@ void TfrmDorvaleMain::CreateMenus() {
     mnuOptions->addActions({A.actWindowsContextMenu, A.actRunAsAdmin, A.actCheckForUpdates});
     mnuOptions->addSeparator();
     mnuOptions->addActions({A.actShowFileTypes, A.actShowTreemap, A.actGrowthMap});
+    mnuOptions->addActions({A.actZoomIn, A.actZoomOut, A.actZoomToRoot});
     mnuOptions->addSeparator();
     mnuOptions->addAction(A.actSizeOnDisk);
     mnuOptions->addSeparator();

@@ -88,6 +88,10 @@ TTreemapPanel::TTreemapPanel(const TActions& actions, const TFormatContext& form
         else DrawTreemap(false);
     };
     FListenId = FResult.ListenBeforeChange([this] { WaitForDrawing(); });
+    pbTreemap->DoubleClicked = [this](QPoint at) {
+        const TNodeId row = RowAt(at);
+        if (row != kNoNode && RowDoubleClicked) RowDoubleClicked(row);
+    };
     panTreemap->setVisible(actions.actShowTreemap->isChecked());
     connect(actions.actShowTreemap, &QAction::triggered, this, [this](bool on) { actShowTreemapExecute(on); });
 }
@@ -182,7 +186,11 @@ void TTreemapPanel::StartDrawing() {
     FDrawnHeight = FLastHeight;
     FRedrawWanted = false;
     const uint64_t drawing = ++FDrawingId;
-    auto draw = [this, w = FDrawnWidth, h = FDrawnHeight] { FDrawn = FDrawing.Draw(FMapRows, FDrawColours, w, h); };
+    // The zoom names a row of the tree; the map lays out the same entry's row of its own.
+    const TNodeId mapRoot = FMapRoot == kTopNode ? kTopNode : RowIn(FTree->Model().Rows(), FMapRoot, FMapRows);
+    auto draw = [this, w = FDrawnWidth, h = FDrawnHeight, root = mapRoot == kNoNode ? kTopNode : mapRoot] {
+        FDrawn = FDrawing.Draw(FMapRows, FDrawColours, w, h, 0, root);
+    };
     try {
         FWorker = std::thread([this, draw, drawing] {
             draw();
@@ -222,6 +230,13 @@ void TTreemapPanel::WaitForDrawing() {
     FWorker.join();
     TakePicture();
     QMetaObject::invokeMethod(this, [this] { ContinueDrawing(); }, Qt::QueuedConnection);
+}
+
+void TTreemapPanel::SetMapRoot(TNodeId root) {
+    if (root == FMapRoot) return;
+    FMapRoot = root;
+    FActive = false;
+    FRebuildPending = true;
 }
 
 void TTreemapPanel::ShowPicture() {

@@ -88,6 +88,10 @@ public:
     const QImage& Picture() const;
     // A right click on a rectangle, after the tree's selection was settled; the point is global.
     std::function<void(QPoint)> ContextMenuWanted;
+    // The row whose subtree the next drawing shows; the picture shown until then counts as none.
+    void SetMapRoot(TNodeId root);
+    // A double click on a rectangle: the deepest row under it.
+    std::function<void(TNodeId)> RowDoubleClicked;
 
 private:
     void StartDrawing();
@@ -133,6 +137,7 @@ private:
     int FDrawnHeight = 0;
     uint64_t FDrawingId = 0;  // a drawing's end is taken once
     int FListenId = 0;
+    TNodeId FMapRoot = kTopNode;
     QString LastPBHint;
     QString FHint;
 

@@ -59,6 +59,10 @@ void TTreemapView::mousePressEvent(QMouseEvent* event) {
     if (MousePressed) MousePressed(event->position().toPoint(), event->button(), event->modifiers());
 }
 
+void TTreemapView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && DoubleClicked) DoubleClicked(event->position().toPoint());
+}
+
 void TTreemapView::contextMenuEvent(QContextMenuEvent* event) {
     if (ContextMenuAsked) ContextMenuAsked(event->pos());
 }

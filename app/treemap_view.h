@@ -25,12 +25,14 @@ public:
     std::function<void(QPoint)> MouseMoved;
     std::function<void(QPoint, Qt::MouseButton, Qt::KeyboardModifiers)> MousePressed;
     std::function<void(QPoint)> ContextMenuAsked;
+    std::function<void(QPoint)> DoubleClicked;
     std::function<void()> Resized;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

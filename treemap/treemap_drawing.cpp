@@ -49,25 +49,27 @@ void TTreemapDrawing::Place(TNodeId node, const TMapRect& rect) {
     FRects[node] = {rect, FGeneration};
 }
 
-TPixelBuffer TTreemapDrawing::Draw(const TTreeRows& rows, TFileColors& colours, int width, int height, int threads) {
+TPixelBuffer TTreemapDrawing::Draw(const TTreeRows& rows, TFileColors& colours, int width, int height, int threads,
+                                   TNodeId root) {
     Forget();
+    FRoot = root;
     TPixelBuffer bitmap(width, height);
     bitmap.FillRect(kMapFrame, kMapFrame, width - 2 * kMapFrame, height - 2 * kMapFrame, PixelOf(kMapBackground));
     // A picture without room inside its frame shows the frame only.
     if (!rows.HasTree() || width <= 2 * kMapFrame || height <= 2 * kMapFrame) return bitmap;
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     FMostRows = rows.Scan()->FileList().size() + rows.Scan()->DirList().size() + 1;
-    LayOut(rows, colours, {kMapFrame, w - kMapFrame, kMapFrame, h - kMapFrame});
+    LayOut(rows, colours, root, {kMapFrame, w - kMapFrame, kMapFrame, h - kMapFrame});
     Shade(bitmap, threads > 0 ? threads : AvailableCores());
     // Kept for the next drawing: leaves are disjoint, so there are never more than pixels.
     FLeaves.clear();
-    Place(kTopNode, {kMapFrame, kMapFrame, w - 2 * kMapFrame, h - 2 * kMapFrame});
+    Place(root, {kMapFrame, kMapFrame, w - 2 * kMapFrame, h - 2 * kMapFrame});
     return bitmap;
 }
 
 // Depth first with a stack of its own: a chain of folders may be deeper than the call stack.
-void TTreemapDrawing::LayOut(const TTreeRows& rows, TFileColors& colours, TDrawRect area) {
-    std::vector<TFrame> pending{{kTopNode, area, kTopRidgeHeight, {}, true}};
+void TTreemapDrawing::LayOut(const TTreeRows& rows, TFileColors& colours, TNodeId root, TDrawRect area) {
+    std::vector<TFrame> pending{{root, area, kTopRidgeHeight, {}, true}};
     while (!pending.empty()) {
         // Records and names lie scattered in memory; ask for the next ones' early.
         if (pending.size() > kPrefetchAhead) {
@@ -150,8 +152,9 @@ void TTreemapDrawing::Shade(TPixelBuffer& bitmap, int threads) const {
 }
 
 TNodeId TTreemapDrawing::HitTest(const TTreeRows& rows, int x, int y) const {
-    if (!rows.HasTree()) return kNoNode;
-    TNodeId p = kTopNode;
+    // After Forget the root may be no row of these rows at all.
+    if (!rows.HasTree() || !RectOf(FRoot)) return kNoNode;
+    TNodeId p = FRoot;
     for (;;) {
         const uint32_t count = rows.ChildCount(p);
         if (count == 0) return p;

@@ -25,13 +25,15 @@ constexpr int kMapFrame = 4;
 
 class TTreemapDrawing {
 public:
-    // threads 0: as many as this process may run on.
-    TPixelBuffer Draw(const TTreeRows& rows, TFileColors& colours, int width, int height, int threads = 0);
+    // threads 0: as many as this process may run on. `root` is the row whose subtree fills the
+    // picture; the hit test then finds only rows below it.
+    TPixelBuffer Draw(const TTreeRows& rows, TFileColors& colours, int width, int height, int threads = 0,
+                      TNodeId root = kTopNode);
     // Every rectangle placed so far stops counting (a new result, an emptied picture).
     void Forget() { ++FGeneration; }
     // The row's rectangle from the last drawing, unrounded; null when that drawing did not place it.
     const TMapRect* RectOf(TNodeId node) const;
-    // The deepest row under (x, y) below the top row, or kNoNode.
+    // The deepest row under (x, y) below the last drawing's root, or kNoNode.
     TNodeId HitTest(const TTreeRows& rows, int x, int y) const;
     size_t RectMemoryBytes() const { return FRects.capacity() * sizeof(TPlacedRect); }
     void SetLight(const TLight& light) { FLight = light; }
@@ -59,11 +61,12 @@ private:
     };
 
     void Place(TNodeId node, const TMapRect& rect);
-    void LayOut(const TTreeRows& rows, TFileColors& colours, TDrawRect area);
+    void LayOut(const TTreeRows& rows, TFileColors& colours, TNodeId root, TDrawRect area);
     void LayOutChildren(const TTreeRows& rows, const TFrame& frame, std::vector<TFrame>& pending);
     void Shade(TPixelBuffer& bitmap, int threads) const;
 
     std::vector<TPlacedRect> FRects;
+    TNodeId FRoot = kTopNode;
     uint32_t FGeneration = 1;
     size_t FMostRows = 0;
     TLight FLight = DefaultLight();

@@ -1,5 +1,6 @@
 // Drawing small tables: the frame, the background, the leaves' cushions, the rectangles the
-// hit test reads, and results that are empty, zero-sized or very deep.
+// hit test reads, results that are empty, zero-sized or very deep, and drawings of a folder's
+// subtree alone.
 #include <gtest/gtest.h>
 
 #include "table_builder.h"
@@ -147,6 +148,66 @@ TEST(TreemapDrawing, ShadingOnThreadsPaintsTheSamePixels) {
     const TPixelBuffer one = d.Picture;
     d.Draw(800, 300, 4);
     EXPECT_EQ(one.Pixels, d.Picture.Pixels);
+}
+
+void AddSubtree(TTableBuilder& t, TMFT_RECORD* under) {
+    t.File(under, u"a1.txt", 300);
+    t.File(under, u"a2.jpg", 100);
+    t.File(t.Folder(under, u"s"), u"s1.bin", 200);
+}
+
+// The tables' names are ASCII.
+std::string NameOf(const TTreeRows& rows, TNodeId node) {
+    if (node == kNoNode) return "(none)";
+    const TMFT_RECORD* rec = rows.Node(node).Rec;
+    return std::string(rec->Filename, rec->Filename + rec->FilenameLen);
+}
+
+bool IsBelow(const TTreeRows& rows, TNodeId node, TNodeId root) {
+    for (TNodeId p = rows.Node(node).Parent; p != kNoNode; p = rows.Node(p).Parent)
+        if (p == root) return true;
+    return false;
+}
+
+// A drawing rooted at folder a shows a's subtree exactly as a table holding only that subtree
+// at its top would: the same pixels, the same rows under every point, nothing of a's siblings.
+TEST(TreemapDrawing, ARootedDrawingShowsOnlyThatSubtreeOverTheWholePicture) {
+    TTableBuilder whole;
+    AddSubtree(whole, whole.Folder(whole.Root(), u"a"));
+    whole.File(whole.Folder(whole.Root(), u"b"), u"b1.txt", 5000);
+    whole.File(whole.Root(), u"c.txt", 50);
+    TTableBuilder alone;
+    AddSubtree(alone, alone.Root());
+    TDrawn zoomed(whole), expected(alone);
+    const TNodeId a = zoomed.ChildOf(kTopNode, u"a"), b = zoomed.ChildOf(kTopNode, u"b");
+    zoomed.Picture = zoomed.Drawing.Draw(zoomed.Rows, zoomed.Colours, 108, 58, 1, a);
+    expected.Draw(108, 58);
+    EXPECT_EQ(zoomed.Picture.Pixels, expected.Picture.Pixels);
+
+    const TMapRect* placed = zoomed.Drawing.RectOf(a);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->X, 4);
+    EXPECT_EQ(placed->Y, 4);
+    EXPECT_EQ(placed->W, 100);
+    EXPECT_EQ(placed->H, 50);
+    for (TNodeId outside : {kTopNode, b, zoomed.ChildOf(b, u"b1.txt"), zoomed.ChildOf(kTopNode, u"c.txt")})
+        EXPECT_EQ(zoomed.Drawing.RectOf(outside), nullptr) << NameOf(zoomed.Rows, outside);
+
+    for (int y = 0; y < 58; ++y)
+        for (int x = 0; x < 108; ++x) {
+            const TNodeId hit = zoomed.Drawing.HitTest(zoomed.Rows, x, y);
+            const TNodeId want = expected.Drawing.HitTest(expected.Rows, x, y);
+            ASSERT_EQ(NameOf(zoomed.Rows, hit), NameOf(expected.Rows, want)) << x << "," << y;
+            if (hit != kNoNode) {
+                ASSERT_TRUE(IsBelow(zoomed.Rows, hit, a)) << x << "," << y;
+            }
+        }
+    EXPECT_NE(zoomed.Drawing.HitTest(zoomed.Rows, 54, 29), kNoNode);
+
+    // The next drawing of the top shows the siblings again.
+    zoomed.Draw(108, 58);
+    EXPECT_NE(zoomed.Drawing.RectOf(b), nullptr);
+    EXPECT_LT(zoomed.Drawing.RectOf(a)->W * zoomed.Drawing.RectOf(a)->H, 100 * 50);
 }
 
 }  // namespace
