@@ -207,7 +207,8 @@ TEST(WindowCompare, RemovedRowsAreStruckThroughAndRefusedAddedRowsMarked) {
     Find<QAction>(*w.Window, "actCopyPath")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(w.Tree + "/sub/new.bin") + "\n");
 
-    QTest::keyClick(w.Window.get(), Qt::Key_F5);
+    // With the tree's folder row current F5 would refresh that folder; the whole scan is meant.
+    Find<QAction>(*w.Window, "actScan")->trigger();
     ASSERT_TRUE(Rescanned(*w.Window));
     EXPECT_EQ(ChildNames(model), (QStringList{"same", "sub", "other", "goes.bin"})) << "the file is there again";
     EXPECT_FALSE(FontOf(model, ChildNamed(model, model.TopIndex(), "goes.bin")).strikeOut());

@@ -190,6 +190,7 @@ TEST(WindowTreemapZoom, TheMapZoomsOutToShowTheTreesCurrentRow) {
     // Clicking a rectangle selects a row on the map and keeps the zoom.
     w.MakeCurrent(c);
     w.Press(Qt::Key_Plus);
+    ASSERT_TRUE(w.Drawn());
     QTest::mouseClick(w.Map(), Qt::LeftButton, Qt::NoModifier, QPoint(w.Map()->width() / 2, w.Map()->height() / 2));
     EXPECT_TRUE(w.IsBelow(w.Current(), c));
     EXPECT_EQ(w.Root(), c);
