@@ -207,7 +207,7 @@ TEST(WindowCompare, RemovedRowsAreStruckThroughAndRefusedAddedRowsMarked) {
     Find<QAction>(*w.Window, "actCopyPath")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(w.Tree + "/sub/new.bin") + "\n");
 
-    // With the tree's folder row current F5 would refresh that folder; the whole scan is meant.
+    // F5 in the tree may refresh the folder selected there; the whole scan is meant.
     Find<QAction>(*w.Window, "actScan")->trigger();
     ASSERT_TRUE(Rescanned(*w.Window));
     EXPECT_EQ(ChildNames(model), (QStringList{"same", "sub", "other", "goes.bin"})) << "the file is there again";
