@@ -150,6 +150,8 @@ void TTreemapPanel::TotalsChanged() {
 }
 
 void TTreemapPanel::DrawTreemap(bool rebuild) {
+    // Long work may hold the table (a comparison hands its changes over while busy): drawn after.
+    if (FBusy && rebuild) FRebuildPending = true;
     if (FBusy || !FTree) return;
     if (!FShown || !FTree->Model().HasTree() || panTreemap->isHidden()) return;
     const int w = pbTreemap->width(), h = pbTreemap->height();
@@ -372,6 +374,8 @@ bool TTreemapPanel::GrowthShown() const { return FGrowthCommand->isChecked() && 
 
 void TTreemapPanel::ComparisonChanged() {
     const bool compared = FResult.Rows().Compared();
+    // A new comparison answers "what grew" at once; one made again keeps the user's choice.
+    if (compared && !FGrowthCommand->isEnabled()) FGrowthCommand->setChecked(true);
     FGrowthCommand->setEnabled(compared);
     if (!compared) FGrowthCommand->setChecked(false);
     ShowCaption();

@@ -247,8 +247,8 @@ bool MapDrawn(TfrmDorvaleMain& window) {
     return QTest::qWaitFor([&] { return window.Treemap().ActiveTreemap() && !window.Treemap().DrawingRuns(); }, 10000);
 }
 
-// The growth map leaves out what did not grow, sizes the rest by its growth and selects what is
-// clicked in the tree; turned off, the map of sizes again.
+// A comparison shows the growth map at once: it leaves out what did not grow, sizes the rest by
+// its growth and selects what is clicked in the tree; turned off, the map of sizes again.
 TEST(WindowCompare, TheGrowthMapShowsOnlyWhatGrewAndSelectsItInTheTree) {
     TComparedWindow w;
     auto* growth = Find<QAction>(*w.Window, "actGrowthMap");
@@ -257,16 +257,12 @@ TEST(WindowCompare, TheGrowthMapShowsOnlyWhatGrewAndSelectsItInTheTree) {
     ASSERT_TRUE(w.StartComparing());
     ASSERT_TRUE(w.Compared());
     ASSERT_TRUE(growth->isEnabled());
+    EXPECT_TRUE(growth->isChecked());
     EXPECT_TRUE(caption->isVisible());
-    EXPECT_EQ(caption->text(), "Treemap: sizes");
     const TFolderTreeModel& model = w.Model();
     const auto top = [&](const char* name) { return model.NodeOf(ChildNamed(model, model.TopIndex(), name)); };
     const TNodeId same = top("same"), sub = top("sub"), other = top("other");
     const TTreemapPanel& map = w.Window->Treemap();
-    ASSERT_TRUE(MapDrawn(*w.Window));
-    ASSERT_NE(map.RectOfRow(same), nullptr);
-
-    growth->trigger();
     ASSERT_TRUE(MapDrawn(*w.Window));
     EXPECT_EQ(caption->text(), "Treemap: growth since the compared scan");
     EXPECT_EQ(map.RectOfRow(same), nullptr);
