@@ -166,6 +166,8 @@ void TfrmDorvaleMain::ScanChanged() {
 
 void TfrmDorvaleMain::ShowResult(const QString& caption, qint64 readMs, std::unique_ptr<TNTFS_FILES> scan,
                                  TExtSizes stats) {
+    // A scan over before its progress was taken ends full as well.
+    FTop->ProgressBar1->setValue(100);
     FTop->lblStatus->setText(Tr("正在加载树..."));
     FTop->lblStatus->repaint();
     if (!FResult.Adopt(std::move(scan), std::move(stats))) {

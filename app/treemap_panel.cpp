@@ -63,10 +63,12 @@ TTreemapPanel::TTreemapPanel(const TActions& actions, const TFormatContext& form
     captionRow->addWidget(lblTreemapCaption, 1);
     captionRow->addWidget(btnGrowthMap);
     panTreemapCaption->setVisible(false);
+    // The caption keeps its own height; what the panel has beyond it goes to the map.
+    panTreemapCaption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(panTreemapCaption);
     connect(FGrowthCommand, &QAction::triggered, this, [this] { actGrowthMapExecute(); });
     pbTreemap = new TTreemapView;
-    column->addWidget(pbTreemap);
+    column->addWidget(pbTreemap, 1);
     timMapHint = Named(new QTimer(this), "timMapHint");
     timMapHint->setInterval(kHintDelayMs);
     timMapHint->setSingleShot(true);

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QPushButton>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -238,6 +239,8 @@ TEST(WindowScan, WalksAreKeptInTheHistory) {
         QTest::keyClick(window.get(), Qt::Key_F5);
         ASSERT_TRUE(WaitForScan(*window));
         ASSERT_TRUE(Status(*window).startsWith("Scan completed in ")) << Status(*window).toStdString();
+        // Even a scan over before its progress was taken.
+        EXPECT_EQ(Find<QProgressBar>(*window, "ProgressBar1")->value(), 100);
     }
     // Closing waits for the snapshot still being written.
     window.reset();
