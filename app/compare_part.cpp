@@ -181,6 +181,8 @@ void TComparePart::RunChanged() {
     else {
         FBefore = std::move(end.Scan);
         FBeforeTimeMs = FRunTimeMs;
+        // A scan over before its progress was taken ends full as well.
+        FLinks.Progress->setValue(100);
     }
     if (FBefore && FResult) Compare();
     // Last: the busy state's end may start what waited for it, a new scan among them.
