@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/process_limits.h"
+
 namespace dorvale {
 
 TScanResult::~TScanResult() {
@@ -38,7 +40,12 @@ void TScanResult::Release() {
     if (!FScan) return;
     if (FFreeing.joinable()) FFreeing.join();
     try {
-        FFreeing = std::thread([old = std::move(FScan)]() mutable { old.reset(); });
+        FFreeing = std::thread([old = std::move(FScan)]() mutable {
+            old.reset();
+            // What this thread freed stays in its heap otherwise, and the next scan's threads do
+            // not reuse it: the window would grow by a result's worth with every scan.
+            ReleaseFreedMemory();
+        });
     } catch (const std::system_error&) {
         FScan.reset();
     }
