@@ -14,10 +14,6 @@
 namespace dorvale {
 namespace {
 
-bool ScanEnded(const TfrmDorvaleMain& window) {
-    return Status(window).startsWith("Scan completed in ") || Status(window).startsWith("Error: ");
-}
-
 QStringList ColumnTexts(const QTreeView& view, int column) {
     QStringList texts;
     const QAbstractItemModel& model = *view.model();

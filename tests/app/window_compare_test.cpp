@@ -58,13 +58,6 @@ QString ChangeText(const TFolderTreeModel& model, const QModelIndex& row) {
     return model.data(model.index(row.row(), kColChange, row.parent()), Qt::DisplayRole).toString();
 }
 
-QModelIndex ChildNamed(const TFolderTreeModel& model, const QModelIndex& parent, const QString& name) {
-    for (int k = 0; k < model.rowCount(parent); ++k)
-        if (model.data(model.index(k, kColFolder, parent), Qt::DisplayRole).toString() == name)
-            return model.index(k, kColFolder, parent);
-    return {};
-}
-
 QFont FontOf(const TFolderTreeModel& model, const QModelIndex& row) {
     return model.data(row, Qt::FontRole).value<QFont>();
 }

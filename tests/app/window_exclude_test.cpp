@@ -24,14 +24,6 @@ void FileOfSize(const std::string& path, uint64_t size) {
     std::filesystem::resize_file(path, size);
 }
 
-QModelIndex Child(const TFolderTreeModel& model, const QModelIndex& parent, const QString& name) {
-    for (int k = 0; k < model.rowCount(parent); ++k) {
-        const QModelIndex row = model.index(k, kColFolder, parent);
-        if (model.data(row, Qt::DisplayRole).toString() == name) return row;
-    }
-    return {};
-}
-
 QString SizeText(const TFolderTreeModel& model, const QModelIndex& row) {
     return model.data(model.index(row.row(), kColSize, row.parent()), Qt::DisplayRole).toString();
 }
@@ -61,7 +53,7 @@ TEST(WindowExclude, SavedPatternsLeaveFoldersUnenteredAndTheDialogChangesThemFor
         ASSERT_TRUE(Rescanned(*window)) << Status(*window).toStdString();
         const TFolderTreeModel& model = window->TreeModel();
         EXPECT_EQ(SizeText(model, model.TopIndex()), FormatSize(3 * kMiB, format));
-        const QModelIndex modules = Child(model, Child(model, model.TopIndex(), "app"), "node_modules");
+        const QModelIndex modules = ChildNamed(model, ChildNamed(model, model.TopIndex(), "app"), "node_modules");
         ASSERT_TRUE(modules.isValid());
         EXPECT_EQ(SizeText(model, modules), "excluded");
         EXPECT_EQ(model.rowCount(modules), 0);
@@ -76,18 +68,18 @@ TEST(WindowExclude, SavedPatternsLeaveFoldersUnenteredAndTheDialogChangesThemFor
         ASSERT_TRUE(window->ScanInProgress());
         ASSERT_TRUE(Rescanned(*window)) << Status(*window).toStdString();
         EXPECT_EQ(SizeText(model, model.TopIndex()), FormatSize(4 * kMiB, format));
-        EXPECT_EQ(SizeText(model, Child(model, model.TopIndex(), "work.tmp")), "excluded");
+        EXPECT_EQ(SizeText(model, ChildNamed(model, model.TopIndex(), "work.tmp")), "excluded");
 
         // A folder walked again keeps to the same rules.
         std::filesystem::create_directories(tree + "/keep/later.tmp");
         FileOfSize(tree + "/keep/later.tmp/blob", 5 * kMiB);
         auto* view = Find<QTreeView>(*window, "vst");
-        view->setCurrentIndex(Child(model, model.TopIndex(), "keep"));
+        view->setCurrentIndex(ChildNamed(model, model.TopIndex(), "keep"));
         Find<QAction>(*window, "actRefreshFolder")->trigger();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->ScanInProgress(); }, 20000)) << Status(*window).toStdString();
-        const QModelIndex keep = Child(model, model.TopIndex(), "keep");
+        const QModelIndex keep = ChildNamed(model, model.TopIndex(), "keep");
         view->expand(keep);
-        EXPECT_EQ(SizeText(model, Child(model, keep, "later.tmp")), "excluded");
+        EXPECT_EQ(SizeText(model, ChildNamed(model, keep, "later.tmp")), "excluded");
         EXPECT_EQ(SizeText(model, model.TopIndex()), FormatSize(4 * kMiB, format));
         window->close();
     }

@@ -19,10 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool ScanEnded(const TfrmDorvaleMain& window) {
-    return Status(window).startsWith("Scan completed in ") || Status(window).startsWith("Error: ");
-}
-
 // d0..d2 with five files each (so each gets a file-group row) and d2/inner/g.
 void MakeFolders(const std::string& root) {
     for (int d = 0; d < 3; ++d) {
@@ -32,14 +28,6 @@ void MakeFolders(const std::string& root) {
     }
     fs::create_directories(root + "/d2/inner");
     WriteText(root + "/d2/inner/g", "1234567890");
-}
-
-QModelIndex ChildNamed(const TFolderTreeModel& model, const QModelIndex& parent, const QString& name) {
-    for (int i = 0; i < model.rowCount(parent); ++i) {
-        const QModelIndex child = model.index(i, 0, parent);
-        if (model.data(child, Qt::DisplayRole).toString() == name) return child;
-    }
-    return {};
 }
 
 bool StruckOut(const TFolderTreeModel& model, const QModelIndex& index) {

@@ -17,10 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool ScanEnded(const TfrmDorvaleMain& window) {
-    return Status(window).startsWith("Scan completed in ") || Status(window).startsWith("Error: ");
-}
-
 // d0..d2 with five files of five bytes each, and d2/inner/g.
 void MakeFolders(const std::string& root) {
     for (int d = 0; d < 3; ++d) {
@@ -30,14 +26,6 @@ void MakeFolders(const std::string& root) {
     }
     fs::create_directories(root + "/d2/inner");
     WriteText(root + "/d2/inner/g", "1234567890");
-}
-
-QModelIndex ChildNamed(const TFolderTreeModel& model, const QModelIndex& parent, const QString& name) {
-    for (int i = 0; i < model.rowCount(parent); ++i) {
-        const QModelIndex child = model.index(i, 0, parent);
-        if (model.data(child, Qt::DisplayRole).toString() == name) return child;
-    }
-    return {};
 }
 
 std::unique_ptr<TNTFS_FILES> WholeWalk(const std::string& root) {

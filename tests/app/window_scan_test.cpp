@@ -41,10 +41,6 @@ bool ItemCommandsEnabled(const TfrmDorvaleMain& window) {
     return Find<QAction>(window, "actCopyPath")->isEnabled() && Find<QAction>(window, "actDeleteRecycle")->isEnabled();
 }
 
-bool ScanEnded(const TfrmDorvaleMain& window) {
-    return Status(window).startsWith("Scan completed in ") || Status(window).startsWith("Error: ");
-}
-
 // Picks the dump entry the way a user does: the combo's choice starts the scan and opens the
 // dialog, whose name filters it returns.
 QStringList ScanDump(TfrmDorvaleMain& window, const std::string& file) {

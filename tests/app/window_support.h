@@ -77,6 +77,20 @@ inline bool WaitForScan(const TfrmDorvaleMain& window) {
 
 inline QString Status(const TfrmDorvaleMain& window) { return Find<QLabel>(window, "lblStatus")->text(); }
 
+// The status says the scan ended, well or not.
+inline bool ScanEnded(const TfrmDorvaleMain& window) {
+    return Status(window).startsWith("Scan completed in ") || Status(window).startsWith("Error: ");
+}
+
+// The tree's row named `name` among `parent`'s children, invalid when there is none.
+inline QModelIndex ChildNamed(const TFolderTreeModel& model, const QModelIndex& parent, const QString& name) {
+    for (int k = 0; k < model.rowCount(parent); ++k) {
+        const QModelIndex child = model.index(k, 0, parent);
+        if (model.data(child, Qt::DisplayRole).toString() == name) return child;
+    }
+    return {};
+}
+
 inline std::string Fixture(const char* name) { return std::string(DORVALE_APP_FIXTURES_DIR) + "/" + name; }
 
 // CI=true: a green run must mean the Windows volumes were read.

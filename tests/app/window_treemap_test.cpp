@@ -22,10 +22,6 @@
 namespace dorvale {
 namespace {
 
-bool ScanEnded(const TfrmDorvaleMain& window) {
-    return Status(window).startsWith("Scan completed in ") || Status(window).startsWith("Error: ");
-}
-
 // Two folders of files of several types and sizes.
 void MakeTypedTree(const std::string& root) {
     const char* types[] = {".txt", ".jpg", ".bin", ""};
