@@ -2,12 +2,15 @@
 // their parents children first, each folder once; after removals, only the removed entries'
 // subtrees and the folders above them are counted again.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
 
 #include "file_table.h"
 #include "ntfs_files.h"
+#include "parallel_ranges.h"
+#include "sibling_groups.h"
 
 namespace dorvale {
 
@@ -49,121 +52,134 @@ struct TBelow {
     uint32_t Pending = 0;  // subfolders not yet handed over
 };
 
+// Each folder's own files are summed within its group of siblings, the groups split over
+// threads; then the folders hand their sums to their parents, children first, in arrays of
+// their own, and the sums reach the folder records on threads again.
 class TTotalsPass {
 public:
-    explicit TTotalsPass(const std::vector<TMFT_RECORD*>& list) : FList(list) {}
+    explicit TTotalsPass(const std::vector<TMFT_RECORD*>& list) : FGroups(GroupSiblings(list)) {}
 
     bool Run() {
-        IndexFolders();
-        for (TMFT_RECORD* r : FList)
-            if (r && !r->IsFolder()) AddFile(*r);
-        HandFoldersUp();
+        const size_t slots = FGroups.Groups();
+        FBelow.resize(slots);
+        FParent.assign(slots, 0);
+        ForGroupRanges(FGroups, [&](size_t first, size_t last) {
+            bool capped = false;
+            for (size_t g = first; g < last; ++g) AddGroup(g, capped);
+            if (capped) FCapped = true;
+        });
+        HandFoldersUp(); 
         CountCycles();
-        for (TMFT_RECORD* f : FFolders) f->WorkSlot = 0;
+        RunInParts(slots / kFoldersPerPart + 1, [&](size_t part, size_t parts) {
+            bool capped = false;
+            for (size_t s = std::max<size_t>(1, slots * part / parts); s < slots * (part + 1) / parts; ++s) {
+                TMFT_RECORD& f = *FGroups.Folders[s];
+                Store(f, FBelow[s], capped);
+                f.WorkSlot = 0;
+            }
+            if (capped) FCapped = true;
+        });
         return FCapped;
     }
 
 private:
-    // WorkSlot holds each listed folder's place in FFolders + 1; others keep 0 and take nothing.
-    void IndexFolders() {
-        for (TMFT_RECORD* r : FList)
-            if (r && r->IsFolder() && r->WorkSlot == 0) {
-                FFolders.push_back(r);
-                r->WorkSlot = static_cast<uint32_t>(FFolders.size());
+    static constexpr size_t kFoldersPerPart = 20000;
+
+    // Group 0 holds the entries without a listed parent folder: they only get their own sizes.
+    // A folder that is its own parent is a top of the tree and hands nothing up.
+    void AddGroup(size_t g, bool& capped) {
+        TMFT_RECORD* p = FGroups.Folders[g];
+        TBelow& b = FBelow[g];
+        uint32_t files = 0, dirs = 0;
+        uint64_t size = 0, alloc = 0;
+        for (uint32_t k = FGroups.Start[g]; k < FGroups.Start[g + 1]; ++k) {
+            TMFT_RECORD& r = *FGroups.Children[k];
+            if (r.IsFolder()) {
+                if (!p || &r == p) continue;
+                FParent[r.WorkSlot] = static_cast<uint32_t>(g);
+                ++b.Pending;
+                if (!r.Deleted) ++dirs;
+                continue;
             }
-        FBelow.resize(FFolders.size());
-        for (TMFT_RECORD* f : FFolders)
-            if (TBelow* p = ParentOf(*f)) ++p->Pending;
+            r.ThisFolderTotSize = r.SubFoldersTotSize = r.FileSize;
+            r.ThisFolderTotSizeAlloc = r.SubFoldersTotSizeAlloc = r.AllocSize;
+            if (!p || r.Deleted) continue;
+            ++files;
+            AddCapped(alloc, r.DoNotCountFlag ? 0 : r.AllocSize, capped);
+            AddCapped(size, r.FileSize, capped);
+            if (r.ModifiedDate > b.Newest) b.Newest = r.ModifiedDate;
+        }
+        if (!p) return;
+        p->ThisFolderNumFiles += static_cast<int32_t>(files);
+        p->ThisFolderNumDirs += static_cast<int32_t>(dirs);
+        AddCapped(p->ThisFolderTotSizeAlloc, alloc, capped);
+        AddCapped(p->ThisFolderTotSize, size, capped);
+        b.Files = static_cast<int32_t>(files);
+        b.Dirs = static_cast<int32_t>(dirs);
+        b.Size = size;
+        b.Alloc = alloc;
     }
 
-    // A folder that is its own parent is a top of the tree.
-    TBelow* ParentOf(const TMFT_RECORD& r) {
-        const TMFT_RECORD* p = r.ParentMFTRec;
-        return p && p != &r && p->WorkSlot != 0 ? &FBelow[p->WorkSlot - 1] : nullptr;
-    }
-
-    void AddFile(TMFT_RECORD& r) {
-        r.ThisFolderTotSize = r.SubFoldersTotSize = r.FileSize;
-        r.ThisFolderTotSizeAlloc = r.SubFoldersTotSizeAlloc = r.AllocSize;
-        TBelow* b = r.Deleted ? nullptr : ParentOf(r);
-        if (!b) return;
-        const uint64_t alloc = r.DoNotCountFlag ? 0 : r.AllocSize;
-        TMFT_RECORD& p = *r.ParentMFTRec;
-        p.ThisFolderNumFiles += 1;
-        AddCapped(p.ThisFolderTotSizeAlloc, alloc, FCapped);
-        AddCapped(p.ThisFolderTotSize, r.FileSize, FCapped);
-        b->Files += 1;
-        AddCapped(b->Alloc, alloc, FCapped);
-        AddCapped(b->Size, r.FileSize, FCapped);
-        if (r.ModifiedDate > b->Newest) b->Newest = r.ModifiedDate;
-    }
-
-    void Merge(TBelow& into, const TBelow& from) {
+    static void Merge(TBelow& into, const TBelow& from, bool& capped) {
         into.Files += from.Files;
         into.Dirs += from.Dirs;
-        AddCapped(into.Size, from.Size, FCapped);
-        AddCapped(into.Alloc, from.Alloc, FCapped);
+        AddCapped(into.Size, from.Size, capped);
+        AddCapped(into.Alloc, from.Alloc, capped);
         if (from.Newest > into.Newest) into.Newest = from.Newest;
     }
 
-    void Store(TMFT_RECORD& f, const TBelow& b) {
+    static void Store(TMFT_RECORD& f, const TBelow& b, bool& capped) {
         f.SubFoldersNumFiles += b.Files;
         f.SubFoldersNumDirs += b.Dirs;
-        AddCapped(f.SubFoldersTotSize, b.Size, FCapped);
-        AddCapped(f.SubFoldersTotSizeAlloc, b.Alloc, FCapped);
+        AddCapped(f.SubFoldersTotSize, b.Size, capped);
+        AddCapped(f.SubFoldersTotSizeAlloc, b.Alloc, capped);
         if (b.Newest > f.ModifiedDate) f.ModifiedDate = b.Newest;
     }
 
     // Children before parents: a folder is handed up once all its subfolders were.
     void HandFoldersUp() {
+        bool capped = false;
         std::vector<uint32_t> ready;
-        for (uint32_t i = 0; i < FFolders.size(); ++i)
-            if (FBelow[i].Pending == 0) ready.push_back(i);
+        for (uint32_t s = 1; s < FBelow.size(); ++s)
+            if (FBelow[s].Pending == 0) ready.push_back(s);
         while (!ready.empty()) {
-            const uint32_t i = ready.back();
+            const uint32_t s = ready.back();
             ready.pop_back();
-            TMFT_RECORD& f = *FFolders[i];
-            Store(f, FBelow[i]);
-            TBelow* p = ParentOf(f);
-            if (!p) continue;
-            Merge(*p, FBelow[i]);
-            if (!f.Deleted) {
-                p->Dirs += 1;
-                f.ParentMFTRec->ThisFolderNumDirs += 1;
-            }
-            if (--p->Pending == 0) ready.push_back(f.ParentMFTRec->WorkSlot - 1);
+            const uint32_t p = FParent[s];
+            if (p == 0) continue;
+            Merge(FBelow[p], FBelow[s], capped);
+            if (--FBelow[p].Pending == 0) ready.push_back(p);
         }
+        if (capped) FCapped = true;
     }
 
     // Folders still waiting lie on parent cycles, each with all it holds below every member:
-    // the cycle's whole content, less the member itself.
+    // the cycle's whole content (its members counted as the subfolders they are of each
+    // other), less the member itself.
     void CountCycles() {
-        std::vector<TMFT_RECORD*> ring;
-        for (uint32_t i = 0; i < FFolders.size(); ++i) {
-            if (FBelow[i].Pending == 0) continue;
+        bool capped = false;
+        std::vector<uint32_t> ring;
+        for (uint32_t s = 1; s < FBelow.size(); ++s) {
+            if (FBelow[s].Pending == 0) continue;
             ring.clear();
             TBelow all;
-            for (TMFT_RECORD* m = FFolders[i]; FBelow[m->WorkSlot - 1].Pending != 0; m = m->ParentMFTRec) {
-                FBelow[m->WorkSlot - 1].Pending = 0;
+            for (uint32_t m = s; FBelow[m].Pending != 0; m = FParent[m]) {
+                FBelow[m].Pending = 0;
                 ring.push_back(m);
-                Merge(all, FBelow[m->WorkSlot - 1]);
-                if (!m->Deleted) all.Dirs += 1;
+                Merge(all, FBelow[m], capped);
             }
-            for (TMFT_RECORD* m : ring) {
-                TBelow own = all;
-                if (!m->Deleted) {
-                    own.Dirs -= 1;
-                    m->ParentMFTRec->ThisFolderNumDirs += 1;
-                }
-                Store(*m, own);
+            for (uint32_t m : ring) {
+                FBelow[m] = all;
+                if (!FGroups.Folders[m]->Deleted) FBelow[m].Dirs -= 1;
             }
         }
+        if (capped) FCapped = true;
     }
 
-    const std::vector<TMFT_RECORD*>& FList;
-    std::vector<TMFT_RECORD*> FFolders;
-    std::vector<TBelow> FBelow;
-    bool FCapped = false;
+    TSiblingGroups FGroups;
+    std::vector<TBelow> FBelow;      // by slot
+    std::vector<uint32_t> FParent;   // by slot: the parent folder's slot, 0 for a top
+    std::atomic<bool> FCapped = false;
 };
 
 }  // namespace

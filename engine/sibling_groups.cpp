@@ -27,52 +27,48 @@ TPartRange RangeOf(size_t size, size_t part, size_t parts) {
 // as keep those counts within one per entry.
 TSiblingGroups GroupSiblings(const std::vector<TMFT_RECORD*>& list) {
     const size_t wanted = list.size() / kEntriesPerPart + 1;
-    std::vector<size_t> folders(wanted, 0), live(wanted, 0);
+    std::vector<std::vector<TMFT_RECORD*>> folders(wanted);  // each part's, in list order
+    std::vector<size_t> live(wanted, 0);
     const size_t parts = RunInParts(wanted, [&](size_t part, size_t parts) {
         const TPartRange r = RangeOf(list.size(), part, parts);
         for (size_t i = r.From; i < r.To; ++i)
-            if (const TMFT_RECORD* e = list[i]) {
+            if (TMFT_RECORD* e = list[i]) {
                 ++live[part];
-                if (e->IsFolder()) ++folders[part];
+                if (e->IsFolder()) folders[part].push_back(e);
             }
     });
-    size_t liveCount = 0, slots = 1;
-    for (size_t p = 0; p < parts; ++p) {
-        const size_t f = folders[p], l = live[p];
-        folders[p] = slots;
-        live[p] = liveCount;
-        slots += f;
-        liveCount += l;
-    }
     TSiblingGroups groups;
-    groups.Folders.assign(slots, nullptr);
-    RunInParts(parts, [&](size_t part, size_t parts) {
-        const TPartRange r = RangeOf(list.size(), part, parts);
-        uint32_t slot = static_cast<uint32_t>(folders[part]);
-        for (size_t i = r.From; i < r.To; ++i)
-            if (TMFT_RECORD* e = list[i]) {
-                if (e->IsFolder()) {
-                    groups.Folders[slot] = e;
-                    e->WorkSlot = slot++;
-                } else if (e->WorkSlot != 0) {
-                    e->WorkSlot = 0;
-                }
-            }
+    size_t slots = 1;
+    std::vector<size_t> firstSlot(parts);
+    for (size_t p = 0; p < parts; ++p) {
+        firstSlot[p] = slots;
+        slots += folders[p].size();
+        groups.Live += live[p];
+    }
+    groups.Folders.resize(slots);
+    RunInParts(parts, [&](size_t part, size_t) {
+        uint32_t slot = static_cast<uint32_t>(firstSlot[part]);
+        for (TMFT_RECORD* f : folders[part]) {
+            groups.Folders[slot] = f;
+            f->WorkSlot = slot++;
+        }
+        folders[part] = {};
     });
 
-    const size_t countParts = std::max<size_t>(1, std::min(parts, liveCount / slots));
-    std::vector<uint32_t> groupOf(list.size());  // each live entry's group, by list position
-    std::vector<std::vector<uint32_t>> place(countParts, std::vector<uint32_t>(slots, 0));
+    const size_t countParts = std::max<size_t>(1, std::min(parts, groups.Live / slots));
+    std::unique_ptr<uint32_t[]> groupOf(new uint32_t[list.size()]);  // each live entry's group
+    std::vector<std::vector<uint32_t>> place(countParts);
     RunInParts(countParts, [&](size_t part, size_t parts) {
         const TPartRange r = RangeOf(list.size(), part, parts);
         std::vector<uint32_t>& count = place[part];
+        count.assign(slots, 0);
         for (size_t i = r.From; i < r.To; ++i)
             if (const TMFT_RECORD* e = list[i]) {
                 groupOf[i] = e->ParentMFTRec ? e->ParentMFTRec->WorkSlot : 0;
                 ++count[groupOf[i]];
             }
     });
-    groups.Start.assign(slots + 1, 0);
+    groups.Start.resize(slots + 1);
     uint32_t next = 0;
     for (size_t g = 0; g < slots; ++g) {
         groups.Start[g] = next;
@@ -83,7 +79,7 @@ TSiblingGroups GroupSiblings(const std::vector<TMFT_RECORD*>& list) {
         }
     }
     groups.Start[slots] = next;
-    groups.Children.resize(liveCount);
+    groups.Children.reset(new TMFT_RECORD*[groups.Live]);
     RunInParts(countParts, [&](size_t part, size_t parts) {
         const TPartRange r = RangeOf(list.size(), part, parts);
         std::vector<uint32_t>& at = place[part];
@@ -94,7 +90,7 @@ TSiblingGroups GroupSiblings(const std::vector<TMFT_RECORD*>& list) {
 }
 
 void ForGroupRanges(const TSiblingGroups& groups, const std::function<void(size_t, size_t)>& body) {
-    const size_t entries = groups.Children.size();
+    const size_t entries = groups.Live;
     const size_t count = groups.Groups();
     RunInParts(entries / kEntriesPerPart + 1, [&](size_t part, size_t parts) {
         const TPartRange r = RangeOf(entries, part, parts);

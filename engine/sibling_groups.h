@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "mft_record.h"
@@ -12,7 +13,8 @@ namespace dorvale {
 // Slot 0 holds the entries whose parent is no listed folder (the tops), slot s > 0 the
 // children of the s-th listed folder. Within a group the entries keep their list order.
 struct TSiblingGroups {
-    std::vector<TMFT_RECORD*> Children;  // every live entry, group after group
+    std::unique_ptr<TMFT_RECORD*[]> Children;  // every live entry, group after group
+    size_t Live = 0;                           // how many
     std::vector<uint32_t> Start;         // group s is Children[Start[s], Start[s + 1])
     std::vector<TMFT_RECORD*> Folders;   // slot s > 0 -> its folder; Folders[0] is null
 

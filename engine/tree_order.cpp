@@ -132,12 +132,12 @@ namespace {
 // Sorts every group of siblings, split over threads, and notes each entry's slot (0 for a
 // file) beside it, so the walk that follows never reads the records; the folders' slots are
 // cleared in passing.
-std::vector<uint32_t> SortSiblingGroups(TSiblingGroups& groups) {
-    std::vector<uint32_t> slotOf(groups.Children.size());
+std::unique_ptr<uint32_t[]> SortSiblingGroups(TSiblingGroups& groups) {
+    std::unique_ptr<uint32_t[]> slotOf(new uint32_t[groups.Live]);
     ForGroupRanges(groups, [&](size_t first, size_t last) {
         for (size_t g = first; g < last; ++g) {
-            const auto begin = groups.Children.begin() + groups.Start[g];
-            const auto end = groups.Children.begin() + groups.Start[g + 1];
+            TMFT_RECORD** begin = groups.Children.get() + groups.Start[g];
+            TMFT_RECORD** end = groups.Children.get() + groups.Start[g + 1];
             std::stable_sort(begin, end, [](const TMFT_RECORD* a, const TMFT_RECORD* b) { return SiblingOrder(a, b) < 0; });
         }
         for (size_t k = groups.Start[first]; k < groups.Start[last]; ++k) {
@@ -157,10 +157,10 @@ std::vector<uint32_t> SortSiblingGroups(TSiblingGroups& groups) {
 void TFileTable::SortTreeSizeOrder() {
     RecountRemoved();
     TSiblingGroups groups = GroupSiblings(FFileList);
-    const std::vector<uint32_t> slotOf = SortSiblingGroups(groups);
-    const std::vector<TMFT_RECORD*>& children = groups.Children;
+    const std::unique_ptr<uint32_t[]> slotOf = SortSiblingGroups(groups);
+    TMFT_RECORD* const* children = groups.Children.get();
     const std::vector<uint32_t>& groupStart = groups.Start;
-    const size_t live = children.size();
+    const size_t live = groups.Live;
 
     // Every live entry sits in `children` now, so the list takes the order in place instead of
     // a second list of fresh memory.
@@ -181,8 +181,8 @@ void TFileTable::SortTreeSizeOrder() {
     if (placedCount < live) {
         std::unordered_map<const TMFT_RECORD*, bool> placed;
         for (size_t i = 0; i < placedCount; ++i) placed[FFileList[i]] = true;
-        for (TMFT_RECORD* e : children)
-            if (!placed.count(e)) FFileList[placedCount++] = e;
+        for (size_t k = 0; k < live; ++k)
+            if (!placed.count(children[k])) FFileList[placedCount++] = children[k];
     }
     std::fill(FFileList.begin() + static_cast<std::ptrdiff_t>(placedCount), FFileList.end(), nullptr);
     FInTreeOrder = true;
