@@ -41,6 +41,39 @@ void AddCapped(uint64_t& sum, uint64_t value, bool& capped) {
     }
 }
 
+constexpr uint32_t kNoParent = UINT32_MAX;
+
+// Hands every item's sums to its parent's once all the items below it have (their number in
+// each item's Pending), children first, each item once, so the cost is linear whatever the
+// depth. Items still waiting then lie on parent cycles: each cycle's whole content, its
+// members' sums together, goes to `member(item, content)` for every member.
+template <class TSums, class TParentOf, class TMerge, class TMember>
+void FoldUp(std::vector<TSums>& sums, TParentOf parentOf, TMerge merge, TMember member) {
+    std::vector<uint32_t> ready;
+    for (uint32_t k = 0; k < sums.size(); ++k)
+        if (sums[k].Pending == 0) ready.push_back(k);
+    while (!ready.empty()) {
+        const uint32_t k = ready.back();
+        ready.pop_back();
+        const uint32_t p = parentOf(k);
+        if (p == kNoParent) continue;
+        merge(sums[p], sums[k]);
+        if (--sums[p].Pending == 0) ready.push_back(p);
+    }
+    std::vector<uint32_t> ring;
+    for (uint32_t k = 0; k < sums.size(); ++k) {
+        if (sums[k].Pending == 0) continue;
+        ring.clear();
+        TSums all;
+        for (uint32_t m = k; sums[m].Pending != 0; m = parentOf(m)) {
+            sums[m].Pending = 0;
+            ring.push_back(m);
+            merge(all, sums[m]);
+        }
+        for (uint32_t m : ring) member(m, all);
+    }
+}
+
 // What this count found below one folder; kept apart from the record, whose fields may hold
 // an earlier count when there is no reset.
 struct TBelow {
@@ -68,8 +101,17 @@ public:
             for (size_t g = first; g < last; ++g) AddGroup(g, capped);
             if (capped) FCapped = true;
         });
-        HandFoldersUp(); 
-        CountCycles();
+        bool foldCapped = false;
+        // A cycle's members are subfolders of each other, so each holds the cycle's content
+        // less itself.
+        FoldUp(
+            FBelow, [&](uint32_t s) { return FParent[s] == 0 ? kNoParent : FParent[s]; },
+            [&](TBelow& into, const TBelow& from) { Merge(into, from, foldCapped); },
+            [&](uint32_t m, const TBelow& all) {
+                FBelow[m] = all;
+                if (!FGroups.Folders[m]->Deleted) FBelow[m].Dirs -= 1;
+            });
+        if (foldCapped) FCapped = true;
         RunInParts(slots / kFoldersPerPart + 1, [&](size_t part, size_t parts) {
             bool capped = false;
             for (size_t s = std::max<size_t>(1, slots * part / parts); s < slots * (part + 1) / parts; ++s) {
@@ -134,46 +176,6 @@ private:
         AddCapped(f.SubFoldersTotSize, b.Size, capped);
         AddCapped(f.SubFoldersTotSizeAlloc, b.Alloc, capped);
         if (b.Newest > f.ModifiedDate) f.ModifiedDate = b.Newest;
-    }
-
-    // Children before parents: a folder is handed up once all its subfolders were.
-    void HandFoldersUp() {
-        bool capped = false;
-        std::vector<uint32_t> ready;
-        for (uint32_t s = 1; s < FBelow.size(); ++s)
-            if (FBelow[s].Pending == 0) ready.push_back(s);
-        while (!ready.empty()) {
-            const uint32_t s = ready.back();
-            ready.pop_back();
-            const uint32_t p = FParent[s];
-            if (p == 0) continue;
-            Merge(FBelow[p], FBelow[s], capped);
-            if (--FBelow[p].Pending == 0) ready.push_back(p);
-        }
-        if (capped) FCapped = true;
-    }
-
-    // Folders still waiting lie on parent cycles, each with all it holds below every member:
-    // the cycle's whole content (its members counted as the subfolders they are of each
-    // other), less the member itself.
-    void CountCycles() {
-        bool capped = false;
-        std::vector<uint32_t> ring;
-        for (uint32_t s = 1; s < FBelow.size(); ++s) {
-            if (FBelow[s].Pending == 0) continue;
-            ring.clear();
-            TBelow all;
-            for (uint32_t m = s; FBelow[m].Pending != 0; m = FParent[m]) {
-                FBelow[m].Pending = 0;
-                ring.push_back(m);
-                Merge(all, FBelow[m], capped);
-            }
-            for (uint32_t m : ring) {
-                FBelow[m] = all;
-                if (!FGroups.Folders[m]->Deleted) FBelow[m].Dirs -= 1;
-            }
-        }
-        if (capped) FCapped = true;
     }
 
     TSiblingGroups FGroups;
@@ -299,9 +301,22 @@ public:
             TMFT_RECORD* q = FAbove[k]->ParentMFTRec;
             if (q && q != FAbove[k]) ++FTaken[SlotOf(q)].Pending;
         }
-        HandUp();
-        TakeOffCycles();
-        for (TMFT_RECORD* f : FAbove) f->WorkSlot = 0;
+        // A cycle's member is above everything that reached the cycle except itself.
+        FoldUp(
+            FTaken,
+            [&](uint32_t k) {
+                TMFT_RECORD* q = FAbove[k]->ParentMFTRec;
+                return q && q != FAbove[k] ? q->WorkSlot - 1 : kNoParent;
+            },
+            [](TTaken& into, const TTaken& from) { into.Add(from); },
+            [&](uint32_t m, const TTaken& all) {
+                FTaken[m] = all;
+                if (FRemovedEntries.count(FAbove[m])) FTaken[m].Remove(GivenAbove(*FAbove[m]));
+            });
+        for (size_t k = 0; k < FAbove.size(); ++k) {
+            FTaken[k].TakeFrom(*FAbove[k]);
+            FAbove[k]->WorkSlot = 0;
+        }
     }
 
 private:
@@ -328,44 +343,6 @@ private:
             p->ThisFolderTotSizeAlloc -= t.Alloc;
         }
         FTaken[SlotOf(p)].Add(t);
-    }
-
-    void HandUp() {
-        std::vector<size_t> ready;
-        for (size_t k = 0; k < FAbove.size(); ++k)
-            if (FTaken[k].Pending == 0) ready.push_back(k);
-        while (!ready.empty()) {
-            const size_t k = ready.back();
-            ready.pop_back();
-            TMFT_RECORD& f = *FAbove[k];
-            FTaken[k].TakeFrom(f);
-            TMFT_RECORD* q = f.ParentMFTRec;
-            if (!q || q == &f) continue;
-            TTaken& up = FTaken[q->WorkSlot - 1];
-            up.Add(FTaken[k]);
-            if (--up.Pending == 0) ready.push_back(q->WorkSlot - 1);
-        }
-    }
-
-    // Folders still waiting lie on a parent cycle: each is above everything that reached the
-    // cycle except itself.
-    void TakeOffCycles() {
-        std::vector<TMFT_RECORD*> ring;
-        for (size_t k = 0; k < FAbove.size(); ++k) {
-            if (FTaken[k].Pending == 0) continue;
-            ring.clear();
-            TTaken all;
-            for (TMFT_RECORD* m = FAbove[k]; FTaken[m->WorkSlot - 1].Pending != 0; m = m->ParentMFTRec) {
-                FTaken[m->WorkSlot - 1].Pending = 0;
-                ring.push_back(m);
-                all.Add(FTaken[m->WorkSlot - 1]);
-            }
-            for (TMFT_RECORD* m : ring) {
-                TTaken own = all;
-                if (FRemovedEntries.count(m)) own.Remove(GivenAbove(*m));
-                own.TakeFrom(*m);
-            }
-        }
     }
 
     const std::vector<TMFT_RECORD*>& FList;
