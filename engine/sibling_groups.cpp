@@ -31,11 +31,13 @@ TSiblingGroups GroupSiblings(const std::vector<TMFT_RECORD*>& list) {
     std::vector<size_t> live(wanted, 0);
     const size_t parts = RunInParts(wanted, [&](size_t part, size_t parts) {
         const TPartRange r = RangeOf(list.size(), part, parts);
+        size_t n = 0;
         for (size_t i = r.From; i < r.To; ++i)
             if (TMFT_RECORD* e = list[i]) {
-                ++live[part];
+                ++n;
                 if (e->IsFolder()) folders[part].push_back(e);
             }
+        live[part] = n;
     });
     TSiblingGroups groups;
     size_t slots = 1;

@@ -15,8 +15,8 @@ namespace dorvale {
 struct TSiblingGroups {
     std::unique_ptr<TMFT_RECORD*[]> Children;  // every live entry, group after group
     size_t Live = 0;                           // how many
-    std::vector<uint32_t> Start;         // group s is Children[Start[s], Start[s + 1])
-    std::vector<TMFT_RECORD*> Folders;   // slot s > 0 -> its folder; Folders[0] is null
+    std::vector<uint32_t> Start;               // group s is Children[Start[s], Start[s + 1])
+    std::vector<TMFT_RECORD*> Folders;         // slot s > 0 -> its folder; Folders[0] is null
 
     size_t Groups() const { return Start.size() - 1; }
 };
