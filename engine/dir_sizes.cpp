@@ -2,12 +2,15 @@
 // their parents children first, each folder once; after removals, only the removed entries'
 // subtrees and the folders above them are counted again.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
 
 #include "file_table.h"
 #include "ntfs_files.h"
+#include "parallel_ranges.h"
+#include "sibling_groups.h"
 
 namespace dorvale {
 
@@ -38,6 +41,39 @@ void AddCapped(uint64_t& sum, uint64_t value, bool& capped) {
     }
 }
 
+constexpr uint32_t kNoParent = UINT32_MAX;
+
+// Hands every item's sums to its parent's once all the items below it have (their number in
+// each item's Pending), children first, each item once, so the cost is linear whatever the
+// depth. Items still waiting then lie on parent cycles: each cycle's whole content, its
+// members' sums together, goes to `member(item, content)` for every member.
+template <class TSums, class TParentOf, class TMerge, class TMember>
+void FoldUp(std::vector<TSums>& sums, TParentOf parentOf, TMerge merge, TMember member) {
+    std::vector<uint32_t> ready;
+    for (uint32_t k = 0; k < sums.size(); ++k)
+        if (sums[k].Pending == 0) ready.push_back(k);
+    while (!ready.empty()) {
+        const uint32_t k = ready.back();
+        ready.pop_back();
+        const uint32_t p = parentOf(k);
+        if (p == kNoParent) continue;
+        merge(sums[p], sums[k]);
+        if (--sums[p].Pending == 0) ready.push_back(p);
+    }
+    std::vector<uint32_t> ring;
+    for (uint32_t k = 0; k < sums.size(); ++k) {
+        if (sums[k].Pending == 0) continue;
+        ring.clear();
+        TSums all;
+        for (uint32_t m = k; sums[m].Pending != 0; m = parentOf(m)) {
+            sums[m].Pending = 0;
+            ring.push_back(m);
+            merge(all, sums[m]);
+        }
+        for (uint32_t m : ring) member(m, all);
+    }
+}
+
 // What this count found below one folder; kept apart from the record, whose fields may hold
 // an earlier count when there is no reset.
 struct TBelow {
@@ -49,121 +85,103 @@ struct TBelow {
     uint32_t Pending = 0;  // subfolders not yet handed over
 };
 
+// Each folder's own files are summed within its group of siblings, the groups split over
+// threads; then the folders hand their sums to their parents, children first, in arrays of
+// their own, and the sums reach the folder records on threads again.
 class TTotalsPass {
 public:
-    explicit TTotalsPass(const std::vector<TMFT_RECORD*>& list) : FList(list) {}
+    explicit TTotalsPass(const std::vector<TMFT_RECORD*>& list) : FGroups(GroupSiblings(list)) {}
 
     bool Run() {
-        IndexFolders();
-        for (TMFT_RECORD* r : FList)
-            if (r && !r->IsFolder()) AddFile(*r);
-        HandFoldersUp();
-        CountCycles();
-        for (TMFT_RECORD* f : FFolders) f->WorkSlot = 0;
+        const size_t slots = FGroups.Groups();
+        FBelow.resize(slots);
+        FParent.assign(slots, 0);
+        ForGroupRanges(FGroups, [&](size_t first, size_t last) {
+            bool capped = false;
+            for (size_t g = first; g < last; ++g) AddGroup(g, capped);
+            if (capped) FCapped = true;
+        });
+        bool foldCapped = false;
+        // A cycle's members are subfolders of each other, so each holds the cycle's content
+        // less itself.
+        FoldUp(
+            FBelow, [&](uint32_t s) { return FParent[s] == 0 ? kNoParent : FParent[s]; },
+            [&](TBelow& into, const TBelow& from) { Merge(into, from, foldCapped); },
+            [&](uint32_t m, const TBelow& all) {
+                FBelow[m] = all;
+                if (!FGroups.Folders[m]->Deleted) FBelow[m].Dirs -= 1;
+            });
+        if (foldCapped) FCapped = true;
+        RunInParts(slots / kFoldersPerPart + 1, [&](size_t part, size_t parts) {
+            bool capped = false;
+            for (size_t s = std::max<size_t>(1, slots * part / parts); s < slots * (part + 1) / parts; ++s) {
+                TMFT_RECORD& f = *FGroups.Folders[s];
+                Store(f, FBelow[s], capped);
+                f.WorkSlot = 0;
+            }
+            if (capped) FCapped = true;
+        });
         return FCapped;
     }
 
 private:
-    // WorkSlot holds each listed folder's place in FFolders + 1; others keep 0 and take nothing.
-    void IndexFolders() {
-        for (TMFT_RECORD* r : FList)
-            if (r && r->IsFolder() && r->WorkSlot == 0) {
-                FFolders.push_back(r);
-                r->WorkSlot = static_cast<uint32_t>(FFolders.size());
+    static constexpr size_t kFoldersPerPart = 20000;
+
+    // Group 0 holds the entries without a listed parent folder: they only get their own sizes.
+    // A folder that is its own parent is a top of the tree and hands nothing up.
+    void AddGroup(size_t g, bool& capped) {
+        TMFT_RECORD* p = FGroups.Folders[g];
+        TBelow& b = FBelow[g];
+        uint32_t files = 0, dirs = 0;
+        uint64_t size = 0, alloc = 0;
+        for (uint32_t k = FGroups.Start[g]; k < FGroups.Start[g + 1]; ++k) {
+            TMFT_RECORD& r = *FGroups.Children[k];
+            if (r.IsFolder()) {
+                if (!p || &r == p) continue;
+                FParent[r.WorkSlot] = static_cast<uint32_t>(g);
+                ++b.Pending;
+                if (!r.Deleted) ++dirs;
+                continue;
             }
-        FBelow.resize(FFolders.size());
-        for (TMFT_RECORD* f : FFolders)
-            if (TBelow* p = ParentOf(*f)) ++p->Pending;
+            r.ThisFolderTotSize = r.SubFoldersTotSize = r.FileSize;
+            r.ThisFolderTotSizeAlloc = r.SubFoldersTotSizeAlloc = r.AllocSize;
+            if (!p || r.Deleted) continue;
+            ++files;
+            AddCapped(alloc, r.DoNotCountFlag ? 0 : r.AllocSize, capped);
+            AddCapped(size, r.FileSize, capped);
+            if (r.ModifiedDate > b.Newest) b.Newest = r.ModifiedDate;
+        }
+        if (!p) return;
+        p->ThisFolderNumFiles += static_cast<int32_t>(files);
+        p->ThisFolderNumDirs += static_cast<int32_t>(dirs);
+        AddCapped(p->ThisFolderTotSizeAlloc, alloc, capped);
+        AddCapped(p->ThisFolderTotSize, size, capped);
+        b.Files = static_cast<int32_t>(files);
+        b.Dirs = static_cast<int32_t>(dirs);
+        b.Size = size;
+        b.Alloc = alloc;
     }
 
-    // A folder that is its own parent is a top of the tree.
-    TBelow* ParentOf(const TMFT_RECORD& r) {
-        const TMFT_RECORD* p = r.ParentMFTRec;
-        return p && p != &r && p->WorkSlot != 0 ? &FBelow[p->WorkSlot - 1] : nullptr;
-    }
-
-    void AddFile(TMFT_RECORD& r) {
-        r.ThisFolderTotSize = r.SubFoldersTotSize = r.FileSize;
-        r.ThisFolderTotSizeAlloc = r.SubFoldersTotSizeAlloc = r.AllocSize;
-        TBelow* b = r.Deleted ? nullptr : ParentOf(r);
-        if (!b) return;
-        const uint64_t alloc = r.DoNotCountFlag ? 0 : r.AllocSize;
-        TMFT_RECORD& p = *r.ParentMFTRec;
-        p.ThisFolderNumFiles += 1;
-        AddCapped(p.ThisFolderTotSizeAlloc, alloc, FCapped);
-        AddCapped(p.ThisFolderTotSize, r.FileSize, FCapped);
-        b->Files += 1;
-        AddCapped(b->Alloc, alloc, FCapped);
-        AddCapped(b->Size, r.FileSize, FCapped);
-        if (r.ModifiedDate > b->Newest) b->Newest = r.ModifiedDate;
-    }
-
-    void Merge(TBelow& into, const TBelow& from) {
+    static void Merge(TBelow& into, const TBelow& from, bool& capped) {
         into.Files += from.Files;
         into.Dirs += from.Dirs;
-        AddCapped(into.Size, from.Size, FCapped);
-        AddCapped(into.Alloc, from.Alloc, FCapped);
+        AddCapped(into.Size, from.Size, capped);
+        AddCapped(into.Alloc, from.Alloc, capped);
         if (from.Newest > into.Newest) into.Newest = from.Newest;
     }
 
-    void Store(TMFT_RECORD& f, const TBelow& b) {
+    static void Store(TMFT_RECORD& f, const TBelow& b, bool& capped) {
         f.SubFoldersNumFiles += b.Files;
         f.SubFoldersNumDirs += b.Dirs;
-        AddCapped(f.SubFoldersTotSize, b.Size, FCapped);
-        AddCapped(f.SubFoldersTotSizeAlloc, b.Alloc, FCapped);
+        AddCapped(f.SubFoldersTotSize, b.Size, capped);
+        AddCapped(f.SubFoldersTotSizeAlloc, b.Alloc, capped);
         if (b.Newest > f.ModifiedDate) f.ModifiedDate = b.Newest;
     }
 
-    // Children before parents: a folder is handed up once all its subfolders were.
-    void HandFoldersUp() {
-        std::vector<uint32_t> ready;
-        for (uint32_t i = 0; i < FFolders.size(); ++i)
-            if (FBelow[i].Pending == 0) ready.push_back(i);
-        while (!ready.empty()) {
-            const uint32_t i = ready.back();
-            ready.pop_back();
-            TMFT_RECORD& f = *FFolders[i];
-            Store(f, FBelow[i]);
-            TBelow* p = ParentOf(f);
-            if (!p) continue;
-            Merge(*p, FBelow[i]);
-            if (!f.Deleted) {
-                p->Dirs += 1;
-                f.ParentMFTRec->ThisFolderNumDirs += 1;
-            }
-            if (--p->Pending == 0) ready.push_back(f.ParentMFTRec->WorkSlot - 1);
-        }
-    }
-
-    // Folders still waiting lie on parent cycles, each with all it holds below every member:
-    // the cycle's whole content, less the member itself.
-    void CountCycles() {
-        std::vector<TMFT_RECORD*> ring;
-        for (uint32_t i = 0; i < FFolders.size(); ++i) {
-            if (FBelow[i].Pending == 0) continue;
-            ring.clear();
-            TBelow all;
-            for (TMFT_RECORD* m = FFolders[i]; FBelow[m->WorkSlot - 1].Pending != 0; m = m->ParentMFTRec) {
-                FBelow[m->WorkSlot - 1].Pending = 0;
-                ring.push_back(m);
-                Merge(all, FBelow[m->WorkSlot - 1]);
-                if (!m->Deleted) all.Dirs += 1;
-            }
-            for (TMFT_RECORD* m : ring) {
-                TBelow own = all;
-                if (!m->Deleted) {
-                    own.Dirs -= 1;
-                    m->ParentMFTRec->ThisFolderNumDirs += 1;
-                }
-                Store(*m, own);
-            }
-        }
-    }
-
-    const std::vector<TMFT_RECORD*>& FList;
-    std::vector<TMFT_RECORD*> FFolders;
-    std::vector<TBelow> FBelow;
-    bool FCapped = false;
+    TSiblingGroups FGroups;
+    std::vector<TBelow> FBelow;      // by slot
+    std::vector<uint32_t> FParent;   // by slot: the parent folder's slot, 0 for a top
+    std::atomic<bool> FCapped = false;
 };
 
 }  // namespace
@@ -283,9 +301,22 @@ public:
             TMFT_RECORD* q = FAbove[k]->ParentMFTRec;
             if (q && q != FAbove[k]) ++FTaken[SlotOf(q)].Pending;
         }
-        HandUp();
-        TakeOffCycles();
-        for (TMFT_RECORD* f : FAbove) f->WorkSlot = 0;
+        // A cycle's member is above everything that reached the cycle except itself.
+        FoldUp(
+            FTaken,
+            [&](uint32_t k) {
+                TMFT_RECORD* q = FAbove[k]->ParentMFTRec;
+                return q && q != FAbove[k] ? q->WorkSlot - 1 : kNoParent;
+            },
+            [](TTaken& into, const TTaken& from) { into.Add(from); },
+            [&](uint32_t m, const TTaken& all) {
+                FTaken[m] = all;
+                if (FRemovedEntries.count(FAbove[m])) FTaken[m].Remove(GivenAbove(*FAbove[m]));
+            });
+        for (size_t k = 0; k < FAbove.size(); ++k) {
+            FTaken[k].TakeFrom(*FAbove[k]);
+            FAbove[k]->WorkSlot = 0;
+        }
     }
 
 private:
@@ -312,44 +343,6 @@ private:
             p->ThisFolderTotSizeAlloc -= t.Alloc;
         }
         FTaken[SlotOf(p)].Add(t);
-    }
-
-    void HandUp() {
-        std::vector<size_t> ready;
-        for (size_t k = 0; k < FAbove.size(); ++k)
-            if (FTaken[k].Pending == 0) ready.push_back(k);
-        while (!ready.empty()) {
-            const size_t k = ready.back();
-            ready.pop_back();
-            TMFT_RECORD& f = *FAbove[k];
-            FTaken[k].TakeFrom(f);
-            TMFT_RECORD* q = f.ParentMFTRec;
-            if (!q || q == &f) continue;
-            TTaken& up = FTaken[q->WorkSlot - 1];
-            up.Add(FTaken[k]);
-            if (--up.Pending == 0) ready.push_back(q->WorkSlot - 1);
-        }
-    }
-
-    // Folders still waiting lie on a parent cycle: each is above everything that reached the
-    // cycle except itself.
-    void TakeOffCycles() {
-        std::vector<TMFT_RECORD*> ring;
-        for (size_t k = 0; k < FAbove.size(); ++k) {
-            if (FTaken[k].Pending == 0) continue;
-            ring.clear();
-            TTaken all;
-            for (TMFT_RECORD* m = FAbove[k]; FTaken[m->WorkSlot - 1].Pending != 0; m = m->ParentMFTRec) {
-                FTaken[m->WorkSlot - 1].Pending = 0;
-                ring.push_back(m);
-                all.Add(FTaken[m->WorkSlot - 1]);
-            }
-            for (TMFT_RECORD* m : ring) {
-                TTaken own = all;
-                if (FRemovedEntries.count(m)) own.Remove(GivenAbove(*m));
-                own.TakeFrom(*m);
-            }
-        }
     }
 
     const std::vector<TMFT_RECORD*>& FList;

@@ -4,8 +4,8 @@
 
 #include "file_table.h"
 #include "ntfs_files.h"
-#include "parallel_ranges.h"
 #include "parent_chain.h"
+#include "sibling_groups.h"
 #include "upcase.h"
 
 namespace dorvale {
@@ -129,60 +129,38 @@ int32_t TNTFS_FILES::CompareSizeDesc(const TMFT_RECORD* a, const TMFT_RECORD* b)
 
 namespace {
 
-// Sorts every group of siblings; groups are independent, so they are split over threads
-// in ranges of about equal entry counts.
-void SortSiblingGroups(std::vector<TMFT_RECORD*>& children, const std::vector<uint32_t>& groupStart) {
-    constexpr size_t kEntriesPerPart = 100000;
-    const size_t groups = groupStart.size() - 1;
-    RunInParts(children.size() / kEntriesPerPart + 1, [&](size_t part, size_t parts) {
-        const uint64_t from = children.size() * part / parts;
-        const uint64_t to = children.size() * (part + 1) / parts;
-        // A group belongs to the part in which it starts.
-        size_t g = static_cast<size_t>(std::lower_bound(groupStart.begin(), groupStart.end() - 1, from) - groupStart.begin());
-        for (; g < groups && groupStart[g] < to; ++g)
-            std::stable_sort(children.begin() + groupStart[g], children.begin() + groupStart[g + 1],
-                             [](const TMFT_RECORD* a, const TMFT_RECORD* b) { return SiblingOrder(a, b) < 0; });
+// Sorts every group of siblings, split over threads, and notes each entry's slot (0 for a
+// file) beside it, so the walk that follows never reads the records; the folders' slots are
+// cleared in passing.
+std::unique_ptr<uint32_t[]> SortSiblingGroups(TSiblingGroups& groups) {
+    std::unique_ptr<uint32_t[]> slotOf(new uint32_t[groups.Live]);
+    ForGroupRanges(groups, [&](size_t first, size_t last) {
+        for (size_t g = first; g < last; ++g) {
+            TMFT_RECORD** begin = groups.Children.get() + groups.Start[g];
+            TMFT_RECORD** end = groups.Children.get() + groups.Start[g + 1];
+            std::stable_sort(begin, end, [](const TMFT_RECORD* a, const TMFT_RECORD* b) { return SiblingOrder(a, b) < 0; });
+        }
+        for (size_t k = groups.Start[first]; k < groups.Start[last]; ++k) {
+            TMFT_RECORD* e = groups.Children[k];
+            slotOf[k] = e->WorkSlot;
+            e->WorkSlot = 0;
+        }
     });
+    return slotOf;
 }
 
 }  // namespace
 
 // Builds the order of CompareTreeSizeOrder without pairwise ancestor walks: children are
-// grouped under their parent by a counting sort, each group is sorted once, and the tree
-// is emitted depth first. Extra memory stays at one pointer and one slot number per entry.
+// grouped under their parent, each group is sorted once, and the tree is emitted depth first.
+// Extra memory stays at one pointer and two slot numbers per entry.
 void TFileTable::SortTreeSizeOrder() {
     RecountRemoved();
-    // Slot 0 holds the top-level entries, slot s > 0 the children of the s-th folder. The slot
-    // lives in WorkSlot while sorting and is cleared at the end.
-    size_t live = 0;
-    uint32_t nextSlot = 1;
-    for (TMFT_RECORD* e : FFileList) {
-        if (!e) continue;
-        ++live;
-        e->WorkSlot = e->IsFolder() ? nextSlot++ : 0;
-    }
-    const size_t slots = nextSlot;
-    auto parentSlot = [](const TMFT_RECORD* e) -> uint32_t {
-        return e->ParentMFTRec ? e->ParentMFTRec->WorkSlot : 0;
-    };
-    std::vector<uint32_t> groupStart(slots + 1, 0);
-    std::vector<uint32_t> groupOf;  // each live entry's parent slot, in list order
-    groupOf.reserve(live);
-    for (const TMFT_RECORD* e : FFileList) {
-        if (!e) continue;
-        groupOf.push_back(parentSlot(e));
-        ++groupStart[groupOf.back() + 1];
-    }
-    for (size_t g = 1; g <= slots; ++g) groupStart[g] += groupStart[g - 1];
-    std::vector<TMFT_RECORD*> children(live);
-    {
-        std::vector<uint32_t> fill(groupStart.begin(), groupStart.end() - 1);
-        size_t i = 0;
-        for (TMFT_RECORD* e : FFileList)
-            if (e) children[fill[groupOf[i++]]++] = e;
-    }
-    groupOf = {};
-    SortSiblingGroups(children, groupStart);
+    TSiblingGroups groups = GroupSiblings(FFileList);
+    const std::unique_ptr<uint32_t[]> slotOf = SortSiblingGroups(groups);
+    TMFT_RECORD* const* children = groups.Children.get();
+    const std::vector<uint32_t>& groupStart = groups.Start;
+    const size_t live = groups.Live;
 
     // Every live entry sits in `children` now, so the list takes the order in place instead of
     // a second list of fresh memory.
@@ -195,23 +173,18 @@ void TFileTable::SortTreeSizeOrder() {
             stack.pop_back();
             continue;
         }
-        TMFT_RECORD* e = children[top.first++];
-        FFileList[placedCount++] = e;
-        if (e->IsFolder()) {
-            const uint32_t s = e->WorkSlot;
-            stack.emplace_back(groupStart[s], groupStart[s + 1]);
-        }
+        const uint32_t k = top.first++;
+        FFileList[placedCount++] = children[k];
+        if (const uint32_t s = slotOf[k]) stack.emplace_back(groupStart[s], groupStart[s + 1]);
     }
     // Entries on a parent cycle hang below no top-level entry; keep them after the tree.
     if (placedCount < live) {
         std::unordered_map<const TMFT_RECORD*, bool> placed;
         for (size_t i = 0; i < placedCount; ++i) placed[FFileList[i]] = true;
-        for (TMFT_RECORD* e : children)
-            if (!placed.count(e)) FFileList[placedCount++] = e;
+        for (size_t k = 0; k < live; ++k)
+            if (!placed.count(children[k])) FFileList[placedCount++] = children[k];
     }
     std::fill(FFileList.begin() + static_cast<std::ptrdiff_t>(placedCount), FFileList.end(), nullptr);
-    for (TMFT_RECORD* e : FFileList)
-        if (e) e->WorkSlot = 0;
     FInTreeOrder = true;
 }
 
