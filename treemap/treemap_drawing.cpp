@@ -16,6 +16,8 @@ constexpr int kMaxShadingThreads = 16;
 constexpr size_t kPixelsPerThread = 20000;
 constexpr size_t kPrefetchAhead = 16;
 constexpr TMapRect kUnplaced{0, 0, -1, -1};
+// Rectangles the array grows by at once: one call per step, not per row.
+constexpr size_t kRectGrowth = 4096;
 
 bool Contains(const TMapRect& r, int x, int y) {
     return TruncPixel(r.X) <= x && x <= TruncPixel(static_cast<double>(r.X) + r.W) && TruncPixel(r.Y) <= y &&
@@ -40,10 +42,13 @@ const TMapRect* TTreemapDrawing::RectOf(TNodeId node) const {
     return &FRects[node];
 }
 
-// Rows are made as the drawing reaches them, so the array grows within the room Draw
-// reserved and touches 16 bytes per row placed, none for rows the map never reaches.
+// Rows are made as the drawing reaches them, so the array grows in steps within the room
+// Draw reserved and touches 16 bytes per row placed, none for rows the map never reaches.
 void TTreemapDrawing::Place(TNodeId node, const TMapRect& rect) {
-    if (node >= FRects.size()) FRects.resize(size_t{node} + 1, kUnplaced);
+    if (node >= FRects.size()) {
+        const size_t step = std::min(FRects.capacity(), FRects.size() + kRectGrowth);
+        FRects.resize(std::max<size_t>(size_t{node} + 1, step), kUnplaced);
+    }
     FRects[node] = rect;
 }
 
