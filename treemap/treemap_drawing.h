@@ -4,9 +4,9 @@
 //
 // Call order: Draw (after the rows are filled) -> RectOf / HitTest until the next Draw or
 // Forget. Rectangles live in one array by row id, emptied by each drawing and grown only to
-// the highest row it places, so rows a later drawing no longer reaches are not found. The rows are read (and their
-// children made) on the calling thread; only the shading of finished leaves runs on helper
-// threads, each on its own band of picture rows.
+// the highest row it places, so rows a later drawing no longer reaches are not found. The
+// rows are read (and their children made) on the calling thread; only the shading of
+// finished leaves runs on helper threads, each on its own band of picture rows.
 #pragma once
 #include <cstdint>
 #include <vector>
