@@ -10,6 +10,7 @@
 
 #include "main_window.h"
 #include "mft_reader.h"
+#include "process_limits.h"
 #include "scan_run.h"
 #include "ui_text.h"
 
@@ -152,6 +153,8 @@ void TfrmDorvaleMain::ScanChanged() {
     }
     TScanEnd end = FRun->Finish();
     FRun.reset();
+    // The read's buffers stay with the heaps of its ended threads; the views' data comes next.
+    ReleaseFreedMemory();
     try {
         if (!end.Failure.empty()) DropResult(ErrorStatus(end.Failure));
         else if (end.Outcome == TScanOutcome::ReadFailed) DropResult(ErrorStatus(end.Scan->ErrorMEssage));

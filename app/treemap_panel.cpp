@@ -34,16 +34,6 @@ QRect FrameOf(const TMapRect& r) {
     return QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1));
 }
 
-// Filling rows clears every entry's removal mark (a fresh result has none), so the marks set
-// since the result came are put back.
-void FillKeepingRemovals(TTreeRows& rows, const TNTFS_FILES& scan) {
-    std::vector<TMFT_RECORD*> removed;
-    for (TMFT_RECORD* r : scan.FileList())
-        if (r && r->Deleted) removed.push_back(r);
-    rows.Fill(&scan);
-    for (TMFT_RECORD* r : removed) r->Deleted = true;
-}
-
 }  // namespace
 
 TTreemapPanel::TTreemapPanel(const TActions& actions, const TFormatContext& format, TScanResult& result)
@@ -177,7 +167,8 @@ void TTreemapPanel::StartDrawing() {
     if (!FMapRows.HasTree()) {
         FDrawing.Forget();
         FMapRows.SetSortState(FTree->Model().Rows().SortColumn(), FTree->Model().Rows().SortDescending());
-        FillKeepingRemovals(FMapRows, *FTree->Model().Rows().Scan());
+        // Sharing the tree's subtree ends keeps the removal marks set since the result came.
+        FMapRows.Fill(FTree->Model().Rows().Scan(), &FTree->Model().Rows());
         FGroupsStale = false;
     }
     if (FGroupsStale) FMapRows.RefreshFileGroups();

@@ -15,6 +15,9 @@ constexpr int kMaxShadingThreads = 16;
 // Below this many pixels a thread costs more than it saves.
 constexpr size_t kPixelsPerThread = 20000;
 constexpr size_t kPrefetchAhead = 16;
+constexpr TMapRect kUnplaced{0, 0, -1, -1};
+// Rectangles the array grows by at once: one call per step, not per row.
+constexpr size_t kRectGrowth = 4096;
 
 bool Contains(const TMapRect& r, int x, int y) {
     return TruncPixel(r.X) <= x && x <= TruncPixel(static_cast<double>(r.X) + r.W) && TruncPixel(r.Y) <= y &&
@@ -35,18 +38,18 @@ int AvailableCores() {
 }
 
 const TMapRect* TTreemapDrawing::RectOf(TNodeId node) const {
-    if (node >= FRects.size() || FRects[node].Generation != FGeneration) return nullptr;
-    return &FRects[node].Rect;
+    if (node >= FRects.size() || FRects[node].W < 0) return nullptr;
+    return &FRects[node];
 }
 
-// Grows by doubling up to the most rows the result can have, so the array stays near
-// 20 bytes per row without a reallocation per row.
+// Rows are made as the drawing reaches them, so the array grows in steps within the room
+// Draw reserved and touches 16 bytes per row placed, none for rows the map never reaches.
 void TTreemapDrawing::Place(TNodeId node, const TMapRect& rect) {
     if (node >= FRects.size()) {
-        const size_t doubled = std::min(FRects.size() * 2, FMostRows);
-        FRects.resize(std::max<size_t>(node + 1, doubled));
+        const size_t step = std::min(FRects.capacity(), FRects.size() + kRectGrowth);
+        FRects.resize(std::max<size_t>(size_t{node} + 1, step), kUnplaced);
     }
-    FRects[node] = {rect, FGeneration};
+    FRects[node] = rect;
 }
 
 TPixelBuffer TTreemapDrawing::Draw(const TTreeRows& rows, TFileColors& colours, int width, int height, int threads,
@@ -58,7 +61,7 @@ TPixelBuffer TTreemapDrawing::Draw(const TTreeRows& rows, TFileColors& colours, 
     // A picture without room inside its frame shows the frame only.
     if (!rows.HasTree() || width <= 2 * kMapFrame || height <= 2 * kMapFrame) return bitmap;
     const float w = static_cast<float>(width), h = static_cast<float>(height);
-    FMostRows = rows.Scan()->FileList().size() + rows.Scan()->DirList().size() + 1;
+    FRects.reserve(rows.Scan()->FileList().size() + rows.Scan()->DirList().size() + 1);
     LayOut(rows, colours, root, {kMapFrame, w - kMapFrame, kMapFrame, h - kMapFrame});
     Shade(bitmap, threads > 0 ? threads : AvailableCores());
     // Kept for the next drawing: leaves are disjoint, so there are never more than pixels.

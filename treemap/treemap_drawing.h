@@ -3,10 +3,10 @@
 // the selection frames read.
 //
 // Call order: Draw (after the rows are filled) -> RectOf / HitTest until the next Draw or
-// Forget. Rectangles live in one array by row id, each stamped with the drawing that placed
-// it, so rows a later drawing no longer reaches are not found. The rows are read (and their
-// children made) on the calling thread; only the shading of finished leaves runs on helper
-// threads, each on its own band of picture rows.
+// Forget. Rectangles live in one array by row id, emptied by each drawing and grown only to
+// the highest row it places, so rows a later drawing no longer reaches are not found. The
+// rows are read (and their children made) on the calling thread; only the shading of
+// finished leaves runs on helper threads, each on its own band of picture rows.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -30,12 +30,12 @@ public:
     TPixelBuffer Draw(const TTreeRows& rows, TFileColors& colours, int width, int height, int threads = 0,
                       TNodeId root = kTopNode);
     // Every rectangle placed so far stops counting (a new result, an emptied picture).
-    void Forget() { ++FGeneration; }
+    void Forget() { FRects.clear(); }
     // The row's rectangle from the last drawing, unrounded; null when that drawing did not place it.
     const TMapRect* RectOf(TNodeId node) const;
     // The deepest row under (x, y) below the last drawing's root, or kNoNode.
     TNodeId HitTest(const TTreeRows& rows, int x, int y) const;
-    size_t RectMemoryBytes() const { return FRects.capacity() * sizeof(TPlacedRect); }
+    size_t RectMemoryBytes() const { return FRects.capacity() * sizeof(TMapRect); }
     void SetLight(const TLight& light) { FLight = light; }
     // What each row weighs in the next drawings; rows that weigh nothing get no rectangle.
     // The growth weights must outlive the drawings that use them.
@@ -43,10 +43,6 @@ public:
     const TRowWeights& Weights() const { return FWeights; }
 
 private:
-    struct TPlacedRect {
-        TMapRect Rect;
-        uint32_t Generation = 0;
-    };
     struct TLeaf {
         TDrawRect Rect;
         TCushionSurface Surface;
@@ -65,10 +61,9 @@ private:
     void LayOutChildren(const TTreeRows& rows, const TFrame& frame, std::vector<TFrame>& pending);
     void Shade(TPixelBuffer& bitmap, int threads) const;
 
-    std::vector<TPlacedRect> FRects;
+    // A negative width marks a row no drawing placed since the last Forget.
+    std::vector<TMapRect> FRects;
     TNodeId FRoot = kTopNode;
-    uint32_t FGeneration = 1;
-    size_t FMostRows = 0;
     TLight FLight = DefaultLight();
     TRowWeights FWeights;
     std::vector<TLeaf> FLeaves;

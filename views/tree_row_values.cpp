@@ -5,7 +5,7 @@
 namespace dorvale {
 
 size_t TTreeRows::RowMemoryBytes() const {
-    return FNodes.size() * sizeof(TNodeData) + FChildIds.size() * sizeof(TNodeId) + FSubtreeEnd.size() * sizeof(uint32_t) +
+    return FNodes.size() * sizeof(TNodeData) + FChildIds.size() * sizeof(TNodeId) + SubtreeEnds().size() * sizeof(uint32_t) +
            FGroups.size() * (sizeof(TFileGroup) + sizeof(TMFT_RECORD)) +
            FRemovedRows.size() * (sizeof(TRemovedRow) + sizeof(TMFT_RECORD));
 }

@@ -31,7 +31,7 @@ std::unique_ptr<TMFT_RECORD> MakeGroupCopy(const TMFT_RECORD& f) {
 
 TTreeRows::TTreeRows() : FSortColumn(kInitialSortColumn), FSortDescending(kInitialSortDescending) {}
 
-bool TTreeRows::Fill(const TNTFS_FILES* scan) {
+bool TTreeRows::Fill(const TNTFS_FILES* scan, const TTreeRows* sameScan) {
     ReleaseRows();
     FScan = scan;
     FRoot = nullptr;
@@ -42,7 +42,8 @@ bool TTreeRows::Fill(const TNTFS_FILES* scan) {
     // The sorted table starts with the root; look further only for an unusual table.
     const auto at = std::find(list.begin(), list.end(), FRoot);
     const uint32_t rootIndex = at == list.end() ? 0 : static_cast<uint32_t>(at - list.begin());
-    MarkSubtrees(rootIndex);
+    if (sameScan && sameScan->FScan == scan && sameScan->FSubtreeEnd) FSubtreeEnd = sameScan->FSubtreeEnd;
+    else MarkSubtrees(rootIndex);
     // Every entry and at most one file-group row per folder: rows never move once made, and
     // the reserved pages cost nothing until folders are opened.
     const size_t maxRows = list.size() + scan->DirList().size() + 1;
@@ -100,7 +101,7 @@ void TTreeRows::ClickColumn(int column) {
 void TTreeRows::MarkSubtrees(uint32_t rootIndex) {
     const auto& list = FScan->FileList();
     const uint32_t n = static_cast<uint32_t>(list.size());
-    FSubtreeEnd.assign(n, 0);
+    std::vector<uint32_t> ends(n, 0);
     struct TFrame {
         const TMFT_RECORD* Folder;
         uint32_t Index;
@@ -121,7 +122,7 @@ void TTreeRows::MarkSubtrees(uint32_t rootIndex) {
                 const TFrame child{f.Last, f.LastIndex, nullptr, 0};
                 stack.push_back(child);
             } else {
-                if (f.Index < n) FSubtreeEnd[f.Index] = i;
+                if (f.Index < n) ends[f.Index] = i;
                 stack.pop_back();
             }
             continue;
@@ -132,7 +133,13 @@ void TTreeRows::MarkSubtrees(uint32_t rootIndex) {
         ++i;
     }
     for (const TFrame& f : stack)
-        if (f.Index < n) FSubtreeEnd[f.Index] = i;
+        if (f.Index < n) ends[f.Index] = i;
+    FSubtreeEnd = std::make_shared<const std::vector<uint32_t>>(std::move(ends));
+}
+
+const std::vector<uint32_t>& TTreeRows::SubtreeEnds() const {
+    static const std::vector<uint32_t> none;
+    return FSubtreeEnd ? *FSubtreeEnd : none;
 }
 
 // Frees the memory too: a tree of millions of rows should not outlive its scan.
@@ -140,7 +147,7 @@ void TTreeRows::ReleaseRows() {
     std::vector<TNodeData>().swap(FNodes);
     std::vector<TNodeId>().swap(FChildIds);
     std::vector<TFileGroup>().swap(FGroups);
-    std::vector<uint32_t>().swap(FSubtreeEnd);
+    FSubtreeEnd.reset();
     std::vector<TRemovedRow>().swap(FRemovedRows);
     FMarkedChanges.clear();
     FChangeSums.clear();
@@ -186,7 +193,8 @@ void TTreeRows::AddFolderChildren(TNodeId node) const {
     const auto& list = FScan->FileList();
     const TMFT_RECORD* folder = FNodes[node].Rec;
     const uint32_t k = FNodes[node].Source;
-    const uint32_t end = k < FSubtreeEnd.size() ? FSubtreeEnd[k] : 0;
+    const std::vector<uint32_t>& ends = SubtreeEnds();
+    const uint32_t end = k < ends.size() ? ends[k] : 0;
     for (uint32_t j = k + 1; j < end;) {
         TMFT_RECORD* r = list[j];
         if (!r) {
@@ -195,7 +203,7 @@ void TTreeRows::AddFolderChildren(TNodeId node) const {
         }
         if (r->IsFolder()) {
             AddRow(node, r, j);
-            j = std::max(FSubtreeEnd[j], j + 1);
+            j = std::max(ends[j], j + 1);
             continue;
         }
         // Files follow all subfolders: from the first file on, the rest of the run is files.
@@ -242,7 +250,8 @@ bool TTreeRows::MayHaveChildren(TNodeId node) const {
     if (d.ChildrenMade) return d.ChildCount > 0;
     if (d.IsFilesNode) return true;
     if (const TMFT_RECORD* key = RemovedKey(node); key && FChanges.Removed.count(key)) return true;
-    return !d.IsRemoved && d.Rec->IsFolder() && d.Source < FSubtreeEnd.size() && FSubtreeEnd[d.Source] > d.Source + 1;
+    const std::vector<uint32_t>& ends = SubtreeEnds();
+    return !d.IsRemoved && d.Rec->IsFolder() && d.Source < ends.size() && ends[d.Source] > d.Source + 1;
 }
 
 }  // namespace dorvale

@@ -38,8 +38,10 @@ public:
     TTreeRows();
 
     // Builds the top row from a scan whose file list is in tree order. False when the scan has
-    // no root folder (record 5): there are no rows then.
-    bool Fill(const TNTFS_FILES* scan);
+    // no root folder (record 5): there are no rows then. Rows of the same scan passed as
+    // `sameScan` lend their subtree ends instead of a pass over the table, which then keeps
+    // its entries' removal marks.
+    bool Fill(const TNTFS_FILES* scan, const TTreeRows* sameScan = nullptr);
     // Frees every row and file-group copy.
     void Clear();
     bool HasTree() const { return !FNodes.empty(); }
@@ -149,7 +151,9 @@ private:
     mutable std::unordered_map<TNodeId, int64_t> FGroupChanges;
     size_t FLiveRowLimit = 0;
     // Per file-table entry of a folder with children: one past the last entry of its subtree.
-    std::vector<uint32_t> FSubtreeEnd;
+    // Never changed once made, so rows of one scan share it across threads.
+    std::shared_ptr<const std::vector<uint32_t>> FSubtreeEnd;
+    const std::vector<uint32_t>& SubtreeEnds() const;
 };
 
 }  // namespace dorvale

@@ -29,13 +29,14 @@ const TMFT_RECORD* TTreeRows::RemovedKey(TNodeId node) const {
 std::unordered_map<std::u16string_view, const TMFT_RECORD*> TTreeRows::MarkedRemovedIn(TNodeId node) const {
     std::unordered_map<std::u16string_view, const TMFT_RECORD*> marked;
     const TNodeData& d = FNodes[node];
-    if (d.IsRemoved || !d.Rec->IsFolder() || d.Source >= FSubtreeEnd.size()) return marked;
+    const std::vector<uint32_t>& ends = SubtreeEnds();
+    if (d.IsRemoved || !d.Rec->IsFolder() || d.Source >= ends.size()) return marked;
     const auto& list = FScan->FileList();
-    for (uint32_t j = d.Source + 1; j < FSubtreeEnd[d.Source];) {
+    for (uint32_t j = d.Source + 1; j < ends[d.Source];) {
         const TMFT_RECORD* r = list[j];
         if (r && r->Deleted && r->ParentMFTRec == d.Rec && r->Filename)
             marked.emplace(std::u16string_view(r->Filename, r->FilenameLen), r);
-        j = r && r->IsFolder() ? std::max(FSubtreeEnd[j], j + 1) : j + 1;
+        j = r && r->IsFolder() ? std::max(ends[j], j + 1) : j + 1;
     }
     return marked;
 }

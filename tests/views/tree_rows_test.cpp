@@ -129,6 +129,32 @@ TEST(TreeRows, FillClearsMarksOfAnEarlierResultBelowTheRoot) {
         EXPECT_TRUE(r == T.Table.Root() || !r->Deleted);
 }
 
+// A second set of rows over the same scan (the treemap's) borrows the first's subtree ends:
+// it opens every folder as the first does, keeps the marks set since, and outlives the first.
+TEST(TreeRows, RowsOfTheSameScanShareTheirSubtreeEndsAndKeepTheMarks) {
+    TRowsFixture T;
+    T.Small->Deleted = true;
+    TTreeRows second;
+    ASSERT_TRUE(second.Fill(&T.Table.Scan(), &T.Rows));
+    EXPECT_TRUE(T.Small->Deleted);
+    auto shape = [](const TTreeRows& rows) {
+        std::vector<std::pair<const TMFT_RECORD*, bool>> seen;
+        std::vector<TNodeId> stack{kTopNode};
+        while (!stack.empty()) {
+            const TNodeId n = stack.back();
+            stack.pop_back();
+            seen.emplace_back(rows.Node(n).IsFilesNode ? nullptr : rows.Node(n).Rec, rows.MayHaveChildren(n));
+            for (uint32_t k = 0; k < rows.ChildCount(n); ++k) stack.push_back(rows.Child(n, k));
+        }
+        return seen;
+    };
+    T.Rows.Clear();
+    EXPECT_EQ(shape(second).size(), 12u) << "top, Big, Sub, s1.iso, the group and its four files, Small and its two";
+    TTreeRows fresh;
+    ASSERT_TRUE(fresh.Fill(&T.Table.Scan()));
+    EXPECT_EQ(shape(second), shape(fresh));
+}
+
 // Rows keep table positions: sorting siblings must never reorder the file table.
 TEST(TreeRows, SortingRowsLeavesTheFileTableInTreeOrder) {
     TRowsFixture T;
