@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <system_error>
-#include <thread>
+
+#include "parallel_ranges.h"
 
 namespace dorvale {
 
@@ -11,7 +11,6 @@ namespace {
 
 // A slice below this many entries costs more to start than it saves.
 constexpr size_t kEntriesPerThread = 100000;
-constexpr size_t kMaxCountingThreads = 8;
 
 uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
 
@@ -145,34 +144,25 @@ std::vector<TExtSizeEntry> MergeSlices(std::vector<std::vector<TExtSizeEntry>>& 
     return merged;
 }
 
-int SliceCount(size_t entries, int threads) {
-    if (threads > 0) return static_cast<int>(std::clamp<size_t>(entries, 1, static_cast<size_t>(threads)));
-    const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxCountingThreads);
-    return static_cast<int>(std::clamp<size_t>(entries / kEntriesPerThread, 1, cores));
+// RunInParts keeps the slices within the cores and eight.
+size_t SlicesWanted(size_t entries, int threads) {
+    if (threads > 0) return std::clamp<size_t>(entries, 1, static_cast<size_t>(threads));
+    return std::max<size_t>(entries / kEntriesPerThread, 1);
 }
 
 }  // namespace
 
 void TExtSizes::Build(const std::vector<TMFT_RECORD*>& fileList, TSizeMeasure measure, int threads) {
     Clear();
-    const int slices = SliceCount(fileList.size(), threads);
-    std::vector<std::vector<TExtSizeEntry>> counts(static_cast<size_t>(slices));
+    const size_t wanted = SlicesWanted(fileList.size(), threads);
+    std::vector<std::vector<TExtSizeEntry>> counts(wanted);
     const TMFT_RECORD* const* first = fileList.data();
-    auto count = [&](int i) {
-        const size_t begin = fileList.size() * static_cast<size_t>(i) / static_cast<size_t>(slices);
-        const size_t end = fileList.size() * static_cast<size_t>(i + 1) / static_cast<size_t>(slices);
-        CountSlice(first + begin, first + end, measure, counts[static_cast<size_t>(i)]);
-    };
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < slices; ++i) {
-        try {
-            helpers.emplace_back(count, i);
-        } catch (const std::system_error&) {
-            count(i);  // no thread to be had: this one counts the slice
-        }
-    }
-    count(0);
-    for (std::thread& t : helpers) t.join();
+    const size_t slices = RunInParts(wanted, [&](size_t part, size_t parts) {
+        const size_t begin = fileList.size() * part / parts;
+        const size_t end = fileList.size() * (part + 1) / parts;
+        CountSlice(first + begin, first + end, measure, counts[part]);
+    });
+    counts.resize(slices);
     FEntries = MergeSlices(counts);
     std::sort(FEntries.begin(), FEntries.end(), [](const TExtSizeEntry& a, const TExtSizeEntry& b) {
         const int c = CompareExtTotalDesc(a, b);

@@ -42,8 +42,7 @@ public:
     TExtSizes() { Clear(); }
     // Every file entry counts, hard-link entries included; removed (Deleted) ones do not. By
     // size on disk a file's allocation counts once, under its first name, as in the totals.
-    // threads 0: up to one slice per core (at most eight), none for small lists; else that many
-    // slices.
+    // threads 0: a slice per 100,000 entries; else that many; never more than the cores or eight.
     void Build(const std::vector<TMFT_RECORD*>& fileList, TSizeMeasure measure = TSizeMeasure::Size, int threads = 0);
     void Clear();
 
