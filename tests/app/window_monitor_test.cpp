@@ -19,17 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// d0..d2 with five files each (so each gets a file-group row) and d2/inner/g.
-void MakeFolders(const std::string& root) {
-    for (int d = 0; d < 3; ++d) {
-        const std::string folder = root + "/d" + std::to_string(d);
-        fs::create_directories(folder);
-        for (int f = 0; f < 5; ++f) WriteText(folder + "/f" + std::to_string(f) + ".txt", "12345");
-    }
-    fs::create_directories(root + "/d2/inner");
-    WriteText(root + "/d2/inner/g", "1234567890");
-}
-
 bool StruckOut(const TFolderTreeModel& model, const QModelIndex& index) {
     return model.data(index, StruckOutRole).toBool();
 }
@@ -45,7 +34,7 @@ protected:
             Root = FMount->Path();
         }
         Scanned = Root + "/scanned";
-        MakeFolders(Scanned);
+        MakeSmallTree(Scanned);
     }
 
     std::unique_ptr<TfrmDorvaleMain> ScanWindow(size_t maxWatches = 0) {
@@ -176,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(, WindowMonitor, ::testing::Values(TWatchBackend::Inoti
 
 TEST(WindowMonitorNotes, TheWatchLimitShowsInTheStatusBarAndWatchedFoldersStillReport) {
     TTempDir dir;
-    MakeFolders(dir.Path());
+    MakeSmallTree(dir.Path());
     auto window = MakeWindow({"dorvale", dir.Path()});
     TWatchOptions options;
     options.Backend = TWatchBackend::Inotify;
@@ -194,7 +183,7 @@ TEST(WindowMonitorNotes, TheWatchLimitShowsInTheStatusBarAndWatchedFoldersStillR
 
 TEST(WindowMonitorNotes, AnOverflowSaysSoAndWhatArrivedStillApplies) {
     TTempDir dir;
-    MakeFolders(dir.Path());
+    MakeSmallTree(dir.Path());
     auto window = MakeWindow({"dorvale", dir.Path()});
     auto feed = std::make_shared<TFedWatch::TFeed>();
     window->Monitor().FolderMon().SetWatchOptions(FedWatchOptions(feed));

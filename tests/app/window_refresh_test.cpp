@@ -17,17 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// d0..d2 with five files of five bytes each, and d2/inner/g.
-void MakeFolders(const std::string& root) {
-    for (int d = 0; d < 3; ++d) {
-        const std::string folder = root + "/d" + std::to_string(d);
-        fs::create_directories(folder);
-        for (int f = 0; f < 5; ++f) WriteText(folder + "/f" + std::to_string(f) + ".txt", "12345");
-    }
-    fs::create_directories(root + "/d2/inner");
-    WriteText(root + "/d2/inner/g", "1234567890");
-}
-
 std::unique_ptr<TNTFS_FILES> WholeWalk(const std::string& root) {
     auto walk = TNTFS_FILES::CreateSlow(root);
     walk->ProcessMFTRecords();
@@ -46,7 +35,7 @@ std::unique_ptr<TfrmDorvaleMain> ScannedWindow(const std::string& target) {
 TEST(WindowRefresh, F5OnASelectedFolderWalksItAgainAndTheMonitorStaysOn) {
     TTempDir dir;
     const std::string root = dir.Path() + "/scanned";
-    MakeFolders(root);
+    MakeSmallTree(root);
     auto window = ScannedWindow(root);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Monitor().FolderMon().Watching(); }, 20000));
     EXPECT_TRUE(Find<QAction>(*window, "actRefreshFolder")->isEnabled());
@@ -90,7 +79,7 @@ TEST(WindowRefresh, F5OnASelectedFolderWalksItAgainAndTheMonitorStaysOn) {
 // The tree's menu on a folder below the top, with the subfolder's file list already shown.
 TEST(WindowRefresh, TheTreesMenuRefreshesTheFolderUnderIt) {
     TTempDir dir;
-    MakeFolders(dir.Path());
+    MakeSmallTree(dir.Path());
     auto window = ScannedWindow(dir.Path());
     const TFolderTreeModel& model = window->TreeModel();
     const TMFT_RECORD* top = model.RootRecord();
@@ -138,7 +127,7 @@ TEST(WindowRefresh, AFolderOfAVolumeImageIsTheWholeImageReadAgain) {
 
 TEST(WindowRefresh, ExportsAndSnapshotsOfferNoRefresh) {
     TTempDir dir;
-    MakeFolders(dir.Path() + "/tree");
+    MakeSmallTree(dir.Path() + "/tree");
     auto walk = WholeWalk(dir.Path() + "/tree");
     TSnapshotInfo info;
     info.Target = dir.Path() + "/tree";

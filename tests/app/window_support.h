@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "main_window.h"
+#include "temp_dir.h"
 
 namespace dorvale {
 
@@ -80,6 +81,17 @@ inline QString Status(const TfrmDorvaleMain& window) { return Find<QLabel>(windo
 // The status says the scan ended, well or not.
 inline bool ScanEnded(const TfrmDorvaleMain& window) {
     return Status(window).startsWith("Scan completed in ") || Status(window).startsWith("Error: ");
+}
+
+// d0..d2 with five files of five bytes each (so each gets a file-group row), and d2/inner/g.
+inline void MakeSmallTree(const std::string& root) {
+    for (int d = 0; d < 3; ++d) {
+        const std::string folder = root + "/d" + std::to_string(d);
+        std::filesystem::create_directories(folder);
+        for (int f = 0; f < 5; ++f) WriteText(folder + "/f" + std::to_string(f) + ".txt", "12345");
+    }
+    std::filesystem::create_directories(root + "/d2/inner");
+    WriteText(root + "/d2/inner/g", "1234567890");
 }
 
 // The tree's row named `name` among `parent`'s children, invalid when there is none.
